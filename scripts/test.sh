@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Zavrin with AddressSanitizer and UBSan, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+build=${ZAVRIN_TEST_BUILD:-build-test}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DZAVRIN_SANITIZE=ON -DZAVRIN_WERROR=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Window tests need an X server and a window manager; start our own, private ones.
+cleanup() { [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null; [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null; true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
+  for n in $(seq 90 130); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=":$n"; break; fi
+  done
+  Xvfb "$disp" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  x_pid=$!
+  export DISPLAY="$disp"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+fi
+
+(cd "$build" && ctest -j"$(nproc)" --output-on-failure --timeout 600)
+
+# Bounded fuzzing of the tag readers, when the fuzz script exists.
+if [ -f scripts/fuzz.sh ]; then bash scripts/fuzz.sh; fi
