@@ -1,0 +1,83 @@
+#pragma once
+// Files as the program needs them: reading at offsets, creating new files that
+// never replace or follow anything, flushing to disk and replacing by rename.
+// Every error keeps the OS error number so callers can classify it.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/result.h"
+
+namespace zavrin {
+
+struct IoError {
+  int code = 0;         // errno value; 0 when the failure has no OS error
+  std::string message;  // short English text, e.g. "No such file or directory"
+};
+
+struct FileInfo {
+  std::uint64_t size = 0;
+  std::int64_t mtime_sec = 0;   // modification time, seconds since 1970
+  std::int64_t mtime_nsec = 0;  // and its nanoseconds
+  std::uint32_t mode = 0;       // permission bits (07777)
+  bool regular = false;
+  bool directory = false;
+  bool symlink = false;  // only set by stat_path(..., follow_links = false)
+  bool writable_by_mode() const { return (mode & 0222) != 0; }
+  // Modification time in milliseconds since 1970, with sub-millisecond precision.
+  double modified_ms() const {
+    return static_cast<double>(mtime_sec) * 1000.0 + static_cast<double>(mtime_nsec) / 1e6;
+  }
+};
+
+IoError io_error_from_errno(int code);
+
+// An open file descriptor, closed with the object.
+class File {
+ public:
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Opens an existing file for reading.
+  static Result<File, IoError> open_read(const std::filesystem::path& path);
+  // Opens an existing file for reading and writing (never creates it).
+  static Result<File, IoError> open_read_write(const std::filesystem::path& path);
+  // Creates a file that must not exist yet (O_EXCL); a link in its place is refused.
+  static Result<File, IoError> create_new(const std::filesystem::path& path, std::uint32_t mode = 0600);
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  // Reads up to `length` bytes at `offset`; fewer only at the end of the file.
+  Result<std::size_t, IoError> read_at(std::uint64_t offset, void* buffer, std::size_t length) const;
+  // Writes all bytes at the current position.
+  Status<IoError> write_all(const void* data, std::size_t length);
+  Status<IoError> write_all(std::string_view data) { return write_all(data.data(), data.size()); }
+  // Empties the file and moves to its start.
+  Status<IoError> truncate_all();
+  Result<FileInfo, IoError> info() const;
+  Status<IoError> set_mode(std::uint32_t mode);
+  Status<IoError> sync();
+  Status<IoError> close();
+
+ private:
+  int fd_ = -1;
+};
+
+Result<FileInfo, IoError> stat_path(const std::filesystem::path& path, bool follow_links = true);
+// Renames `from` over `to` (replacing it atomically on the same file system).
+Status<IoError> rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Flushes a folder's entries (after a rename into it) to disk.
+Status<IoError> sync_dir(const std::filesystem::path& dir);
+Status<IoError> remove_file(const std::filesystem::path& path);
+Status<IoError> create_dirs(const std::filesystem::path& path);
+// Reads a whole (small) file; refuses files larger than `limit` bytes.
+Result<std::string, IoError> read_whole_file(const std::filesystem::path& path, std::uint64_t limit = 64u << 20);
+
+}  // namespace zavrin
