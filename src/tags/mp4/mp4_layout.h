@@ -1,0 +1,29 @@
+#pragma once
+// MP4 atoms as the M4A reader finds them: top-level atoms in the file, and
+// spans of atoms inside an in-memory buffer (the "moov" atom).
+#include <cstdint>
+#include <string>
+
+namespace zavrin {
+
+struct Mp4Atom {
+  std::string atom_type;       // four characters, Latin-1 per byte (A9 becomes "©")
+  std::uint64_t offset = 0;    // position of the atom in the file
+  std::uint64_t size = 0;      // whole size with the header (stored 0 = rest of the file)
+  std::uint64_t header_len = 8;  // 8, or 16 for a 64-bit size
+};
+
+// Where an atom lies inside a byte buffer.
+struct AtomSpan {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;      // exclusive
+  std::uint64_t content = 0;  // first byte after the header
+  bool is_meta = false;       // the atom is "meta" (a full atom: 4 bytes before its children)
+};
+
+struct ChildAtom {
+  std::string atom_type;
+  AtomSpan span;
+};
+
+}  // namespace zavrin
