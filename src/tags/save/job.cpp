@@ -1,0 +1,32 @@
+#include "tags/save/job.h"
+
+#include <cmath>
+
+#include "tags/util/text.h"
+
+namespace zavrin {
+
+FileMark file_mark_from_times(std::int64_t seconds, std::int64_t nanoseconds, std::uint64_t size) {
+  FileMark mark;
+  mark.size = size;
+  if (seconds < 0 || nanoseconds < 0) return mark;  // before 1970 counts as 0
+  // Whole seconds and the nanoseconds are each converted to a float first.
+  mark.modified_ms = (static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9) * 1000.0;
+  return mark;
+}
+
+bool file_changed_since(const FileMark& recorded, const FileMark& current) {
+  if (recorded.size != current.size) return true;
+  return std::fabs(recorded.modified_ms - current.modified_ms) > 1.0;
+}
+
+std::string msg_changed_since_read() { return with_product_name("the file changed since {} read it"); }
+std::string msg_changed_while_saving() {
+  return with_product_name("the file changed while {} was saving it");
+}
+std::string msg_folder_locked() { return with_product_name("{} can\u2019t write in this folder"); }
+std::string msg_song_locked() { return "the song is locked"; }
+std::string msg_disk_full() { return "the disk is full"; }
+std::string msg_in_use() { return "another app has the file open"; }
+
+}  // namespace zavrin

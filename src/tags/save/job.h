@@ -1,0 +1,113 @@
+#pragma once
+// What the shell hands to the save worker and what comes back: one job of songs,
+// a progress count after every song and one result per song at the end.
+// The worker never sees the app: it reports through a SaveSink of plain callbacks.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tags/tagset.h"
+
+namespace zavrin {
+
+// What identifies a song file's state: its size and last-write time.
+struct FileMark {
+  std::uint64_t size = 0;
+  double modified_ms = 0.0;  // milliseconds since 1970-01-01 00:00 UTC
+  bool operator==(const FileMark&) const = default;
+};
+
+// A last-write time given as whole seconds and nanoseconds since 1970 (the form the
+// file system gives it) and a size. A time before 1970 counts as 0.
+FileMark file_mark_from_times(std::int64_t seconds, std::int64_t nanoseconds, std::uint64_t size);
+
+// True when a file whose state is now `current` counts as changed since `recorded`:
+// the sizes differ or the times differ by more than 1 ms.
+bool file_changed_since(const FileMark& recorded, const FileMark& current);
+
+// The failure classes of one song, as carried in SaveError::error_class.
+namespace save_class {
+inline constexpr std::uint8_t changed = 0;         // the song file changed
+inline constexpr std::uint8_t folder_locked = 1;   // the folder is not writable
+inline constexpr std::uint8_t song_locked = 2;     // the song file is read-only
+inline constexpr std::uint8_t disk_full = 3;       // the disk is full
+inline constexpr std::uint8_t in_use = 4;          // another program has the file open
+inline constexpr std::uint8_t failed = 5;          // reading, writing or verifying failed
+inline constexpr std::uint8_t none = 255;          // success
+}  // namespace save_class
+
+// The exact messages of the fixed failure texts.
+std::string msg_changed_since_read();    // "the file changed since Zavrin read it"
+std::string msg_changed_while_saving();  // "the file changed while Zavrin was saving it"
+std::string msg_folder_locked();         // "Zavrin can’t write in this folder"
+std::string msg_song_locked();           // "the song is locked"
+std::string msg_disk_full();             // "the disk is full"
+std::string msg_in_use();                // "another app has the file open"
+
+struct SaveError {
+  std::string message;
+  std::uint8_t error_class = save_class::failed;
+};
+
+// One song of a job. `mark` is the state recorded when the song was read or last saved.
+struct SongSaveItem {
+  FileMark mark;
+  std::filesystem::path path;
+  std::string title;
+  std::string artist;  // empty = the release artist
+  std::string feat;    // featured artists, comma-separated
+  std::string genre;   // empty = the release genre
+  std::string writers;
+  std::string producers;
+  std::string isrc;
+  std::uint32_t track_no = 0;  // 0 = none
+  std::uint32_t track_total = 0;
+  std::uint32_t disc_no = 0;
+  bool explicit_ = false;
+};
+
+struct SaveJob {
+  std::string album;         // the release title
+  std::string album_artist;  // the release artist
+  std::string year;          // as typed
+  std::string genre;
+  std::string label;
+  std::string upc;
+  std::string copyright;         // the release's copyright line
+  std::optional<CoverArt> cover;  // its MIME text may be empty
+  std::uint32_t disc_total = 0;   // 0 counts as 1
+  std::vector<SongSaveItem> songs;  // in release order
+};
+
+struct SongSaveResult {
+  std::optional<FileMark> mark;  // the new state on success; absent on failure
+  std::filesystem::path path;    // the item's path as the job gave it
+  std::string message;           // empty on success
+  bool ok = false;
+  std::uint8_t error_class = save_class::none;  // 255 on success
+};
+
+struct SaveProgress {
+  std::uint64_t saved = 0;  // songs finished so far
+  std::uint64_t total = 0;  // songs in the job
+};
+
+struct SaveFinished {
+  std::vector<SongSaveResult> results;  // one per song, in job order
+};
+
+// Where the worker posts. Each callback returns false once the event loop has ended;
+// the worker then drops that event and carries on.
+struct SaveSink {
+  std::function<bool(SaveProgress)> progress;
+  std::function<bool(SaveFinished)> finished;
+};
+
+// The save worker's thread body: saves every song of the job through a verified
+// replacement, posts SaveProgress after each song and one SaveFinished at the end.
+void save_worker(SaveJob job, SaveSink sink);
+
+}  // namespace zavrin
