@@ -1,0 +1,136 @@
+#pragma once
+// Reading one song file: format detection by extension, the ParsedFile every reader
+// returns, the per-format layouts the writers rebuild files from, and read_tags,
+// which dispatches to the format readers.
+//
+// Who implements what:
+//   read_tags, format_of_path, read_mp3 ........ src/tags/read.cpp, src/tags/mp3/
+//   parse_id3v2_frames, tags_from_id3_frames ... src/tags/id3/read*.cpp, frames.cpp
+//   read_flac ................................... src/tags/flac/
+//   read_wav, read_aiff ......................... src/tags/riff/
+//   read_m4a .................................... src/tags/mp4/
+// Every reader reads through read_at (tags/util/io.h) and raises the per-thread
+// cut-short flag rather than reading past a buffer.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/result.h"
+#include "tags/id3/frames.h"
+#include "tags/tagset.h"
+
+namespace zavrin {
+
+// ---- format keys ----
+// "mp3", "wav", "aiff", "flac", "m4a" (static texts).
+// By the extension of the last component, lower-cased: wav, wave → "wav"; aif, aiff,
+// aifc → "aiff"; flac; mp3; m4a, mp4, alac → "m4a". None for no extension, a
+// component whose only "." is its first character, ".." or non-UTF-8 names.
+std::optional<std::string_view> format_of_path(const std::filesystem::path& path);
+
+// ---- layouts ----
+
+// One byte range of a file.
+struct ByteRange {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  bool operator==(const ByteRange&) const = default;
+};
+
+// One top-level chunk of a WAV or AIFF file.
+struct RiffChunk {
+  std::string id;            // four Latin-1 characters (as UTF-8)
+  std::uint64_t offset = 0;  // of the 8-byte header
+  std::uint64_t size = 0;    // stored body size cut to what the file holds
+  std::uint64_t span = 0;    // 8 + size + pad byte (odd size, body not at the file's end)
+};
+
+// One FLAC metadata block.
+struct FlacBlock {
+  std::uint64_t offset = 0;  // of its 4-byte header
+  std::uint64_t length = 0;  // body length from the header
+  std::uint8_t block_type = 0;
+};
+
+// One FLAC PICTURE block.
+struct FlacPicture {
+  std::string mime;  // "image/png" or "image/jpeg"
+  std::vector<std::uint8_t> data;
+  std::uint32_t picture_type = 0;  // 3 = front cover
+};
+
+// One top-level MP4 atom.
+struct Mp4Atom {
+  std::string atom_type;     // four Latin-1 characters (A9 → "©")
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;    // whole size with header; stored 0 resolved to the file's rest
+  std::uint64_t header_len = 8;  // 8, or 16 for a 64-bit size
+};
+
+// Where an atom lies inside a byte buffer.
+struct AtomSpan {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;  // exclusive
+  std::uint64_t content = 0;
+  bool is_meta = false;
+};
+
+struct FileLayout {
+  struct Mp3 {
+    std::vector<Id3Frame> frames;  // every leading ID3v2 tag, in file order
+  };
+  struct Riff {
+    std::string form_type;          // "WAVE", "AIFF" or "AIFC"
+    std::vector<Id3Frame> frames;   // of every "id3 " / "ID3 " chunk
+    std::vector<RiffChunk> chunks;  // every top-level chunk
+  };
+  struct Flac {
+    std::vector<FlacBlock> blocks;
+    std::vector<std::pair<std::string, std::string>> comments;  // (name, value) as stored
+    std::string vendor = "Zavrin";
+    std::vector<FlacPicture> pictures;
+  };
+  struct Mp4 {
+    std::vector<Mp4Atom> atoms;
+    std::vector<std::uint8_t> moov_bytes;  // the whole first "moov" atom
+    Mp4Atom moov;
+    AtomSpan moov_root;
+    std::optional<AtomSpan> ilst;  // moov/udta/meta/ilst inside moov_bytes
+  };
+  std::variant<Mp3, Riff, Flac, Mp4> variant;
+};
+
+// What reading one song yields.
+struct ParsedFile {
+  TagSet tags;                   // as read, not normalised
+  std::vector<ByteRange> audio;  // the bytes a save must carry over, in file order
+  FileLayout layout;
+  std::string format;            // the format key
+  double duration = 0;           // seconds; 0 when the file does not tell
+};
+
+// ---- reading ----
+
+// Clears the cut-short flag, reads the file with the reader of `format`, and turns a
+// success with the flag raised into "this file is cut short or damaged". Errors made
+// here carry code 0 and a message for the user; others are the OS error.
+Result<ParsedFile, IoError> read_tags(const File& file, std::uint64_t file_size,
+                                      std::string_view format);
+
+// The per-format readers that read_tags dispatches to (called with the flag cleared).
+Result<ParsedFile, IoError> read_mp3(const File& file, std::uint64_t file_size);
+Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size);
+Result<ParsedFile, IoError> read_wav(const File& file, std::uint64_t file_size);
+Result<ParsedFile, IoError> read_aiff(const File& file, std::uint64_t file_size);
+Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size);
+
+// The message of a read that raised the cut-short flag.
+inline constexpr const char* cut_short_message = "this file is cut short or damaged";
+
+}  // namespace zavrin

@@ -1,0 +1,109 @@
+#pragma once
+// Byte reading shared by every song reader: bounded reads of an open file, the
+// per-thread cut-short flag, endian readers over buffers that never read past
+// them, and checked 64-bit offset arithmetic.
+//
+// Rule for readers: a length read from a file is never trusted before it is checked
+// against the file size (or the buffer), and offsets are added with add_u64.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/result.h"
+
+namespace zavrin {
+
+// ---- the open song file ----
+
+// A file open for reading together with the size taken from the open handle.
+struct OpenSong {
+  File file;
+  std::uint64_t size = 0;
+};
+
+// Opens a file for reading (a FIFO or device never blocks the open) and takes its
+// size; anything but a regular file is refused with a message.
+Result<OpenSong, IoError> open_for_read(const std::filesystem::path& path);
+
+// Up to `count` bytes at `offset`: the request is cut to `file_size` − `offset`
+// (nothing at or past the end, without touching the file); the result is shorter
+// than asked only at the end of the file. A failed read gives the OS error.
+Result<std::vector<std::uint8_t>, IoError> read_at(const File& file, std::uint64_t file_size,
+                                                    std::uint64_t offset, std::uint64_t count);
+
+// Bytes handed out by read_at in this process (for measuring how much a read touches).
+std::uint64_t read_at_byte_count();
+
+// An error of our own (no OS error number), carrying a message for the user.
+IoError read_error(std::string message);
+
+// ---- the per-thread cut-short flag ----
+// Bounded readers raise it instead of reading past a buffer and carry on with 0 or an
+// empty value; read_tags clears it at the start and turns a success with it raised
+// into "this file is cut short or damaged".
+void raise_cut_short();
+bool cut_short_raised();
+void clear_cut_short();
+// Reads and clears the flag.
+bool take_cut_short();
+
+// ---- endian readers over a buffer ----
+// The *_checked forms raise the cut-short flag and return 0 when the bytes at `index`
+// do not all lie inside `bytes`.
+std::uint16_t read_u16_be_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
+std::uint32_t read_u24_be_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
+std::uint32_t read_u32_be_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
+std::uint64_t read_u64_be_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
+std::uint16_t read_u16_le_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
+std::uint32_t read_u32_le_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
+
+// Unchecked forms: the caller has made sure the bytes are there.
+inline std::uint16_t load_u16_be(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+inline std::uint32_t load_u32_be(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+inline std::uint64_t load_u64_be(const std::uint8_t* p) {
+  return (std::uint64_t{load_u32_be(p)} << 32) | load_u32_be(p + 4);
+}
+inline std::uint16_t load_u16_le(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t load_u32_le(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+         (std::uint32_t{p[3]} << 24);
+}
+// The 28-bit value of four 7-bit bytes, most significant first (top bits ignored).
+inline std::uint32_t load_syncsafe(const std::uint8_t* p) {
+  return (std::uint32_t{p[0] & 0x7Fu} << 21) | (std::uint32_t{p[1] & 0x7Fu} << 14) |
+         (std::uint32_t{p[2] & 0x7Fu} << 7) | std::uint32_t{p[3] & 0x7Fu};
+}
+
+// True when `count` bytes at `index` lie inside a buffer of `size` bytes (no wrap).
+inline bool fits(std::uint64_t size, std::uint64_t index, std::uint64_t count) {
+  return index <= size && count <= size - index;
+}
+
+// ---- checked 64-bit arithmetic ----
+inline std::optional<std::uint64_t> add_u64(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t r;
+  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+inline std::optional<std::uint64_t> sub_u64(std::uint64_t a, std::uint64_t b) {
+  if (b > a) return std::nullopt;
+  return a - b;
+}
+// a + b, or UINT64_MAX when that would wrap.
+inline std::uint64_t sat_add_u64(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t r;
+  return __builtin_add_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+
+}  // namespace zavrin
