@@ -22,7 +22,10 @@
 
 #include "platform/files.h"
 #include "platform/result.h"
+#include "tags/flac/flac_layout.h"
 #include "tags/id3/frames.h"
+#include "tags/mp4/mp4_layout.h"
+#include "tags/riff/riff_layout.h"
 #include "tags/tagset.h"
 
 namespace zavrin {
@@ -43,44 +46,8 @@ struct ByteRange {
   bool operator==(const ByteRange&) const = default;
 };
 
-// One top-level chunk of a WAV or AIFF file.
-struct RiffChunk {
-  std::string id;            // four Latin-1 characters (as UTF-8)
-  std::uint64_t offset = 0;  // of the 8-byte header
-  std::uint64_t size = 0;    // stored body size cut to what the file holds
-  std::uint64_t span = 0;    // 8 + size + pad byte (odd size, body not at the file's end)
-};
-
-// One FLAC metadata block.
-struct FlacBlock {
-  std::uint64_t offset = 0;  // of its 4-byte header
-  std::uint64_t length = 0;  // body length from the header
-  std::uint8_t block_type = 0;
-};
-
-// One FLAC PICTURE block.
-struct FlacPicture {
-  std::string mime;  // "image/png" or "image/jpeg"
-  std::vector<std::uint8_t> data;
-  std::uint32_t picture_type = 0;  // 3 = front cover
-};
-
-// One top-level MP4 atom.
-struct Mp4Atom {
-  std::string atom_type;     // four Latin-1 characters (A9 → "©")
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;    // whole size with header; stored 0 resolved to the file's rest
-  std::uint64_t header_len = 8;  // 8, or 16 for a 64-bit size
-};
-
-// Where an atom lies inside a byte buffer.
-struct AtomSpan {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;  // exclusive
-  std::uint64_t content = 0;
-  bool is_meta = false;
-};
-
+// RiffChunk, FlacBlock, FlacPicture, FlacLayout, Mp4Atom and AtomSpan come from the
+// format folders' layout headers.
 struct FileLayout {
   struct Mp3 {
     std::vector<Id3Frame> frames;  // every leading ID3v2 tag, in file order
@@ -90,12 +57,7 @@ struct FileLayout {
     std::vector<Id3Frame> frames;   // of every "id3 " / "ID3 " chunk
     std::vector<RiffChunk> chunks;  // every top-level chunk
   };
-  struct Flac {
-    std::vector<FlacBlock> blocks;
-    std::vector<std::pair<std::string, std::string>> comments;  // (name, value) as stored
-    std::string vendor = "Zavrin";
-    std::vector<FlacPicture> pictures;
-  };
+  using Flac = FlacLayout;
   struct Mp4 {
     std::vector<Mp4Atom> atoms;
     std::vector<std::uint8_t> moov_bytes;  // the whole first "moov" atom
