@@ -1,0 +1,76 @@
+#include "tags/mp4/atoms.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "tags/util/io.h"
+#include "tags/util/text.h"
+
+namespace zavrin {
+
+std::string atom_type_at(std::span<const std::uint8_t> bytes, std::uint64_t position) {
+  if (!fits(bytes.size(), position, 8)) return {};
+  return latin1_to_utf8(bytes.subspan(position + 4, 4));
+}
+
+std::vector<ChildAtom> atom_children(std::span<const std::uint8_t> bytes, const AtomSpan& parent) {
+  std::vector<ChildAtom> children;
+  // A parent span never reaches past the buffer, whatever the caller handed in.
+  const std::uint64_t parent_end = std::min<std::uint64_t>(parent.end, bytes.size());
+  std::uint64_t pos = parent.content;
+  if (parent.is_meta) pos = sat_add_u64(pos, 4);
+  while (pos <= parent_end && parent_end - pos >= 8) {
+    std::uint64_t size = 0;
+    std::uint64_t header = 8;
+    const std::uint64_t rest = parent_end - pos;
+    if (!fits(bytes.size(), pos, 4)) {
+      raise_cut_short();
+      size = rest;
+    } else {
+      const std::uint32_t stored = load_u32_be(bytes.data() + pos);
+      if (stored == 1) {
+        if (!fits(bytes.size(), pos + 8, 8)) {
+          raise_cut_short();
+          break;
+        }
+        size = load_u64_be(bytes.data() + pos + 8);
+        header = 16;
+      } else if (stored == 0) {
+        size = rest;
+      } else {
+        size = stored;
+      }
+    }
+    if (size < 8 || size < header || size > rest) break;
+    ChildAtom child;
+    child.atom_type = atom_type_at(bytes, pos);
+    child.span.start = pos;
+    child.span.end = pos + size;
+    child.span.content = pos + header;
+    child.span.is_meta = child.atom_type == "meta";
+    children.push_back(std::move(child));
+    pos += size;
+  }
+  return children;
+}
+
+std::optional<AtomSpan> first_child(std::span<const std::uint8_t> bytes, const AtomSpan& parent,
+                                    std::string_view atom_type) {
+  for (const ChildAtom& child : atom_children(bytes, parent)) {
+    if (child.atom_type == atom_type) return child.span;
+  }
+  return std::nullopt;
+}
+
+std::string freeform_name(std::span<const std::uint8_t> bytes, const AtomSpan& item) {
+  for (const ChildAtom& child : atom_children(bytes, item)) {
+    if (child.atom_type != "name") continue;
+    const AtomSpan& s = child.span;
+    if (s.end > bytes.size() || s.end < s.content || s.end - s.content < 4) return {};
+    return lossy_utf8(bytes.subspan(s.content + 4, s.end - s.content - 4));
+  }
+  return {};
+}
+
+}  // namespace zavrin

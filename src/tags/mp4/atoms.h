@@ -1,0 +1,33 @@
+#pragma once
+// Walking MP4 atoms inside an in-memory buffer (the "moov" atom): the reader,
+// the M4A writer and the save worker's offset check all step through atoms
+// with these, so every one of them bounds sizes the same way.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tags/mp4/mp4_layout.h"
+
+namespace zavrin {
+
+// The 4 type bytes at `position` + 4 as Latin-1 text; empty when position + 8
+// exceeds the buffer.
+std::string atom_type_at(std::span<const std::uint8_t> bytes, std::uint64_t position);
+
+// The children of `parent` in order (after 4 version/flag bytes for "meta").
+// A child that would end past its parent ends the list; a size that cannot be
+// read raises the cut-short flag.
+std::vector<ChildAtom> atom_children(std::span<const std::uint8_t> bytes, const AtomSpan& parent);
+
+// The first child of `parent` with the given type, if any.
+std::optional<AtomSpan> first_child(std::span<const std::uint8_t> bytes, const AtomSpan& parent,
+                                    std::string_view atom_type);
+
+// The text of the first "name" child of a "----" item (UTF-8, invalid
+// sequences replaced, not trimmed); empty when there is none or it is malformed.
+std::string freeform_name(std::span<const std::uint8_t> bytes, const AtomSpan& item);
+
+}  // namespace zavrin

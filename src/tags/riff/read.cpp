@@ -1,0 +1,9 @@
+#include "tags/read.h"
+#include "tags/util/io.h"
+
+namespace zavrin {
+
+Result<ParsedFile, IoError> read_wav(const File&, std::uint64_t) { return err(read_error("this reader is not built yet")); }
+Result<ParsedFile, IoError> read_aiff(const File&, std::uint64_t) { return err(read_error("this reader is not built yet")); }
+
+}  // namespace zavrin
