@@ -1,0 +1,12 @@
+#pragma once
+// A broken internal invariant: records it through the fatal-error hook (a "fatal"
+// log line, the run record marked) and ends the process.
+#include <source_location>
+#include <string_view>
+
+namespace zavrin {
+
+[[noreturn]] void fatal(std::string_view message,
+                        std::source_location where = std::source_location::current());
+
+}  // namespace zavrin
