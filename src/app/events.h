@@ -1,0 +1,63 @@
+#pragma once
+// What worker threads and the hand-over receiver post to the event loop. Each
+// variant owns its payload; what the handler does not move into the App is released
+// with the event. The libraries below the app never see these types: they take plain
+// callbacks, which the bind_* helpers below connect to an EventSender.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "app/state.h"
+#include "tags/save/job.h"
+
+namespace zavrin {
+
+struct UserEvent {
+  // The font collection with the system fonts and the embedded font.
+  struct FontsReady {
+    std::unique_ptr<FontCollection> fonts;
+  };
+  // Paths handed over by a second start, in the order given.
+  struct OpenPaths {
+    std::vector<std::filesystem::path> paths;
+  };
+  // One reader thread's result; `add` is true for a read started by add_tracks.
+  struct ReleaseRead {
+    IntakeResult result;
+    bool add = false;
+  };
+  // After every song of a save. `save_id` names the save that posted it.
+  struct SaveProgress {
+    std::uint64_t saved = 0;
+    std::uint64_t total = 0;
+    std::uint64_t save_id = 0;
+  };
+  // Once at the end of a save: one result per song, in job order.
+  struct SaveFinished {
+    std::vector<SongSaveResult> results;
+    std::uint64_t save_id = 0;
+  };
+  // The updater queued notices for the user.
+  struct UpdateDialogs {};
+
+  using Variant = std::variant<FontsReady, OpenPaths, ReleaseRead, SaveProgress, SaveFinished, UpdateDialogs>;
+  Variant v;
+
+  template <class T>
+    requires(!std::is_same_v<std::decay_t<T>, UserEvent>)
+  UserEvent(T&& payload) : v(std::forward<T>(payload)) {}  // implicit on purpose
+};
+
+// Callbacks for the worker libraries, each posting through its own copy of `sender`
+// and returning false once the loop has ended (the payload is then released).
+std::function<bool(IntakeResult)> bind_release_read(EventSender sender, bool add);
+SaveSink bind_save_sink(EventSender sender, std::uint64_t save_id);
+std::function<bool(std::unique_ptr<FontCollection>)> bind_fonts_ready(EventSender sender);
+// The updater's wake-up: posts UpdateDialogs; a failed send is ignored.
+std::function<void()> bind_update_wake(EventSender sender);
+
+}  // namespace zavrin
