@@ -1,0 +1,52 @@
+#pragma once
+// The names remembered from one release to the next: "me", every known person
+// ("people") and the recently used names per kind of field ("past"), stored whole as
+// state.json in the app-data folder. Keys and values that are not used here are kept
+// as read and written back unchanged.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/files.h"
+#include "platform/result.h"
+
+namespace zavrin {
+
+struct NameMemory {
+  nlohmann::json doc = nlohmann::json::object();
+};
+
+// The most names one "past" list keeps.
+inline constexpr std::size_t past_list_limit = 40;
+
+// Reads state.json from the folder; missing or unreadable counts as absent.
+NameMemory load_memory(const std::filesystem::path& app_data);
+// The document from the file's bytes (none: the defaults).
+NameMemory parse_memory(std::optional<std::string_view> bytes);
+// The bytes of state.json: compact, keys in byte order, UTF-8 (bad sequences replaced).
+std::string memory_bytes(const NameMemory& memory);
+// Writes state.json through write_file_atomic.
+Status<IoError> save_memory(const NameMemory& memory, const std::filesystem::path& app_data);
+
+std::string memory_me(const NameMemory& memory);
+void set_memory_me(NameMemory& memory, std::string_view name);
+std::vector<std::string> people_names(const NameMemory& memory);
+std::vector<std::string> past_names(const NameMemory& memory, std::string_view key);
+
+// Appends the names not yet known (ignoring case) to "people".
+void add_people(NameMemory& memory, const std::vector<std::string>& names);
+// Records the names of comma-list texts as the newest of a "past" list (at most 40).
+void remember_names(NameMemory& memory, std::string_view key, const std::vector<std::string>& texts);
+// The list without every name equal to `name` ignoring case.
+std::vector<std::string> remove_name_ci(std::vector<std::string> names, std::string_view name);
+// Takes a name out of "people", the four people lists and "me". The caller saves.
+void forget_name(NameMemory& memory, std::string_view name);
+
+// Names compared ignoring case (full Unicode lower-casing of both sides).
+bool same_name(std::string_view a, std::string_view b);
+
+}  // namespace zavrin

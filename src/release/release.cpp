@@ -1,0 +1,170 @@
+#include "release/release.h"
+
+#include <atomic>
+
+#include "tags/intake.h"
+#include "tags/util/text.h"
+
+namespace zavrin {
+namespace {
+
+std::atomic<std::uint32_t> track_counter{1};
+std::atomic<std::uint64_t> cover_counter{1};
+
+}  // namespace
+
+std::uint32_t next_track_id() { return track_counter.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t next_cover_id() { return cover_counter.fetch_add(1, std::memory_order_relaxed); }
+
+Track new_track(const IntakeTrack& source, std::string artist, std::string genre, std::uint64_t color_slot) {
+  Track t;
+  t.path = source.path;
+  t.file_name = source.file_name;
+  t.title = source.title;
+  t.artist = std::move(artist);
+  t.feat = source.feat;
+  t.genre = std::move(genre);
+  t.writers = source.writers;
+  t.producers = source.producers;
+  t.isrc = source.isrc;
+  t.duration = source.duration;
+  t.file_size = source.file_size;
+  t.modified_ms = source.modified_ms;
+  t.color_slot = color_slot;
+  t.id = next_track_id();
+  t.disc_no = source.disc_no;
+  t.track_no = source.track_no;
+  t.track_total = source.track_total;
+  t.explicit_ = source.explicit_;
+  return t;
+}
+
+Release clone_release(const Release& release) {
+  // Every member is a value type except the cover bytes, which are shared on purpose.
+  return release;
+}
+
+ReleaseStatus release_status(const Release& release, const SaveRun& save_run) {
+  std::uint64_t pending = 0;
+  for (const Track& t : release.tracks) {
+    if (t.fix) ++pending;
+  }
+  if (release.cover && release.cover->cmyk) ++pending;
+  if (release.pending_title) ++pending;
+  if (release.pending_genre) ++pending;
+  if (pending > 0) return {ReleaseStatus::FixesPending, pending, 0, 0};
+  if (release.artist.empty()) return {ReleaseStatus::MissingArtist, 0, 0, 0};
+  for (const Track& t : release.tracks) {
+    if (t.title_missing) return {ReleaseStatus::MissingTitle, 0, 0, 0};
+  }
+  switch (save_run.kind) {
+    case SaveRun::None:
+      return {ReleaseStatus::Unsaved, 0, 0, 0};
+    case SaveRun::Run:
+      return {ReleaseStatus::Saving, 0, save_run.saved, save_run.total};
+    case SaveRun::Done:
+      break;
+  }
+  std::uint64_t failed = 0;
+  for (const Track& t : release.tracks) {
+    if (!t.save_error.empty()) ++failed;
+  }
+  if (failed > 0) return {ReleaseStatus::SaveAgain, failed, 0, 0};
+  return {ReleaseStatus::Saved, 0, 0, 0};
+}
+
+std::string copyright_line(const Release& release) {
+  const std::string& owner = release.label.empty() ? release.artist : release.label;
+  if (release.year.empty()) return owner;
+  return trim_white_space(release.year + " " + owner);
+}
+
+const std::string& track_role_field(const Track& track, std::string_view role) {
+  if (role == "feat") return track.feat;
+  if (role == "artist") return track.artist;
+  if (role == "writers") return track.writers;
+  if (role == "producers") return track.producers;
+  return track.genre;
+}
+
+void set_track_role_field(Track& track, std::string_view role, std::string text) {
+  if (role == "feat") {
+    track.feat = std::move(text);
+  } else if (role == "artist") {
+    track.artist = std::move(text);
+  } else if (role == "writers") {
+    track.writers = std::move(text);
+  } else if (role == "producers") {
+    track.producers = std::move(text);
+  } else {
+    track.genre = std::move(text);
+  }
+}
+
+std::optional<std::string> common_role_value(const std::vector<const Track*>& tracks, std::string_view role) {
+  if (tracks.empty()) return std::string();
+  const std::string& first = track_role_field(*tracks.front(), role);
+  for (const Track* t : tracks) {
+    if (track_role_field(*t, role) != first) return std::nullopt;
+  }
+  return first;
+}
+
+std::optional<std::string> common_role_value(const std::vector<Track>& tracks, std::string_view role) {
+  std::vector<const Track*> refs;
+  refs.reserve(tracks.size());
+  for (const Track& t : tracks) refs.push_back(&t);
+  return common_role_value(refs, role);
+}
+
+std::vector<std::string> split_names(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = text.find(',', start);
+    std::string piece = trim_white_space(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
+                                                                                             : comma - start));
+    if (!piece.empty()) out.push_back(std::move(piece));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> split_trimmed(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = text.find(',', start);
+    out.push_back(trim_owned(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
+                                                                                 : comma - start)));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::string accept_suggestion(std::string_view field_text, std::string_view chosen, bool is_list,
+                              const std::vector<std::string>& known_names) {
+  if (!is_list) return std::string(chosen);
+  std::vector<std::string> pieces = split_trimmed(field_text);
+  std::string last = unicode_lower(pieces.back());
+  bool known = false;
+  for (const std::string& name : known_names) {
+    if (unicode_lower(name) == last) {
+      known = true;
+      break;
+    }
+  }
+  if (!known) pieces.pop_back();
+  std::string out;
+  for (const std::string& p : pieces) {
+    if (p.empty()) continue;
+    out += p;
+    out += ", ";
+  }
+  out += chosen;
+  return out;
+}
+
+}  // namespace zavrin
