@@ -1,0 +1,329 @@
+#include "text/shape.h"
+
+#include <hb.h>
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "text/font_face.h"
+
+namespace zavrin {
+
+std::vector<char32_t> decode_utf8(std::string_view text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t n = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+  int32_t i = 0;
+  while (i < n) {
+    UChar32 c = 0;
+    U8_NEXT(s, i, n, c);
+    out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+  }
+  return out;
+}
+
+std::vector<std::size_t> code_point_offsets(std::string_view text) {
+  std::vector<std::size_t> out;
+  out.reserve(text.size() + 1);
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t n = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+  int32_t i = 0;
+  while (i < n) {
+    out.push_back(static_cast<std::size_t>(i));
+    UChar32 c = 0;
+    U8_NEXT(s, i, n, c);
+    (void)c;
+  }
+  out.push_back(static_cast<std::size_t>(n));
+  return out;
+}
+
+namespace {
+
+struct Item {
+  FontFace* face = nullptr;
+  uint32_t glyph = 0;
+  float advance = 0;
+  float x_offset = 0;
+  float y_offset = 0;
+  std::size_t cluster = 0;  // byte offset in the paragraph
+};
+
+struct Run {
+  FontFace* face;
+  std::size_t begin, end;
+};
+
+bool is_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+
+// Break iterators are costly to create; each thread keeps its own.
+icu::BreakIterator* iterator(bool line) {
+  thread_local std::unique_ptr<icu::BreakIterator> chars, lines;
+  auto& slot = line ? lines : chars;
+  if (!slot) {
+    UErrorCode status = U_ZERO_ERROR;
+    slot.reset(line ? icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status)
+                    : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) slot.reset();
+  }
+  return slot.get();
+}
+
+// Boundaries (byte offsets, ascending, first 0, last size) of one kind of break.
+std::vector<std::size_t> boundaries(std::string_view text, bool line) {
+  std::vector<std::size_t> out;
+  icu::BreakIterator* it = iterator(line);
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  if (it && U_SUCCESS(status)) {
+    it->setText(ut, status);
+    if (U_SUCCESS(status)) {
+      for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next())
+        out.push_back(static_cast<std::size_t>(b));
+    }
+  }
+  if (ut) utext_close(ut);
+  if (out.empty() || out.front() != 0) out.insert(out.begin(), 0);
+  if (out.back() != text.size()) out.push_back(text.size());
+  return out;
+}
+
+std::vector<Run> font_runs(FontCollection& fonts, std::string_view para) {
+  std::vector<Run> runs;
+  const auto bounds = boundaries(para, false);
+  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+    const std::size_t b0 = bounds[i], b1 = bounds[i + 1];
+    if (b1 <= b0) continue;
+    auto cps = decode_utf8(para.substr(b0, b1 - b0));
+    FontFace* face = nullptr;
+    // Spaces and marks the running font has stay in its run.
+    const bool plain = std::all_of(cps.begin(), cps.end(), [](char32_t c) {
+      return is_space(c) || u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR;
+    });
+    if (plain && !runs.empty() &&
+        std::all_of(cps.begin(), cps.end(), [&](char32_t c) { return runs.back().face->has(c); }))
+      face = runs.back().face;
+    if (!face) face = &fonts.face_for(cps);
+    if (!runs.empty() && runs.back().face == face && runs.back().end == b0)
+      runs.back().end = b1;
+    else
+      runs.push_back({face, b0, b1});
+  }
+  return runs;
+}
+
+std::vector<Item> shape_runs(std::string_view para, const std::vector<Run>& runs,
+                             const LayoutRequest& req, float size, float spacing) {
+  std::vector<Item> items;
+  hb_feature_t features[4];
+  unsigned nfeat = 0;
+  for (const char* tag : {"ss02", "ss05", "ss06", "tnum"}) {
+    if (tag[0] == 't' && !req.tabular) continue;
+    features[nfeat].tag = hb_tag_from_string(tag, 4);
+    features[nfeat].value = 1;
+    features[nfeat].start = HB_FEATURE_GLOBAL_START;
+    features[nfeat].end = HB_FEATURE_GLOBAL_END;
+    ++nfeat;
+  }
+  hb_buffer_t* buf = hb_buffer_create();
+  for (const Run& run : runs) {
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf8(buf, para.data(), static_cast<int>(para.size()),
+                       static_cast<unsigned>(run.begin), static_cast<int>(run.end - run.begin));
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(run.face->font_at(size), buf, features, nfeat);
+    unsigned n = 0;
+    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    for (unsigned g = 0; g < n; ++g) {
+      Item it;
+      it.face = run.face;
+      it.glyph = info[g].codepoint;
+      it.advance = static_cast<float>(pos[g].x_advance / kHbScale);
+      it.x_offset = static_cast<float>(pos[g].x_offset / kHbScale);
+      it.y_offset = static_cast<float>(pos[g].y_offset / kHbScale);
+      it.cluster = info[g].cluster;
+      // Letter spacing goes after every cluster.
+      if (g + 1 == n || info[g + 1].cluster != info[g].cluster) it.advance += spacing;
+      items.push_back(it);
+    }
+  }
+  hb_buffer_destroy(buf);
+  return items;
+}
+
+struct Metrics {
+  float ascent = 0, descent = 0, gap = 0;
+};
+
+Metrics line_metrics(const std::vector<Item>& items, std::size_t from, std::size_t to,
+                     FontFace& fallback, float size) {
+  Metrics m;
+  bool any = false;
+  FontFace* last = nullptr;
+  auto take = [&](FontFace* f) {
+    if (f == last) return;
+    last = f;
+    FaceMetrics fm = f->metrics(size);
+    m.ascent = std::max(m.ascent, fm.ascent);
+    m.descent = std::max(m.descent, fm.descent);
+    m.gap = std::max(m.gap, fm.line_gap);
+    any = true;
+  };
+  for (std::size_t i = from; i < to; ++i) take(items[i].face);
+  if (!any) take(&fallback);
+  return m;
+}
+
+void emit_line(TextLayout& out, const std::vector<Item>& items, std::size_t from, std::size_t to,
+               float width, FontFace& fallback, const LayoutRequest& req, float size, float& top) {
+  const Metrics m = line_metrics(items, from, to, fallback, size);
+  LayoutLine line;
+  line.top = top;
+  if (req.line_height) {
+    const float lh = std::isfinite(*req.line_height) ? std::max(*req.line_height, 0.0f) : 0.0f;
+    line.baseline = top + (lh - (m.ascent + m.descent)) / 2 + m.ascent;
+    line.bottom = top + lh;
+  } else {
+    line.baseline = top + m.gap / 2 + m.ascent;
+    line.bottom = top + m.ascent + m.descent + m.gap;
+  }
+  float pen = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    const Item& it = items[i];
+    if (line.runs.empty() || line.runs.back().font != it.face->data ||
+        line.runs.back().face_index != it.face->face_index) {
+      GlyphRun run;
+      run.font = it.face->data;
+      run.face_index = it.face->face_index;
+      run.font_size = size;
+      line.runs.push_back(std::move(run));
+    }
+    line.runs.back().glyphs.push_back({it.glyph, pen + it.x_offset, line.baseline - it.y_offset});
+    pen += it.advance;
+  }
+  line.width = width < 0 ? pen : width;
+  out.width = std::max(out.width, line.width);
+  top = line.bottom;
+  out.height = top;
+  out.lines.push_back(std::move(line));
+}
+
+void lay_paragraph(TextLayout& out, FontCollection& fonts, std::string_view para,
+                   const LayoutRequest& req, float size, float spacing, float& top) {
+  const auto runs = font_runs(fonts, para);
+  const auto items = shape_runs(para, runs, req, size, spacing);
+  FontFace& fallback = runs.empty() ? fonts.primary() : *runs.front().face;
+  if (!req.max_advance) {
+    emit_line(out, items, 0, items.size(), -1, fallback, req, size, top);
+    return;
+  }
+  float max_adv = std::isfinite(*req.max_advance) ? *req.max_advance : 0.0f;
+
+  // Items are in cluster order for the scripts laid out here, so a byte range of
+  // the paragraph is a contiguous range of items.
+  auto first_item_at = [&](std::size_t byte) {
+    return static_cast<std::size_t>(
+        std::lower_bound(items.begin(), items.end(), byte,
+                         [](const Item& it, std::size_t b) { return it.cluster < b; }) -
+        items.begin());
+  };
+  // Width of [from, to) without its trailing white space.
+  const auto cps_off = code_point_offsets(para);
+  auto fit_width = [&](std::size_t from, std::size_t to) {
+    std::size_t end = to;
+    while (end > from) {
+      auto it = std::lower_bound(cps_off.begin(), cps_off.end(), end) - 1;
+      const std::size_t start = *it;
+      auto cp = decode_utf8(para.substr(start, end - start));
+      if (cp.empty() || !is_space(cp.front())) break;
+      end = start;
+    }
+    float w = 0;
+    for (std::size_t i = first_item_at(from), e = first_item_at(end); i < e; ++i) w += items[i].advance;
+    return std::pair<float, std::size_t>(w, end);
+  };
+
+  const auto breaks = boundaries(para, true);
+  std::size_t start = 0;
+  std::size_t best = 0;  // furthest break that fits, 0 = none yet
+  float best_width = 0;
+  for (std::size_t bi = 1; bi < breaks.size(); ++bi) {
+    const std::size_t b = breaks[bi];
+    if (b <= start) continue;
+    auto [w, content_end] = fit_width(start, b);
+    (void)content_end;
+    if (w <= max_adv || best == 0) {
+      best = b;
+      best_width = w;
+      if (w > max_adv) {
+        // A single piece wider than the room stands alone on its line.
+        emit_line(out, items, first_item_at(start), first_item_at(b), w, fallback, req, size, top);
+        start = b;
+        best = 0;
+      }
+      continue;
+    }
+    emit_line(out, items, first_item_at(start), first_item_at(best), best_width, fallback, req,
+              size, top);
+    start = best;
+    best = 0;
+    --bi;  // measure this break again from the new line start
+  }
+  if (start < para.size() || para.empty())
+    emit_line(out, items, first_item_at(start), items.size(), fit_width(start, para.size()).first,
+              fallback, req, size, top);
+}
+
+bool hard_break_at(std::string_view s, std::size_t i, std::size_t& len) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c == '\r') {
+    len = (i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
+    return true;
+  }
+  if (c == '\n' || c == '\v' || c == '\f') {
+    len = 1;
+    return true;
+  }
+  if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) {
+    len = 2;
+    return true;
+  }
+  if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+      (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+    len = 3;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TextLayout build_layout(FontCollection& fonts, std::string_view text, const LayoutRequest& req) {
+  TextLayout out;
+  if (text.empty()) return out;
+  const float size = std::isfinite(req.size) && req.size > 0 ? std::min(req.size, 100000.0f) : 0.0f;
+  const float spacing = std::isfinite(req.letter_spacing) ? req.letter_spacing : 0.0f;
+  float top = 0;
+  std::size_t para_start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 0;
+    if (hard_break_at(text, i, len)) {
+      lay_paragraph(out, fonts, text.substr(para_start, i - para_start), req, size, spacing, top);
+      i += len;
+      para_start = i;
+    } else {
+      ++i;
+    }
+  }
+  lay_paragraph(out, fonts, text.substr(para_start), req, size, spacing, top);
+  return out;
+}
+
+}  // namespace zavrin
