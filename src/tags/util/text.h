@@ -29,6 +29,8 @@ std::string trim_owned(std::string_view text);
 // UTF-8 with every invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::span<const std::uint8_t> bytes);
 std::string lossy_utf8(std::string_view bytes);
+// True when the bytes are valid UTF-8.
+bool is_valid_utf8(std::string_view bytes);
 // lossy_utf8, then trim_owned.
 std::string lossy_trimmed(std::span<const std::uint8_t> bytes);
 // Each byte taken as the Latin-1 character of the same number, as UTF-8.

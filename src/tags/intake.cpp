@@ -1,0 +1,233 @@
+#include "tags/intake.h"
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+#include <unordered_set>
+
+#include "platform/files.h"
+#include "tags/read.h"
+#include "tags/util/io.h"
+#include "tags/util/natural.h"
+#include "tags/util/text.h"
+
+namespace zavrin {
+
+namespace {
+
+std::string name_text(const std::filesystem::path& p) { return lossy_utf8(p.filename().native()); }
+
+// Paths compare component by component, exactly: the key joins the components with
+// a byte that no component holds.
+std::string component_key(const std::filesystem::path& p) {
+  std::string key;
+  for (const auto& part : p) {
+    key += part.native();
+    key.push_back('\0');
+  }
+  return key;
+}
+
+struct Walk {
+  std::vector<std::filesystem::path>& found;
+  std::unordered_set<std::string> seen;
+};
+
+void walk(const std::vector<std::filesystem::path>& paths, int depth, Walk& w) {
+  for (const auto& path : paths) {
+    auto info = stat_path(path, /*follow_links=*/false);
+    if (!info) continue;
+    if (name_text(path).starts_with(".")) continue;  // hidden names, files and folders
+    if (info->symlink) continue;
+    if (info->directory) {
+      if (depth > 1) continue;
+      std::vector<std::pair<std::string, std::filesystem::path>> entries;
+      std::error_code ec;
+      std::filesystem::directory_iterator it(path, ec), end;
+      // The listing stops quietly at the first error.
+      while (!ec && it != end) {
+        entries.emplace_back(name_text(it->path()), it->path());
+        it.increment(ec);
+      }
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const auto& a, const auto& b) { return natural_cmp(a.first, b.first) < 0; });
+      std::vector<std::filesystem::path> children;
+      children.reserve(entries.size());
+      for (auto& e : entries) children.push_back(std::move(e.second));
+      walk(children, depth + 1, w);
+      continue;
+    }
+    // Only regular files are songs: a FIFO or device named like one would block.
+    if (!info->regular) continue;
+    if (!format_of_path(path)) continue;
+    if (!w.seen.insert(component_key(path)).second) continue;
+    w.found.push_back(path);
+  }
+}
+
+std::int32_t clamp_i32(std::uint64_t v) {
+  return v > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+             ? std::numeric_limits<std::int32_t>::max()
+             : static_cast<std::int32_t>(v);
+}
+
+// The most common non-empty text; a value leads only once its count is strictly
+// greater than the leader's.
+template <class Get>
+std::string most_common(const std::vector<IntakeItem>& items, Get get) {
+  std::vector<std::pair<std::string_view, std::size_t>> counts;
+  std::string_view leader;
+  std::size_t leader_count = 0;
+  for (const auto& item : items) {
+    std::string_view v = get(item.tags);
+    if (v.empty()) continue;
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == v; });
+    if (it == counts.end()) {
+      counts.emplace_back(v, 0);
+      it = counts.end() - 1;
+    }
+    if (++it->second > leader_count) {
+      leader = v;
+      leader_count = it->second;
+    }
+  }
+  return std::string(leader);
+}
+
+double modified_ms_of(const FileInfo& info) { return info.mtime_sec < 0 ? 0.0 : info.modified_ms(); }
+
+}  // namespace
+
+void collect_audio_files(const std::vector<std::filesystem::path>& paths, int depth,
+                         std::vector<std::filesystem::path>& found) {
+  Walk w{found, {}};
+  for (const auto& p : found) w.seen.insert(component_key(p));
+  walk(paths, depth, w);
+}
+
+std::uint32_t number_from_file_name(const std::filesystem::path& path) {
+  const std::string name = name_text(path);
+  auto start = skip_leading_space(name);
+  if (!start) return 0;
+  std::size_t i = *start;
+  std::uint32_t value = 0;
+  std::size_t digits = 0;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9') {
+    if (++digits > 3) return 0;
+    value = value * 10 + static_cast<std::uint32_t>(name[i] - '0');
+    ++i;
+  }
+  return value;
+}
+
+bool track_order_less(const IntakeItem& a, const IntakeItem& b) {
+  auto key = [](const IntakeItem& t) -> std::uint64_t {
+    std::uint64_t k = t.tags.trackNo != 0 ? t.tags.trackNo : number_from_file_name(t.path);
+    return k == 0 ? 1000000 : k;
+  };
+  const std::uint64_t ka = key(a), kb = key(b);
+  if (ka != kb) return ka < kb;
+  return natural_cmp(a.file_name, b.file_name) < 0;
+}
+
+IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
+  IntakeResult result;
+  std::vector<std::filesystem::path> files;
+  collect_audio_files(paths, 0, files);
+  if (files.empty()) return result;
+
+  std::vector<IntakeItem> items;
+  items.reserve(files.size());
+  for (const auto& path : files) {
+    const std::string file_name = name_text(path);
+    auto fail = [&](const IoError& e) { result.unreadable.push_back(UnreadableFile{file_name, e.message}); };
+    auto song = open_for_read(path);
+    if (!song) {
+      fail(song.error());
+      continue;
+    }
+    auto parsed = read_tags(song->file, song->size, *format_of_path(path));
+    if (!parsed) {
+      fail(parsed.error());
+      continue;
+    }
+    auto after = song->file.info();
+    if (!after) {
+      fail(after.error());
+      continue;
+    }
+    IntakeItem item;
+    item.path = path;
+    item.file_name = file_name;
+    item.tags = normalize_tags(parsed->tags);
+    item.format = parsed->format;
+    item.duration = parsed->duration;
+    item.file_size = after->size;
+    item.modified_ms = modified_ms_of(*after);
+    items.push_back(std::move(item));
+  }
+  if (items.size() >= 2) std::stable_sort(items.begin(), items.end(), track_order_less);
+
+  result.album = most_common(items, [](const TagSet& t) -> std::string_view { return t.album; });
+  result.artist = most_common(items, [](const TagSet& t) -> std::string_view { return t.albumArtist; });
+  if (result.artist.empty())
+    result.artist = most_common(items, [](const TagSet& t) -> std::string_view { return t.artist; });
+  result.year = most_common(items, [](const TagSet& t) -> std::string_view { return t.year; });
+  result.genre = most_common(items, [](const TagSet& t) -> std::string_view { return t.genre; });
+  result.label = most_common(items, [](const TagSet& t) -> std::string_view { return t.label; });
+  result.upc = most_common(items, [](const TagSet& t) -> std::string_view { return t.upc; });
+
+  std::uint32_t discs = 0;
+  for (auto& item : items) {
+    discs = std::max({discs, item.tags.discNo, item.tags.discTotal});
+    if (!result.cover && item.tags.cover) {
+      const auto& data = item.tags.cover->data;
+      IntakeCover cover;
+      cover.mime = std::string(picture_mime(data));
+      cover.size = picture_size(data);
+      cover.cmyk = is_cmyk_jpeg(data);
+      cover.data = std::move(item.tags.cover->data);
+      result.cover = std::move(cover);
+    }
+  }
+  result.discs = discs == 0 ? 1 : clamp_i32(discs);
+
+  result.tracks.reserve(items.size());
+  for (auto& item : items) {
+    IntakeTrack t;
+    TagSet& tags = item.tags;
+    t.path = std::move(item.path);
+    t.file_name = std::move(item.file_name);
+    t.title = std::move(tags.title);
+    t.artist = std::move(tags.artist);
+    t.feat = std::move(tags.feat);
+    t.genre = tags.genre == result.genre ? std::string() : std::move(tags.genre);
+    t.writers = std::move(tags.writers);
+    t.producers = std::move(tags.producers);
+    t.isrc = std::move(tags.isrc);
+    t.format = std::move(item.format);
+    t.duration = item.duration;
+    t.file_size = item.file_size;
+    t.modified_ms = item.modified_ms;
+    t.disc_no = tags.discNo == 0 ? 1 : clamp_i32(tags.discNo);
+    t.track_no = clamp_i32(tags.trackNo);
+    t.track_total = t.track_no != 0 ? clamp_i32(tags.trackTotal) : 0;
+    t.explicit_ = tags.explicit_;
+    result.tracks.push_back(std::move(t));
+  }
+  return result;
+}
+
+void read_release_thread(std::vector<std::filesystem::path> paths, const IntakePoster& post) {
+  IntakeResult result = read_release(paths);
+  paths.clear();
+  (void)post(std::move(result), false);  // a failed send means the loop ended: drop it
+}
+
+void add_tracks_thread(std::vector<std::filesystem::path> paths, const IntakePoster& post) {
+  IntakeResult result = read_release(paths);
+  paths.clear();
+  (void)post(std::move(result), true);
+}
+
+}  // namespace zavrin

@@ -1,0 +1,43 @@
+// The MP3 reader: leading ID3v2 tags, an ID3v1 block kept out of the audio, and the
+// duration from the first MPEG frame.
+#include "tags/id3/read.h"
+#include "tags/mp3/duration.h"
+#include "tags/read.h"
+#include "tags/util/io.h"
+
+namespace zavrin {
+
+Result<ParsedFile, IoError> read_mp3(const File& file, std::uint64_t size) {
+  FileLayout::Mp3 layout;
+  std::uint64_t pos = 0;
+  while (true) {
+    auto head = read_at(file, size, pos, 10);
+    if (!head) return err(head.error());
+    const std::uint64_t tag_size = id3v2_tag_size(*head);
+    if (head->size() != 10 || tag_size == 0) break;
+    auto tag = read_at(file, size, pos, tag_size);
+    if (!tag) return err(tag.error());
+    auto frames = parse_id3v2_frames(*tag);
+    layout.frames.insert(layout.frames.end(), std::make_move_iterator(frames.begin()),
+                         std::make_move_iterator(frames.end()));
+    pos = sat_add_u64(pos, tag_size);  // not cut to the file: a tag may claim past it
+  }
+
+  std::uint64_t end = size;
+  auto v1 = read_at(file, size, size >= 128 ? size - 128 : 0, 128);
+  if (!v1) return err(v1.error());
+  if (v1->size() == 128 && (*v1)[0] == 'T' && (*v1)[1] == 'A' && (*v1)[2] == 'G') end = size - 128;
+  if (end <= pos) return err(read_error("no audio in this MP3"));
+
+  ParsedFile out;
+  out.audio.push_back(ByteRange{pos, end - pos});
+  auto window = read_at(file, size, pos, 65536);
+  if (!window) return err(window.error());
+  out.duration = mp3_duration(*window, end - pos);
+  out.tags = tags_from_id3_frames(layout.frames);
+  out.layout.variant = std::move(layout);
+  out.format = "mp3";
+  return out;
+}
+
+}  // namespace zavrin

@@ -1,0 +1,35 @@
+#include "tags/read.h"
+
+#include "tags/util/io.h"
+#include "tags/util/text.h"
+
+namespace zavrin {
+
+std::optional<std::string_view> format_of_path(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty() || name == ".." || !is_valid_utf8(name)) return std::nullopt;
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  const std::string ext = unicode_lower(std::string_view(name).substr(dot + 1));
+  if (ext == "wav" || ext == "wave") return "wav";
+  if (ext == "aif" || ext == "aiff" || ext == "aifc") return "aiff";
+  if (ext == "flac") return "flac";
+  if (ext == "mp3") return "mp3";
+  if (ext == "m4a" || ext == "mp4" || ext == "alac") return "m4a";
+  return std::nullopt;
+}
+
+Result<ParsedFile, IoError> read_tags(const File& file, std::uint64_t file_size, std::string_view format) {
+  clear_cut_short();
+  Result<ParsedFile, IoError> result = err(read_error(with_product_name("{} doesn’t read this kind of file")));
+  if (format == "mp3") result = read_mp3(file, file_size);
+  else if (format == "wav") result = read_wav(file, file_size);
+  else if (format == "aiff") result = read_aiff(file, file_size);
+  else if (format == "m4a") result = read_m4a(file, file_size);
+  else if (format == "flac") result = read_flac(file, file_size);
+  const bool cut_short = take_cut_short();
+  if (result.ok() && cut_short) return err(read_error(cut_short_message));
+  return result;
+}
+
+}  // namespace zavrin

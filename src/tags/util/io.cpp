@@ -1,0 +1,83 @@
+#include "tags/util/io.h"
+
+#include <atomic>
+#include <limits>
+
+namespace zavrin {
+
+namespace {
+thread_local bool cut_short_flag = false;
+std::atomic<std::uint64_t> bytes_handed_out{0};
+}  // namespace
+
+Result<OpenSong, IoError> open_for_read(const std::filesystem::path& path) {
+  auto file = File::open_read(path);
+  if (!file) return err(file.error());
+  auto info = file->info();
+  if (!info) return err(info.error());
+  // A FIFO, device or socket would block or never end: only regular files are songs.
+  if (!info->regular) return err(read_error("this isn’t a regular file"));
+  return OpenSong{std::move(*file), info->size};
+}
+
+Result<std::vector<std::uint8_t>, IoError> read_at(const File& file, std::uint64_t file_size,
+                                                    std::uint64_t offset, std::uint64_t count) {
+  if (offset >= file_size) return std::vector<std::uint8_t>{};
+  std::uint64_t n = std::min(count, file_size - offset);
+  if (n == 0) return std::vector<std::uint8_t>{};
+  if (n > std::numeric_limits<std::size_t>::max() / 2) return err(read_error("this file is too large to read"));
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(n));
+  std::size_t got = 0;
+  while (got < buf.size()) {
+    auto r = file.read_at(offset + got, buf.data() + got, buf.size() - got);
+    if (!r) return err(r.error());
+    if (*r == 0) break;
+    got += *r;
+  }
+  buf.resize(got);
+  bytes_handed_out.fetch_add(got, std::memory_order_relaxed);
+  return buf;
+}
+
+std::uint64_t read_at_byte_count() { return bytes_handed_out.load(std::memory_order_relaxed); }
+
+IoError read_error(std::string message) { return IoError{0, std::move(message)}; }
+
+void raise_cut_short() { cut_short_flag = true; }
+bool cut_short_raised() { return cut_short_flag; }
+void clear_cut_short() { cut_short_flag = false; }
+bool take_cut_short() {
+  bool was = cut_short_flag;
+  cut_short_flag = false;
+  return was;
+}
+
+namespace {
+bool have(std::span<const std::uint8_t> bytes, std::uint64_t index, std::uint64_t count) {
+  if (fits(bytes.size(), index, count)) return true;
+  raise_cut_short();
+  return false;
+}
+}  // namespace
+
+std::uint16_t read_u16_be_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
+  return have(b, i, 2) ? load_u16_be(b.data() + i) : 0;
+}
+std::uint32_t read_u24_be_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
+  if (!have(b, i, 3)) return 0;
+  return (std::uint32_t{b[i]} << 16) | (std::uint32_t{b[i + 1]} << 8) | b[i + 2];
+}
+std::uint32_t read_u32_be_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
+  return have(b, i, 4) ? load_u32_be(b.data() + i) : 0;
+}
+std::uint64_t read_u64_be_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
+  return have(b, i, 8) ? load_u64_be(b.data() + i) : 0;
+}
+std::uint16_t read_u16_le_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
+  return have(b, i, 2) ? load_u16_le(b.data() + i) : 0;
+}
+std::uint32_t read_u32_le_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
+  return have(b, i, 4) ? load_u32_le(b.data() + i) : 0;
+}
+
+}  // namespace zavrin

@@ -1,0 +1,241 @@
+#include "tags/util/text.h"
+
+#include <openssl/evp.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <limits>
+
+namespace zavrin {
+
+namespace {
+
+// Decodes the code point at `i` (advancing it); invalid sequences give U+FFFD.
+char32_t next_char(std::string_view s, std::size_t& i) {
+  int32_t idx = static_cast<int32_t>(i);
+  const int32_t len = static_cast<int32_t>(s.size());
+  UChar32 c;
+  U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), idx, len, c);
+  i = static_cast<std::size_t>(idx);
+  return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+// Case mapping of a UTF-8 text through ICU's UTF-16 functions, root locale.
+std::string map_case(std::string_view text, bool upper) {
+  if (text.empty()) return {};
+  std::u16string in;
+  in.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = next_char(text, i);
+    if (c <= 0xFFFF) {
+      in.push_back(static_cast<char16_t>(c));
+    } else {
+      in.push_back(static_cast<char16_t>(U16_LEAD(c)));
+      in.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    }
+  }
+  std::u16string out(in.size() * 3 + 8, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  auto fn = upper ? u_strToUpper : u_strToLower;
+  int32_t n = fn(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                 reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()), "",
+                 &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    out.assign(static_cast<std::size_t>(n), u'\0');
+    status = U_ZERO_ERROR;
+    n = fn(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+           reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()), "", &status);
+  }
+  if (U_FAILURE(status)) return std::string(text);
+  std::string result;
+  result.reserve(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n;) {
+    UChar32 c;
+    U16_NEXT(out.data(), i, n, c);
+    append_utf8(result, static_cast<char32_t>(c));
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string with_product_name(std::string_view pattern) {
+  std::string out;
+  auto at = pattern.find("{}");
+  if (at == std::string_view::npos) return std::string(pattern);
+  out.append(pattern.substr(0, at));
+  out.append(tags_product_name);
+  out.append(pattern.substr(at + 2));
+  return out;
+}
+
+bool is_trim_char(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+std::optional<std::size_t> skip_leading_space(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  while (i < text.size()) {
+    std::size_t start = i;
+    if (!is_trim_char(next_char(text, i))) return start;
+  }
+  return std::nullopt;
+}
+
+std::string trim_owned(std::string_view text) {
+  auto start = skip_leading_space(text);
+  if (!start) return {};
+  // Walk forward remembering where the last non-trim character ended.
+  std::size_t end = *start;
+  for (std::size_t i = *start; i < text.size();) {
+    char32_t c = next_char(text, i);
+    if (!is_trim_char(c)) end = i;
+  }
+  return std::string(text.substr(*start, end - *start));
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  uint8_t buf[4];
+  int32_t n = 0;
+  U8_APPEND_UNSAFE(buf, n, static_cast<UChar32>(c));
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Copy runs of ASCII at once; they are the common case.
+    std::size_t run = i;
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+    if (run > i) {
+      out.append(bytes.substr(i, run - i));
+      i = run;
+      continue;
+    }
+    append_utf8(out, next_char(bytes, i));
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  const auto len = static_cast<int32_t>(bytes.size());
+  for (int32_t i = 0; i < len;) {
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(bytes.data()), i, len, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+std::string lossy_utf8(std::span<const std::uint8_t> bytes) {
+  return lossy_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string lossy_trimmed(std::span<const std::uint8_t> bytes) {
+  return trim_owned(lossy_utf8(bytes));
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) append_utf8(out, static_cast<unsigned char>(ch));
+  return out;
+}
+
+std::string latin1_to_utf8(std::span<const std::uint8_t> bytes) {
+  return latin1_to_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string first_four_chars(std::string_view text) {
+  std::size_t i = 0;
+  for (int n = 0; n < 4 && i < text.size(); ++n) next_char(text, i);
+  return std::string(text.substr(0, i));
+}
+
+std::string strip_trailing_nuls(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == '\0') --end;
+  return std::string(text.substr(0, end));
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string unicode_lower(std::string_view text) { return map_case(text, false); }
+std::string unicode_upper(std::string_view text) { return map_case(text, true); }
+
+std::string hex_lower(std::span<const std::uint8_t> bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 15]);
+  }
+  return out;
+}
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr) != 1) return {};
+  return hex_lower(std::span<const std::uint8_t>(md, len));
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  return sha256_hex(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::optional<std::int64_t> parse_leading_number(std::string_view text) {
+  auto start = skip_leading_space(text);
+  if (!start) return std::nullopt;
+  std::size_t i = *start;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+  }
+  std::size_t digits_start = i;
+  std::uint64_t value = 0;
+  bool overflow = false;
+  constexpr std::uint64_t max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    unsigned d = static_cast<unsigned>(text[i] - '0');
+    if (!overflow && value > (max - d) / 10) overflow = true;
+    if (!overflow) value = value * 10 + d;
+    ++i;
+  }
+  if (i == digits_start) return std::nullopt;
+  if (overflow) value = max;
+  auto n = static_cast<std::int64_t>(value);
+  return negative ? -n : n;
+}
+
+std::uint32_t tag_number(std::optional<std::int64_t> number) {
+  if (!number || *number <= 0) return 0;
+  if (*number > 4294967295LL) return 4294967295u;
+  return static_cast<std::uint32_t>(*number);
+}
+
+std::uint32_t tag_number_of(std::string_view text) { return tag_number(parse_leading_number(text)); }
+
+}  // namespace zavrin
