@@ -1,7 +1,11 @@
 #include "tags/flac/vorbis.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
+
+#include "tags/util/io.h"
+#include "tags/util/text.h"
 
 namespace zavrin {
 
@@ -44,6 +48,33 @@ std::optional<std::string_view> vorbis_key_field(std::string_view upper_name) {
     if (name == upper_name) return key;
   }
   return std::nullopt;
+}
+
+void parse_vorbis_comment_block(std::span<const std::uint8_t> body, std::string& vendor,
+                                std::vector<std::pair<std::string, std::string>>& comments) {
+  const std::uint64_t size = body.size();
+  const std::uint64_t vendor_length = read_u32_le_checked(body, 0);
+  const std::uint64_t vendor_start = std::min<std::uint64_t>(4, size);
+  const std::uint64_t vendor_end = std::min<std::uint64_t>(4 + vendor_length, size);
+  vendor = lossy_utf8(body.subspan(vendor_start, vendor_end - vendor_start));
+  const std::uint64_t count_at = 4 + vendor_length;
+  if (!fits(size, count_at, 4)) {
+    raise_cut_short();
+    return;
+  }
+  std::uint64_t remaining = load_u32_le(body.data() + count_at);
+  std::uint64_t pos = count_at + 4;
+  while (remaining > 0 && fits(size, pos, 4)) {
+    --remaining;
+    const std::uint64_t length = load_u32_le(body.data() + pos);
+    const std::uint64_t start = pos + 4;
+    const std::uint64_t end = std::min<std::uint64_t>(start + length, size);
+    pos = start + length;  // both terms below 2^33: no wrap
+    const std::string text = lossy_utf8(body.subspan(start, end - start));
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    comments.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+  }
 }
 
 }  // namespace zavrin

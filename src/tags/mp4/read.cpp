@@ -1,8 +1,203 @@
+// M4A (MP4) files: the top-level atoms are walked by their 16-byte headers, the
+// first "moov" atom is read whole (kept for the writer), the duration comes from
+// "mvhd" and the tags from moov/udta/meta/ilst. "mdat" is never read.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tags/id3/frames.h"
+#include "tags/mp4/atoms.h"
 #include "tags/read.h"
 #include "tags/util/io.h"
+#include "tags/util/text.h"
 
 namespace zavrin {
 
-Result<ParsedFile, IoError> read_m4a(const File&, std::uint64_t) { return err(read_error("this reader is not built yet")); }
+namespace {
+
+constexpr const char* kCutShort = "this M4A file is cut short";
+constexpr const char* kNoMoov = "no moov atom: not an M4A {} can read";
+
+// The top-level atoms of the file, by their headers only.
+Result<std::vector<Mp4Atom>, IoError> walk_top_level(const File& file, std::uint64_t file_size) {
+  std::vector<Mp4Atom> atoms;
+  std::uint64_t offset = 0;
+  while (offset <= file_size && file_size - offset >= 8) {
+    auto header = read_at(file, file_size, offset, 16);
+    if (!header) return err(header.error());
+    const std::span<const std::uint8_t> h(*header);
+    const std::uint64_t rest = file_size - offset;
+    Mp4Atom atom;
+    atom.offset = offset;
+    atom.atom_type = atom_type_at(h, 0);
+    if (h.size() < 4) {
+      raise_cut_short();
+      atom.size = rest;
+    } else {
+      const std::uint32_t stored = load_u32_be(h.data());
+      if (stored == 1) {
+        atom.header_len = 16;
+        if (h.size() < 16) {
+          raise_cut_short();
+          atom.size = 0;
+        } else {
+          atom.size = load_u64_be(h.data() + 8);
+        }
+      } else if (stored == 0) {
+        atom.size = rest;
+      } else {
+        atom.size = stored;
+      }
+    }
+    if (atom.size < atom.header_len) {
+      if (atom.atom_type == "mdat") return err(read_error(kCutShort));
+      break;
+    }
+    if (atom.size > rest) return err(read_error(kCutShort));
+    offset += atom.size;
+    atoms.push_back(std::move(atom));
+  }
+  return atoms;
+}
+
+double mvhd_duration(std::span<const std::uint8_t> moov, const AtomSpan& root) {
+  const std::optional<AtomSpan> mvhd = first_child(moov, root, "mvhd");
+  if (!mvhd) return 0;
+  const std::uint64_t c = mvhd->content;
+  std::uint8_t version = 0;
+  if (c < moov.size()) {
+    version = moov[c];
+  } else {
+    raise_cut_short();
+  }
+  std::uint32_t time_scale = 0;
+  std::uint64_t length = 0;
+  if (version == 1) {
+    time_scale = read_u32_be_checked(moov, c + 20);
+    length = read_u64_be_checked(moov, c + 24);
+  } else {
+    time_scale = read_u32_be_checked(moov, c + 12);
+    length = read_u32_be_checked(moov, c + 16);
+  }
+  return time_scale == 0 ? 0 : static_cast<double>(length) / time_scale;
+}
+
+std::optional<AtomSpan> find_ilst(std::span<const std::uint8_t> moov, const AtomSpan& root) {
+  const std::optional<AtomSpan> udta = first_child(moov, root, "udta");
+  if (!udta) return std::nullopt;
+  const std::optional<AtomSpan> meta = first_child(moov, *udta, "meta");
+  if (!meta) return std::nullopt;
+  return first_child(moov, *meta, "ilst");
+}
+
+void set_once(std::string& field, std::span<const std::uint8_t> value) {
+  if (field.empty()) field = lossy_trimmed(value);
+}
+
+void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet& tags) {
+  const std::optional<AtomSpan> data = first_child(moov, item.span, "data");
+  if (!data) return;
+  const std::uint32_t type_indicator = read_u32_be_checked(moov, data->content) & 0x00FFFFFFu;
+  std::span<const std::uint8_t> value;
+  if (data->end <= moov.size() && data->end >= data->content && data->end - data->content >= 8) {
+    value = moov.subspan(data->content + 8, data->end - data->content - 8);
+  }
+  const std::string& key = item.atom_type;
+  if (key == "©nam") {
+    set_once(tags.title, value);
+  } else if (key == "©ART") {
+    set_once(tags.artist, value);
+  } else if (key == "aART") {
+    set_once(tags.albumArtist, value);
+  } else if (key == "©alb") {
+    set_once(tags.album, value);
+  } else if (key == "©day") {
+    set_once(tags.year, value);
+  } else if (key == "©gen") {
+    set_once(tags.genre, value);
+  } else if (key == "gnre") {
+    if (tags.genre.empty() && value.size() >= 2) {
+      const std::uint16_t n = load_u16_be(value.data());
+      if (n >= 1 && n <= 80) tags.genre = id3v1_genres[n - 1];
+    }
+  } else if (key == "©wrt") {
+    set_once(tags.writers, value);
+  } else if (key == "cprt") {
+    set_once(tags.copyright, value);
+  } else if (key == "trkn" || key == "disk") {
+    if (value.size() > 5) {
+      const bool track = key == "trkn";
+      (track ? tags.trackNo : tags.discNo) = load_u16_be(value.data() + 2);
+      (track ? tags.trackTotal : tags.discTotal) = load_u16_be(value.data() + 4);
+    }
+  } else if (key == "rtng") {
+    tags.explicit_ = !value.empty() && (value[0] == 1 || value[0] == 4);
+  } else if (key == "covr") {
+    tags.cover = CoverArt{type_indicator == 14 ? "image/png" : "image/jpeg",
+                          std::vector<std::uint8_t>(value.begin(), value.end())};
+  } else if (key == "----") {
+    const std::string name = ascii_upper(freeform_name(moov, item.span));
+    if (name == "UPC" || name == "BARCODE") {
+      set_once(tags.upc, value);
+    } else if (name == "ISRC") {
+      set_once(tags.isrc, value);
+    } else if (name == "LABEL") {
+      set_once(tags.label, value);
+    } else if (name == "PRODUCER") {
+      set_once(tags.producers, value);
+    } else if (name == "FEATURING") {
+      set_once(tags.feat, value);
+    }
+  }
+}
+
+}  // namespace
+
+Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size) {
+  if (file_size < 8) return err(read_error(with_product_name(kNoMoov)));
+  auto walked = walk_top_level(file, file_size);
+  if (!walked) return err(walked.error());
+  const std::vector<Mp4Atom>& atoms = *walked;
+
+  const Mp4Atom* moov = nullptr;
+  bool fragmented = false;
+  bool have_mdat = false;
+  for (const Mp4Atom& atom : atoms) {
+    if (atom.atom_type == "moov" && !moov) moov = &atom;
+    if (atom.atom_type == "moof") fragmented = true;
+    if (atom.atom_type == "mdat") have_mdat = true;
+  }
+  if (!moov) return err(read_error(with_product_name(kNoMoov)));
+  if (fragmented) return err(read_error(with_product_name("{} can’t save into fragmented M4A files")));
+  if (!have_mdat) return err(read_error("no audio in this M4A file"));
+
+  ParsedFile parsed;
+  for (const Mp4Atom& atom : atoms) {
+    if (atom.atom_type == "mdat") parsed.audio.push_back(ByteRange{atom.offset + atom.header_len, atom.size - atom.header_len});
+  }
+
+  FileLayout::Mp4 layout;
+  auto moov_bytes = read_at(file, file_size, moov->offset, moov->size);
+  if (!moov_bytes) return err(moov_bytes.error());
+  layout.moov_bytes = std::move(*moov_bytes);
+  layout.moov = *moov;
+  layout.moov_root = AtomSpan{0, layout.moov_bytes.size(), moov->header_len, false};
+  const std::span<const std::uint8_t> bytes(layout.moov_bytes);
+
+  parsed.duration = mvhd_duration(bytes, layout.moov_root);
+  layout.ilst = find_ilst(bytes, layout.moov_root);
+  if (layout.ilst) {
+    for (const ChildAtom& item : atom_children(bytes, *layout.ilst)) read_item(bytes, item, parsed.tags);
+  }
+  parsed.tags.year = first_four_chars(parsed.tags.year);
+
+  layout.atoms = std::move(*walked);
+  parsed.layout.variant = std::move(layout);
+  parsed.format = "m4a";
+  return parsed;
+}
 
 }  // namespace zavrin

@@ -1,9 +1,166 @@
+// WAV (RIFF) and AIFF/AIFC (FORM) files share one reader: the chunk walk, then a
+// second pass over the chunks that carry tags or the duration. The audio
+// chunk's body is never read.
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tags/id3/read.h"
 #include "tags/read.h"
+#include "tags/riff/chunks.h"
 #include "tags/util/io.h"
+#include "tags/util/text.h"
 
 namespace zavrin {
 
-Result<ParsedFile, IoError> read_wav(const File&, std::uint64_t) { return err(read_error("this reader is not built yet")); }
-Result<ParsedFile, IoError> read_aiff(const File&, std::uint64_t) { return err(read_error("this reader is not built yet")); }
+namespace {
+
+struct RiffKind {
+  ChunkOrder order;
+  std::string_view audio_id;
+  std::string_view format;
+  const char* not_this_kind;
+};
+
+constexpr RiffKind kWav{ChunkOrder::Little, "data", "wav", "not a WAV file"};
+constexpr RiffKind kAiff{ChunkOrder::Big, "SSND", "aiff", "not an AIFF file"};
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Values of LIST/INFO, NAME and AUTH by TagSet key; a later one replaces an
+// earlier one, even an empty one.
+using StoredValues = std::map<std::string, std::string, std::less<>>;
+
+void read_info_list(std::span<const std::uint8_t> body, StoredValues& values) {
+  if (body.size() < 12 || as_text(body.first(4)) != "INFO") return;
+  const std::uint64_t length = body.size();
+  std::uint64_t pos = 4;
+  while (fits(length, pos, 8)) {
+    const std::string_view id = as_text(body.subspan(pos, 4));
+    const std::uint64_t size = load_u32_le(body.data() + pos + 4);
+    const std::uint64_t start = pos + 8;
+    if (const std::optional<std::string_view> key = riff_info_field(id)) {
+      const std::uint64_t end = std::min(start + size, length);
+      values[std::string(*key)] = trim_owned(strip_trailing_nuls(lossy_utf8(body.subspan(start, end - start))));
+    }
+    pos = start + size + (size % 2);  // below 2^33: no wrap
+  }
+}
+
+// Seconds from the 80-bit extended sample rate of an AIFF "COMM" body.
+std::optional<double> comm_duration(std::span<const std::uint8_t> body) {
+  if (body.size() < 18) return std::nullopt;
+  const int exponent = ((body[8] << 8) | body[9]) & 0x7FFF;
+  const std::uint64_t mantissa = load_u64_be(body.data() + 10);
+  const double rate = std::ldexp(static_cast<double>(mantissa), exponent - 16446);
+  if (!(rate > 0) || !std::isfinite(rate)) return std::nullopt;
+  return load_u32_be(body.data() + 2) / rate;
+}
+
+Result<std::vector<std::uint8_t>, IoError> chunk_body(const File& file, std::uint64_t file_size,
+                                                      const RiffChunk& chunk, std::uint64_t limit) {
+  return read_at(file, file_size, chunk.offset + 8, std::min(chunk.size, limit));
+}
+
+void fill_from_stored(TagSet& tags, const StoredValues& values) {
+  auto fill = [&](std::string_view key, std::string& field, bool year) {
+    auto it = values.find(key);
+    if (it == values.end() || it->second.empty() || !field.empty()) return;
+    field = year ? first_four_chars(it->second) : it->second;
+  };
+  fill("title", tags.title, false);
+  fill("artist", tags.artist, false);
+  fill("album", tags.album, false);
+  fill("genre", tags.genre, false);
+  fill("copyright", tags.copyright, false);
+  fill("year", tags.year, true);
+  auto track = values.find("trackNo");
+  if (track != values.end() && tags.trackNo == 0) tags.trackNo = tag_number_of(track->second);
+}
+
+Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size, const RiffKind& kind) {
+  auto head = read_at(file, file_size, 0, 12);
+  if (!head) return err(head.error());
+  if (head->size() < 4) return err(read_error(kind.not_this_kind));
+  const std::string magic = latin1_to_utf8(std::span<const std::uint8_t>(head->data(), 4));
+  const std::string form =
+      head->size() == 12 ? latin1_to_utf8(std::span<const std::uint8_t>(head->data() + 8, 4)) : std::string();
+  if (kind.order == ChunkOrder::Little) {
+    if (magic == "RF64") return err(read_error(with_product_name("{} can’t save into RF64 files (WAVs over 4 GB) yet")));
+    if (magic != "RIFF" || form != "WAVE") return err(read_error(kind.not_this_kind));
+  } else if (magic != "FORM" || (form != "AIFF" && form != "AIFC")) {
+    return err(read_error(kind.not_this_kind));
+  }
+
+  auto walk = walk_chunks(file, file_size, kind.order, kind.audio_id);
+  if (!walk) return err(walk.error());
+  if (!walk->audio) return err(read_error("no audio in this file"));
+  const RiffChunk& audio = walk->chunks[*walk->audio];
+
+  FileLayout::Riff layout;
+  layout.form_type = form;
+  StoredValues values;
+  double duration = 0;
+  for (const RiffChunk& chunk : walk->chunks) {
+    if (chunk.id == "id3 " || chunk.id == "ID3 ") {
+      auto body = chunk_body(file, file_size, chunk, chunk.size);
+      if (!body) return err(body.error());
+      if (body->size() >= 10) {
+        const std::uint64_t tag_size = id3v2_tag_size(std::span<const std::uint8_t>(body->data(), 10));
+        if (tag_size > 0) {
+          const std::uint64_t take = std::min<std::uint64_t>(tag_size, body->size());
+          for (Id3Frame& frame : parse_id3v2_frames(std::span<const std::uint8_t>(body->data(), take))) {
+            layout.frames.push_back(std::move(frame));
+          }
+        }
+      }
+    } else if (kind.order == ChunkOrder::Little && chunk.id == "fmt ") {
+      auto body = chunk_body(file, file_size, chunk, 16);
+      if (!body) return err(body.error());
+      if (body->size() >= 12) {
+        const std::uint32_t bytes_per_second = load_u32_le(body->data() + 8);
+        if (bytes_per_second != 0) duration = static_cast<double>(audio.size) / bytes_per_second;
+      }
+    } else if (kind.order == ChunkOrder::Little && chunk.id == "LIST") {
+      auto body = chunk_body(file, file_size, chunk, chunk.size);
+      if (!body) return err(body.error());
+      read_info_list(*body, values);
+    } else if (kind.order == ChunkOrder::Big && chunk.id == "COMM") {
+      auto body = chunk_body(file, file_size, chunk, 18);
+      if (!body) return err(body.error());
+      if (const std::optional<double> seconds = comm_duration(*body)) duration = *seconds;
+    } else if (kind.order == ChunkOrder::Big && (chunk.id == "NAME" || chunk.id == "AUTH")) {
+      auto body = chunk_body(file, file_size, chunk, chunk.size);
+      if (!body) return err(body.error());
+      values[chunk.id == "NAME" ? "title" : "artist"] = trim_owned(strip_trailing_nuls(latin1_to_utf8(*body)));
+    }
+  }
+
+  ParsedFile parsed;
+  parsed.tags = tags_from_id3_frames(layout.frames);
+  fill_from_stored(parsed.tags, values);
+  parsed.audio.push_back(ByteRange{audio.offset + 8, audio.size});
+  layout.chunks = std::move(walk->chunks);
+  parsed.layout.variant = std::move(layout);
+  parsed.format = std::string(kind.format);
+  parsed.duration = duration;
+  return parsed;
+}
+
+}  // namespace
+
+Result<ParsedFile, IoError> read_wav(const File& file, std::uint64_t file_size) {
+  return read_riff(file, file_size, kWav);
+}
+
+Result<ParsedFile, IoError> read_aiff(const File& file, std::uint64_t file_size) {
+  return read_riff(file, file_size, kAiff);
+}
 
 }  // namespace zavrin

@@ -1,0 +1,41 @@
+#include "tags/flac/blocks.h"
+
+#include <algorithm>
+#include <string>
+
+#include "tags/util/io.h"
+#include "tags/util/text.h"
+
+namespace zavrin {
+
+FlacPicture parse_flac_picture_block(std::span<const std::uint8_t> body) {
+  const std::uint64_t size = body.size();
+  FlacPicture picture;
+  picture.picture_type = read_u32_be_checked(body, 0);
+  const std::uint64_t mime_length = read_u32_be_checked(body, 4);
+  const std::uint64_t mime_start = std::min<std::uint64_t>(8, size);
+  const std::uint64_t mime_end = std::min<std::uint64_t>(8 + mime_length, size);
+  const std::string mime = ascii_lower(latin1_to_utf8(body.subspan(mime_start, mime_end - mime_start)));
+  picture.mime = mime.find("png") != std::string::npos ? "image/png" : "image/jpeg";
+  // Every offset below is a sum of at most three 32-bit lengths and small
+  // constants, so 64-bit arithmetic cannot wrap.
+  const std::uint64_t description_at = 8 + mime_length;
+  const std::uint64_t description_length = read_u32_be_checked(body, description_at);
+  const std::uint64_t data_length_at = description_at + 4 + description_length + 16;
+  const std::uint64_t data_length = read_u32_be_checked(body, data_length_at);
+  const std::uint64_t data_start = std::min<std::uint64_t>(data_length_at + 4, size);
+  const std::uint64_t data_end = std::min<std::uint64_t>(data_length_at + 4 + data_length, size);
+  picture.data.assign(body.begin() + static_cast<std::ptrdiff_t>(data_start),
+                      body.begin() + static_cast<std::ptrdiff_t>(data_end));
+  return picture;
+}
+
+std::optional<double> streaminfo_duration(std::span<const std::uint8_t> body) {
+  if (body.size() < 18) return std::nullopt;
+  const std::uint32_t rate = (std::uint32_t{body[10]} << 12) | (std::uint32_t{body[11]} << 4) | (body[12] >> 4);
+  if (rate == 0) return std::nullopt;
+  const std::uint64_t samples = (std::uint64_t{body[13] & 0x0Fu} << 32) | load_u32_be(body.data() + 14);
+  return static_cast<double>(samples) / rate;
+}
+
+}  // namespace zavrin

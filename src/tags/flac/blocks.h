@@ -1,0 +1,21 @@
+#pragma once
+// Bodies of the FLAC metadata blocks the reader looks into (PICTURE and
+// STREAMINFO; Vorbis comments are in vorbis.h).
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "tags/flac/flac_layout.h"
+
+namespace zavrin {
+
+// A PICTURE body (big-endian lengths): type, MIME (normalised to "image/png" or
+// "image/jpeg"), data cut at the body's end. Fields the body is too short for
+// raise the cut-short flag and count as 0.
+FlacPicture parse_flac_picture_block(std::span<const std::uint8_t> body);
+
+// Seconds from the first 18 bytes of a STREAMINFO body: total samples ÷ sample
+// rate; none when the body is shorter or the rate is 0.
+std::optional<double> streaminfo_duration(std::span<const std::uint8_t> body);
+
+}  // namespace zavrin

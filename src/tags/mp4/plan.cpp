@@ -1,0 +1,328 @@
+#include "tags/mp4/plan.h"
+
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "tags/id3/write.h"
+#include "tags/mp4/atoms.h"
+#include "tags/util/io.h"
+#include "tags/util/text.h"
+
+namespace zavrin {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Span = std::span<const std::uint8_t>;
+
+void put_u32_be(Bytes& out, std::uint64_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>((v >> s) & 0xFF));
+}
+
+Span bytes_of(std::string_view s) { return Span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
+
+Bytes data_atom(std::uint32_t type_indicator, Span value) {
+  Bytes head;
+  put_u32_be(head, type_indicator & 0xFFFFFF);  // version 0 + 3-byte type
+  put_u32_be(head, 0);                          // locale
+  return mp4_atom("data", {head, value});
+}
+
+Bytes item(std::string_view type, std::uint32_t indicator, Span value) {
+  Bytes d = data_atom(indicator, value);
+  return mp4_atom(type, {d});
+}
+
+Bytes freeform_item(std::string_view name, std::string_view value) {
+  static const Bytes zero4{0, 0, 0, 0};
+  Bytes mean = mp4_atom("mean", {zero4, bytes_of("com.apple.iTunes")});
+  Bytes nm = mp4_atom("name", {zero4, bytes_of(name)});
+  Bytes d = data_atom(1, bytes_of(value));
+  return mp4_atom("----", {mean, nm, d});
+}
+
+bool managed_item(std::string_view type) {
+  static constexpr std::string_view managed[] = {"\u00a9nam", "\u00a9ART", "aART", "\u00a9alb", "\u00a9day",
+                                                 "\u00a9gen", "\u00a9wrt", "cprt", "trkn", "disk",
+                                                 "rtng", "covr", "gnre"};
+  for (auto m : managed)
+    if (m == type) return true;
+  return false;
+}
+
+bool managed_freeform(std::string_view upper_name) {
+  static constexpr std::string_view managed[] = {"UPC", "ISRC", "LABEL", "BARCODE", "PRODUCER", "FEATURING"};
+  for (auto m : managed)
+    if (m == upper_name) return true;
+  return false;
+}
+
+Span span_bytes(Span buf, const AtomSpan& s) { return buf.subspan(s.start, s.end - s.start); }
+
+Bytes build_ilst(const FileLayout::Mp4& layout, const TagSet& t) {
+  Span moov(layout.moov_bytes);
+  std::vector<Bytes> items;
+  if (layout.ilst) {
+    for (const auto& child : atom_children(moov, *layout.ilst)) {
+      if (managed_item(child.atom_type)) continue;
+      if (child.atom_type == "----" && managed_freeform(unicode_upper(freeform_name(moov, child.span))))
+        continue;
+      auto b = span_bytes(moov, child.span);
+      items.emplace_back(b.begin(), b.end());
+    }
+  }
+  auto text = [&](std::string_view type, const std::string& v) {
+    if (!v.empty()) items.push_back(item(type, 1, bytes_of(v)));
+  };
+  text("\u00a9nam", t.title);
+  text("\u00a9ART", t.artist);
+  text("aART", t.albumArtist);
+  text("\u00a9alb", t.album);
+  text("\u00a9day", t.year);
+  text("\u00a9gen", t.genre);
+  text("\u00a9wrt", t.writers);
+  if (!t.copyright.empty()) text("cprt", "\u2117 " + t.copyright);
+  auto u16 = [](Bytes& b, std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  };
+  if (t.trackNo != 0) {
+    Bytes v{0, 0};
+    u16(v, t.trackNo);
+    u16(v, t.trackTotal);
+    v.insert(v.end(), {0, 0});
+    items.push_back(item("trkn", 0, v));
+  }
+  if (t.discNo != 0) {
+    Bytes v{0, 0};
+    u16(v, t.discNo);
+    u16(v, t.discTotal);
+    items.push_back(item("disk", 0, v));
+  }
+  if (t.explicit_) items.push_back(item("rtng", 21, Bytes{1}));
+  auto freeform = [&](std::string_view name, const std::string& v) {
+    if (!v.empty()) items.push_back(freeform_item(name, v));
+  };
+  freeform("ISRC", t.isrc);
+  freeform("PRODUCER", t.producers);
+  freeform("LABEL", t.label);
+  freeform("BARCODE", t.upc);
+  freeform("FEATURING", t.feat);
+  if (t.cover && !t.cover->data.empty())
+    items.push_back(item("covr", t.cover->mime == "image/png" ? 14 : 13, t.cover->data));
+  std::vector<Span> pieces(items.begin(), items.end());
+  return mp4_atom("ilst", pieces);
+}
+
+Bytes build_hdlr() {
+  Bytes body(8, 0);
+  for (char c : std::string_view("mdirappl")) body.push_back(static_cast<std::uint8_t>(c));
+  body.resize(body.size() + 9, 0);
+  return mp4_atom("hdlr", {body});
+}
+
+// What a rebuild does with one child: keep it, drop it, or put other bytes in its place.
+struct ChildAction {
+  enum class Kind { Keep, Drop, Replace } kind = Kind::Keep;
+  Bytes bytes;
+};
+using ChildRule = std::function<ChildAction(const ChildAtom&)>;
+
+Bytes rebuild_path(Span buf, std::string_view type, const AtomSpan& span, const ChildRule& rule,
+                   const std::vector<Bytes>& extra) {
+  std::vector<Bytes> owned;
+  std::vector<Span> pieces;
+  owned.reserve(atom_children(buf, span).size() + 2);
+  if (span.is_meta && fits(buf.size(), span.content, 4)) pieces.push_back(buf.subspan(span.content, 4));
+  for (const auto& child : atom_children(buf, span)) {
+    ChildAction a = rule(child);
+    if (a.kind == ChildAction::Kind::Keep) pieces.push_back(span_bytes(buf, child.span));
+    if (a.kind == ChildAction::Kind::Replace) {
+      owned.push_back(std::move(a.bytes));
+      pieces.push_back(owned.back());
+    }
+  }
+  for (const auto& e : extra) pieces.push_back(e);
+  return mp4_atom(type, pieces);
+}
+
+struct MetaContext {
+  Span moov;
+  const Bytes& ilst;
+  const Bytes& hdlr;
+};
+
+Bytes rebuild_meta(const MetaContext& ctx, const std::optional<AtomSpan>& meta) {
+  if (!meta) {
+    static const Bytes zero4{0, 0, 0, 0};
+    return mp4_atom("meta", {zero4, ctx.hdlr, ctx.ilst});
+  }
+  ChildRule drop_old = [](const ChildAtom& c) {
+    ChildAction a;
+    if (c.atom_type == "ilst" || c.atom_type == "free") a.kind = ChildAction::Kind::Drop;
+    return a;
+  };
+  return rebuild_path(ctx.moov, "meta", *meta, drop_old, {ctx.ilst});
+}
+
+bool is_offset_container(std::string_view t) {
+  static constexpr std::string_view c[] = {"moov", "trak", "mdia", "minf", "stbl", "udta", "edts", "dinf"};
+  for (auto x : c)
+    if (x == t) return true;
+  return false;
+}
+
+void collect_tables(Span bytes, const AtomSpan& span, std::vector<ChunkOffsetTable>& out, int depth) {
+  if (depth > 32) return;
+  for (const auto& child : atom_children(bytes, span)) {
+    if (is_offset_container(child.atom_type)) {
+      collect_tables(bytes, child.span, out, depth + 1);
+    } else if (child.atom_type == "stco" || child.atom_type == "co64") {
+      ChunkOffsetTable t;
+      t.entries_at = child.span.content + 8;
+      t.is_co64 = child.atom_type == "co64";
+      t.count = read_u32_be_checked(bytes, child.span.content + 4);
+      out.push_back(t);
+    }
+  }
+}
+
+}  // namespace
+
+Bytes mp4_atom(std::string_view atom_type, const std::vector<Span>& pieces) {
+  std::uint64_t total = 8;
+  for (const auto& p : pieces) total += p.size();
+  Bytes out;
+  out.reserve(total);
+  put_u32_be(out, total & 0xFFFFFFFFu);
+  Bytes t = latin1_bytes(atom_type);
+  t.resize(4, ' ');
+  out.insert(out.end(), t.begin(), t.end());
+  for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+std::vector<ChunkOffsetTable> mp4_chunk_offset_tables(Span bytes, const AtomSpan& span) {
+  std::vector<ChunkOffsetTable> out;
+  collect_tables(bytes, span, out, 0);
+  return out;
+}
+
+std::vector<ChunkPosition> mp4_chunk_offsets(const ParsedFile& song) {
+  std::vector<ChunkPosition> out;
+  const auto* layout = std::get_if<FileLayout::Mp4>(&song.layout.variant);
+  if (!layout) return out;
+  Span moov(layout->moov_bytes);
+  for (const auto& t : mp4_chunk_offset_tables(moov, layout->moov_root)) {
+    const std::uint64_t width = t.is_co64 ? 8 : 4;
+    for (std::uint64_t i = 0; i < t.count; ++i) {
+      std::uint64_t at = t.entries_at + i * width;
+      std::uint64_t v = t.is_co64 ? read_u64_be_checked(moov, at) : read_u32_be_checked(moov, at);
+      if (!fits(moov.size(), at, width)) break;  // the flag is raised; the rest is out too
+      ChunkPosition pos{std::numeric_limits<std::uint64_t>::max(), v};
+      for (std::size_t r = 0; r < song.audio.size(); ++r) {
+        const auto& a = song.audio[r];
+        if (v >= a.offset && v - a.offset < a.length) {
+          pos = ChunkPosition{r, v - a.offset};
+          break;
+        }
+      }
+      out.push_back(pos);
+    }
+  }
+  return out;
+}
+
+PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
+  const auto* layout = std::get_if<FileLayout::Mp4>(&song.layout.variant);
+  if (!layout) return err(std::string("this file is not laid out as an M4A file"));
+  Span moov(layout->moov_bytes);
+
+  const Bytes ilst = build_ilst(*layout, wanted);
+  const Bytes hdlr = build_hdlr();
+  MetaContext ctx{moov, ilst, hdlr};
+
+  std::optional<AtomSpan> udta = first_child(moov, layout->moov_root, "udta");
+  std::vector<Bytes> moov_extra;
+  Bytes new_udta;
+  ChildRule replace_meta = [&](const ChildAtom& c) {
+    ChildAction a;
+    if (c.atom_type == "meta") {
+      a.kind = ChildAction::Kind::Replace;
+      a.bytes = rebuild_meta(ctx, c.span);
+    }
+    return a;
+  };
+  if (udta) {
+    bool has_meta = first_child(moov, *udta, "meta").has_value();
+    std::vector<Bytes> extra;
+    if (!has_meta) extra.push_back(rebuild_meta(ctx, std::nullopt));
+    new_udta = rebuild_path(moov, "udta", *udta, replace_meta, extra);
+  } else {
+    moov_extra.push_back(mp4_atom("udta", {rebuild_meta(ctx, std::nullopt)}));
+  }
+  bool udta_replaced = false;
+  ChildRule replace_udta = [&](const ChildAtom& c) {
+    ChildAction a;
+    // Only the first udta is the one rebuilt; moov holds one in practice.
+    if (c.atom_type == "udta" && udta && !udta_replaced && c.span.start == udta->start) {
+      a.kind = ChildAction::Kind::Replace;
+      a.bytes = new_udta;
+      udta_replaced = true;
+    }
+    return a;
+  };
+  Bytes new_moov = rebuild_path(moov, "moov", layout->moov_root, replace_udta, moov_extra);
+
+  if (layout->moov.header_len != 8)
+    return err(with_product_name("{} can\u2019t save into this M4A file (its moov is over 4 GB)"));
+  if (new_moov.size() > 0xFFFFFFFFull)
+    return err(with_product_name("{} can\u2019t save into this M4A file (its moov would pass 4 GB)"));
+
+  const std::int64_t old_size = static_cast<std::int64_t>(layout->moov.size);
+  const std::int64_t delta = static_cast<std::int64_t>(new_moov.size()) - old_size;
+  auto limit = add_u64(layout->moov.offset, layout->moov.size);
+  if (!limit) return err(std::string(cut_short_message));
+  if (delta != 0) {
+    AtomSpan root{0, new_moov.size(), 8, false};
+    for (const auto& t : mp4_chunk_offset_tables(new_moov, root)) {
+      const std::uint64_t width = t.is_co64 ? 8 : 4;
+      for (std::uint64_t i = 0; i < t.count; ++i) {
+        std::uint64_t at = t.entries_at + i * width;
+        if (!fits(new_moov.size(), at, width)) {
+          raise_cut_short();
+          break;
+        }
+        std::uint8_t* p = new_moov.data() + at;
+        std::uint64_t v = t.is_co64 ? load_u64_be(p) : load_u32_be(p);
+        if (v < *limit) continue;
+        std::uint64_t nv;
+        if (delta >= 0) {
+          auto s = add_u64(v, static_cast<std::uint64_t>(delta));
+          if (!s) return err(std::string("this M4A file is too big to retag"));
+          nv = *s;
+        } else {
+          nv = v - static_cast<std::uint64_t>(-delta);  // v ≥ limit > the old moov's size
+        }
+        if (!t.is_co64 && nv > 0xFFFFFFFFull) return err(std::string("this M4A file is too big to retag"));
+        for (std::uint64_t k = 0; k < width; ++k)
+          p[k] = static_cast<std::uint8_t>((nv >> (8 * (width - 1 - k))) & 0xFF);
+      }
+    }
+  }
+
+  WritePlan plan;
+  bool moov_done = false;
+  for (const auto& a : layout->atoms) {
+    if (a.atom_type == "moov" && !moov_done && a.offset == layout->moov.offset) {
+      plan.push_back(WritePiece::of_bytes(new_moov));
+      moov_done = true;
+    } else {
+      plan.push_back(WritePiece::of_range(a.offset, a.size));
+    }
+  }
+  return plan;
+}
+
+}  // namespace zavrin

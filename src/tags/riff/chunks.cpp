@@ -1,0 +1,125 @@
+#include "tags/riff/chunks.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <utility>
+
+#include "tags/util/io.h"
+#include "tags/util/text.h"
+
+namespace zavrin {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kInfoIds{{
+    {"INAM", "title"},
+    {"IART", "artist"},
+    {"IPRD", "album"},
+    {"ICRD", "year"},
+    {"IGNR", "genre"},
+    {"ITRK", "trackNo"},
+    {"IPRT", "trackNo"},
+    {"ICOP", "copyright"},
+}};
+
+std::uint32_t load_size(const std::uint8_t* p, ChunkOrder order) {
+  return order == ChunkOrder::Little ? load_u32_le(p) : load_u32_be(p);
+}
+
+bool printable_id(const std::uint8_t* p) {
+  return std::all_of(p, p + 4, [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; });
+}
+
+// An id a real writer would use: letters, digits and inner spaces.
+bool plain_id(const std::uint8_t* p) {
+  if (p[0] == ' ') return false;
+  return std::all_of(p, p + 4, [](std::uint8_t b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == ' ';
+  });
+}
+
+// A chunk header at `at` inside `look` (which starts at file offset `base`)
+// whose body fits in the file.
+bool fitting_plain_header(std::span<const std::uint8_t> look, std::uint64_t base, std::uint64_t at,
+                          std::uint64_t file_size, ChunkOrder order) {
+  if (!fits(look.size(), at, 8) || !plain_id(look.data() + at)) return false;
+  const std::uint64_t header_end = base + at + 8;
+  return header_end <= file_size && load_size(look.data() + at + 4, order) <= file_size - header_end;
+}
+
+}  // namespace
+
+std::optional<std::string_view> riff_info_field(std::string_view id) {
+  for (const auto& [info_id, key] : kInfoIds) {
+    if (info_id == id) return key;
+  }
+  return std::nullopt;
+}
+
+Result<ChunkWalk, IoError> walk_chunks(const File& file, std::uint64_t file_size, ChunkOrder order,
+                                       std::string_view audio_id) {
+  ChunkWalk walk;
+  if (file_size < 20) return walk;
+  std::vector<bool> runs_past_end;
+  std::uint64_t offset = 12;
+  while (offset <= file_size && file_size - offset >= 8) {
+    auto header = read_at(file, file_size, offset, 8);
+    if (!header) return err(header.error());
+    std::uint64_t stored = 0;
+    if (header->size() < 8) {
+      raise_cut_short();
+      header->resize(8, 0);
+    } else {
+      stored = load_size(header->data() + 4, order);
+    }
+    if (!printable_id(header->data())) break;
+    RiffChunk chunk;
+    chunk.id = latin1_to_utf8(std::span<const std::uint8_t>(header->data(), 4));
+    chunk.offset = offset;
+    const bool is_audio = chunk.id == audio_id;
+    const std::uint64_t available = file_size - offset - 8;
+    // One byte short is tolerated: a writer that forgot the pad byte of an
+    // odd-sized audio chunk at the very end.
+    if (is_audio && (stored == 0xFFFFFFFFu || (stored != 0 && stored > available + 1))) {
+      return err(read_error(audio_chunk_size_message));
+    }
+    chunk.size = std::min(stored, available);
+    runs_past_end.push_back(stored > available);
+    const std::uint64_t body_end = offset + 8 + chunk.size;
+    bool pad = false;
+    if (chunk.size % 2 == 1 && body_end < file_size) {
+      // The pad byte should be 0. Some writers leave it out; then the next
+      // chunk starts right at the body's end, and stepping over a "pad" would
+      // misread (and hide) every chunk after it.
+      auto look = read_at(file, file_size, body_end, 9);
+      if (!look) return err(look.error());
+      const bool pad_missing = !look->empty() && (*look)[0] != 0 &&
+                               fitting_plain_header(*look, body_end, 0, file_size, order) &&
+                               !fitting_plain_header(*look, body_end, 1, file_size, order);
+      pad = !pad_missing;
+    }
+    chunk.span = 8 + chunk.size + (pad ? 1 : 0);
+    if (is_audio && !walk.audio) walk.audio = walk.chunks.size();
+    walk.chunks.push_back(std::move(chunk));
+    offset += walk.chunks.back().span;
+  }
+
+  if (walk.audio) {
+    const std::size_t a = *walk.audio;
+    const bool audio_is_last = a + 1 == walk.chunks.size();
+    // Bytes right after the audio chunk that no chunk covers: its stored size is
+    // smaller than the audio really there, and a save would drop the rest.
+    if (audio_is_last && offset < file_size) return err(read_error(audio_chunk_size_message));
+    if (!audio_is_last && runs_past_end[a + 1]) {
+      // A "chunk" claiming to run past the end right after the audio is most
+      // likely more audio. AIFF saves insert their tag chunk right after SSND,
+      // and an empty WAV "data" chunk would leave it unverified.
+      const std::uint64_t stored_audio = walk.chunks[a].size;
+      if (order == ChunkOrder::Big || stored_audio == 0) return err(read_error(audio_chunk_size_message));
+    }
+  }
+  return walk;
+}
+
+}  // namespace zavrin

@@ -1,0 +1,176 @@
+#include "tags/riff/plan.h"
+
+#include <array>
+
+#include "tags/id3/write.h"
+#include "tags/util/io.h"
+
+namespace zavrin {
+
+namespace {
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint64_t v, bool little_endian) {
+  auto b = [&](int shift) { return static_cast<std::uint8_t>((v >> shift) & 0xFF); };
+  if (little_endian) {
+    out.insert(out.end(), {b(0), b(8), b(16), b(24)});
+  } else {
+    out.insert(out.end(), {b(24), b(16), b(8), b(0)});
+  }
+}
+
+// The INFO ids whose values the tags rewrite; every other item is carried over.
+bool managed_info_id(std::string_view id) {
+  static constexpr std::array<std::string_view, 8> ids{"INAM", "IART", "IPRD", "ICRD",
+                                                       "IGNR", "ITRK", "IPRT", "ICOP"};
+  for (auto m : ids)
+    if (m == id) return true;
+  return false;
+}
+
+struct InfoItem {
+  std::string id;
+  std::vector<std::uint8_t> value;
+};
+
+// The items of a LIST/INFO body that are not managed, in their order.
+void kept_info_items(const std::vector<std::uint8_t>& body, std::vector<InfoItem>& out) {
+  if (body.size() < 12 || std::string_view(reinterpret_cast<const char*>(body.data()), 4) != "INFO")
+    return;
+  std::uint64_t pos = 4;
+  while (fits(body.size(), pos, 8)) {
+    std::string id(reinterpret_cast<const char*>(body.data() + pos), 4);
+    std::uint64_t size = load_u32_le(body.data() + pos + 4);
+    std::uint64_t start = pos + 8;
+    std::uint64_t end = start + size < body.size() ? start + size : body.size();
+    if (!managed_info_id(id)) out.push_back(InfoItem{id, {body.begin() + static_cast<std::ptrdiff_t>(start),
+                                                          body.begin() + static_cast<std::ptrdiff_t>(end)}});
+    pos = start + size + (size & 1);  // size is at most 2^32, so this never wraps
+  }
+}
+
+// One INFO item with its id written byte for byte as it was read.
+void append_info_item(std::vector<std::uint8_t>& info, const std::string& raw_id,
+                      const std::vector<std::uint8_t>& value) {
+  info.insert(info.end(), raw_id.begin(), raw_id.end());
+  put_u32(info, value.size(), true);
+  info.insert(info.end(), value.begin(), value.end());
+  if (value.size() & 1) info.push_back(0);
+}
+
+std::vector<std::uint8_t> text_value(const std::string& text) {
+  std::vector<std::uint8_t> v(text.begin(), text.end());
+  v.push_back(0);
+  return v;
+}
+
+
+}  // namespace
+
+std::vector<std::uint8_t> riff_chunk(std::string_view id, const std::vector<std::uint8_t>& body,
+                                     bool little_endian) {
+  std::vector<std::uint8_t> out = latin1_bytes(id);
+  out.resize(4, ' ');
+  put_u32(out, body.size(), little_endian);
+  out.insert(out.end(), body.begin(), body.end());
+  if (body.size() & 1) out.push_back(0);
+  return out;
+}
+
+void info_subchunk(std::vector<std::uint8_t>& info, std::string_view id,
+                   const std::vector<std::uint8_t>& value) {
+  auto idb = latin1_bytes(id);
+  idb.resize(4, ' ');
+  append_info_item(info, std::string(idb.begin(), idb.end()), value);
+}
+
+PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const File& file,
+                          std::uint64_t file_size) {
+  const auto* layout = std::get_if<FileLayout::Riff>(&song.layout.variant);
+  if (!layout) return err(std::string("this file is not laid out as a WAV or AIFF file"));
+  const bool wav = song.format == "wav";
+  const bool le = wav;
+
+  auto tag = build_id3v2_tag(wanted, layout->frames);
+  if (!tag.ok()) return err(tag.error());
+  const auto tag_chunk = riff_chunk(wav ? "id3 " : "ID3 ", tag.value(), le);
+
+  std::vector<InfoItem> kept_items;
+  if (wav) {
+    for (const auto& c : layout->chunks) {
+      if (c.id != "LIST") continue;
+      // Only INFO lists are read whole; other lists are copied as ranges.
+      auto head = read_at(file, file_size, c.offset + 8, 4);
+      if (!head.ok()) return err(head.error().message);
+      if (head->size() < 4 || std::string_view(reinterpret_cast<const char*>(head->data()), 4) != "INFO")
+        continue;
+      auto body = read_at(file, file_size, c.offset + 8, c.size);
+      if (!body.ok()) return err(body.error().message);
+      kept_info_items(body.value(), kept_items);
+    }
+  }
+
+  WritePlan body;
+  bool tags_placed = false;
+  for (const auto& c : layout->chunks) {
+    const std::string& id = c.id;
+    if (id == "id3 " || id == "ID3 ") continue;
+    if (!wav && (id == "NAME" || id == "AUTH")) {
+      const std::string& text = id == "NAME" ? wanted.title : wanted.artist;
+      // Only Latin-1 fits these chunks; other characters become "?", never a stray byte.
+      if (!text.empty()) body.push_back(WritePiece::of_bytes(riff_chunk(id, latin1_or_question(text), le)));
+      continue;
+    }
+    if (wav && id == "LIST") {
+      auto head = read_at(file, file_size, c.offset + 8, 4);
+      if (!head.ok()) return err(head.error().message);
+      if (head->size() == 4 && std::string_view(reinterpret_cast<const char*>(head->data()), 4) == "INFO")
+        continue;
+    }
+    if (wav && id == "data" && !tags_placed) {
+      std::vector<std::uint8_t> info;
+      for (const auto& item : kept_items) append_info_item(info, item.id, item.value);
+      auto add_text = [&](const char* iid, const std::string& v) {
+        if (!v.empty()) info_subchunk(info, iid, text_value(v));
+      };
+      add_text("INAM", wanted.title);
+      add_text("IART", wanted.artist);
+      add_text("IPRD", wanted.album);
+      add_text("ICRD", wanted.year);
+      add_text("IGNR", wanted.genre);
+      if (wanted.trackNo != 0) add_text("ITRK", std::to_string(wanted.trackNo));
+      if (!wanted.copyright.empty()) add_text("ICOP", "\u2117 " + wanted.copyright);
+      if (!info.empty()) {
+        std::vector<std::uint8_t> list{'I', 'N', 'F', 'O'};
+        list.insert(list.end(), info.begin(), info.end());
+        body.push_back(WritePiece::of_bytes(riff_chunk("LIST", list, true)));
+      }
+      body.push_back(WritePiece::of_bytes(tag_chunk));
+      tags_placed = true;
+    }
+    body.push_back(WritePiece::of_range(c.offset, c.span));
+    if ((c.size & 1) && c.span == c.size + 8) body.push_back(WritePiece::of_bytes({0}));
+    if (!wav && id == "SSND" && !tags_placed) {
+      body.push_back(WritePiece::of_bytes(tag_chunk));
+      tags_placed = true;
+    }
+  }
+  if (!tags_placed) return err(std::string("no audio in this file"));
+
+  auto body_len = plan_length(body);
+  if (!body_len || *body_len > 0xFFFFFFFFull - 4) return err(std::string(too_big_for_riff));
+  std::vector<std::uint8_t> header;
+  auto magic = wav ? std::string_view("RIFF") : std::string_view("FORM");
+  header.insert(header.end(), magic.begin(), magic.end());
+  put_u32(header, *body_len + 4, le);
+  auto form = latin1_bytes(layout->form_type);
+  form.resize(4, ' ');
+  header.insert(header.end(), form.begin(), form.end());
+
+  WritePlan plan;
+  plan.reserve(body.size() + 1);
+  plan.push_back(WritePiece::of_bytes(std::move(header)));
+  for (auto& p : body) plan.push_back(std::move(p));
+  return plan;
+}
+
+}  // namespace zavrin
