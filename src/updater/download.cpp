@@ -1,0 +1,154 @@
+#include "updater/download.h"
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "platform/files.h"
+#include "updater/http.h"
+#include "updater/record.h"
+
+namespace zavrin {
+
+namespace {
+constexpr std::size_t kBufferSize = 1u << 20;
+constexpr std::uint64_t kBodyLimit = 4294967296ull;
+
+using DigestCtx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+DigestCtx new_sha512() {
+  DigestCtx ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (ctx) EVP_DigestInit_ex(ctx.get(), EVP_sha512(), nullptr);
+  return ctx;
+}
+
+std::string finish_sha512(EVP_MD_CTX* ctx) {
+  std::array<unsigned char, 64> digest{};
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(ctx, digest.data(), &len);
+  return encode_base64(digest);
+}
+
+bool is_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-';
+}
+}  // namespace
+
+std::vector<unsigned char> new_download_buffer() { return std::vector<unsigned char>(kBufferSize, 0); }
+
+std::string encode_base64(const std::array<unsigned char, 64>& digest) {
+  std::array<unsigned char, 89> out{};
+  int n = EVP_EncodeBlock(out.data(), digest.data(), static_cast<int>(digest.size()));
+  return std::string(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(n));
+}
+
+std::optional<std::string> odd_file_name(const std::string& url) {
+  auto odd = [&] { return fmt::format("odd file name {}", url); };
+  if (url.find("..") != std::string::npos) return odd();
+  if (!url.empty() && (url.front() == '/' || url.find("://") != std::string::npos ||
+                       url.find('\\') != std::string::npos))
+    return odd();
+  // The saved file's name comes from the feed: only plain names are taken.
+  std::string name = url.substr(url.find_last_of('/') == std::string::npos ? 0 : url.find_last_of('/') + 1);
+  if (name.empty() || name.front() == '.' || name.front() == '-') return odd();
+  for (char c : name) {
+    if (!is_name_char(c)) return odd();
+  }
+  return std::nullopt;
+}
+
+Result<std::string> file_sha512_base64(const std::filesystem::path& path) {
+  auto f = File::open_read(path);
+  if (!f.ok()) return err(f.error().message);
+  auto ctx = new_sha512();
+  if (!ctx) return err("the digest could not start");
+  auto buffer = new_download_buffer();
+  std::uint64_t offset = 0;
+  for (;;) {
+    auto n = f->read_at(offset, buffer.data(), buffer.size());
+    if (!n.ok()) return err(n.error().message);
+    if (*n == 0) break;
+    EVP_DigestUpdate(ctx.get(), buffer.data(), *n);
+    offset += *n;
+  }
+  return finish_sha512(ctx.get());
+}
+
+Result<std::filesystem::path> download_update(const std::string& feed_base, const std::string& url,
+                                              const std::string& sha512, std::uint64_t size) {
+  return download_update_into(updates_folder(), feed_base, url, sha512, size);
+}
+
+Result<std::filesystem::path> download_update_into(const std::filesystem::path& updates_dir,
+                                                   const std::string& feed_base, const std::string& url,
+                                                   const std::string& sha512, std::uint64_t size) {
+  if (auto odd = odd_file_name(url)) return err(*odd);
+
+  std::error_code ec;
+  std::filesystem::remove_all(updates_dir, ec);
+  if (auto made = create_dirs(updates_dir); !made.ok()) return err(made.error().message);
+
+  std::string name = url.substr(url.find_last_of('/') == std::string::npos ? 0 : url.find_last_of('/') + 1);
+  std::filesystem::path target = updates_dir / name;
+  // The bytes land under a temporary name; only a verified file takes the real one.
+  std::filesystem::path partial = updates_dir / ("." + name + ".part");
+
+  auto ctx = new_sha512();
+  if (!ctx) return err("the digest could not start");
+  std::optional<File> file;
+  std::optional<std::string> open_error;
+  std::uint64_t count = 0;
+  BodySink sink = [&](std::uint16_t status, std::string_view chunk) -> std::optional<std::string> {
+    if (status != 200) return std::nullopt;  // the status is reported after the transfer
+    if (!file) {
+      auto f = File::create_new(partial, 0700);
+      if (!f.ok()) {
+        open_error = f.error().message;
+        return open_error;
+      }
+      file = std::move(*f);
+    }
+    if (count + chunk.size() > kBodyLimit) return std::string("the download is larger than 4 GiB");
+    EVP_DigestUpdate(ctx.get(), chunk.data(), chunk.size());
+    if (auto w = file->write_all(chunk.data(), chunk.size()); !w.ok()) {
+      return w.error().code == 0 ? std::string("failed to write whole buffer") : w.error().message;
+    }
+    count += chunk.size();
+    return std::nullopt;
+  };
+
+  HttpAgent agent = http_agent(3600);
+  auto response = agent.get(feed_base + url, sink);
+  if (!response.ok()) return err(response.error().message);
+  if (response->status != 200) return err(fmt::format("the download answered {}", response->status));
+  if (!file) {
+    auto f = File::create_new(partial, 0700);
+    if (!f.ok()) return err(f.error().message);
+    file = std::move(*f);
+  }
+  if (auto s = file->sync(); !s.ok()) return err(s.error().message);
+  if (auto c = file->close(); !c.ok()) return err(c.error().message);
+  std::string digest = finish_sha512(ctx.get());
+
+  if (size != 0 && size != count) {
+    (void)remove_file(partial);
+    return err(fmt::format("{} bytes, the feed says {}", count, size));
+  }
+  if (digest != sha512) {
+    (void)remove_file(partial);
+    return err("sha512 doesn’t match the feed");
+  }
+  if (auto r = rename_replace(partial, target); !r.ok()) {
+    (void)remove_file(partial);
+    return err(r.error().message);
+  }
+  (void)sync_dir(updates_dir);
+  log_update(fmt::format("downloaded {} bytes, sha512 matches", count));
+  return target;
+}
+
+}  // namespace zavrin
