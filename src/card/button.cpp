@@ -1,0 +1,27 @@
+#include <algorithm>
+
+#include "card/widgets.h"
+#include "view/palette.h"
+
+namespace zavrin {
+
+void draw_button(TextEngine& engine, Scene& scene, Rect rect, std::string_view label, bool enabled) {
+  const Rect r{std::min(rect.x0, rect.x1), std::min(rect.y0, rect.y1), std::max(rect.x0, rect.x1),
+               std::max(rect.y0, rect.y1)};
+  const double radius = std::min(std::min(r.width(), r.height()) / 2, 24.0);
+  fill_shape(scene, enabled ? palette::text : palette::control, RoundedRect::uniform(r, radius));
+  const double w = text_layout(engine, label, 20, 0, false)->width;
+  const double band_top = r.y0 + (r.height() - 24) / 2;
+  draw_text(engine, scene, label, (r.x0 + r.x1) / 2 - w / 2, band_text_y(engine, band_top, 24, 20), 20,
+            0, false, enabled ? palette::background : palette::faint);
+}
+
+void draw_placeholder_strip(Scene& scene, double x, double y) {
+  fill_rect(scene, palette::panel, Rect{x, y, x + 560, y + 26});
+  fill_shape(scene, palette::background, RoundedRect::uniform(Rect{x - 64, y, x + 64, y + 26}, 13));
+  fill_shape(scene, palette::background, RoundedRect::uniform(Rect{x + 496, y, x + 624, y + 26}, 13));
+  const Color dot = hex_color(0xE6E2DA, 0.1804f);
+  for (int i = 0; i < 40; ++i) fill_circle(scene, dot, Circle{x + 85 + 10.0 * i, y + 12, 1});
+}
+
+}  // namespace zavrin
