@@ -1,0 +1,55 @@
+#pragma once
+// Writing ID3v2.3 tags: the frames of the old tags that the program does not manage
+// (re-encoded where version 2.3 cannot hold their encoding), then new frames made
+// from the wanted tags. Also the byte routines for ISO-8859-1 and UTF-16 text that
+// the other writers share.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/result.h"
+#include "tags/id3/frames.h"
+#include "tags/tagset.h"
+
+namespace zavrin {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The text (UTF-8) as UTF-16 code units, each reduced to its low byte: exact
+// ISO-8859-1 for characters up to U+00FF. For ids, MIME types and other byte texts.
+Bytes latin1_bytes(std::string_view text);
+// The text as ISO-8859-1 with every character above U+00FF written as "?".
+Bytes latin1_or_question(std::string_view text);
+// UTF-16 code units (surrogate pairs above U+FFFF), low byte first; no byte-order mark.
+Bytes utf16le_bytes(std::string_view text);
+// True when every character of the text is U+00FF or below.
+bool fits_latin1(std::string_view text);
+
+// Encoding 0 gives latin1_bytes, encoding 1 gives FF FE followed by utf16le_bytes.
+Bytes id3_encode_text(std::uint8_t encoding, std::string_view text);
+// Both texts in one encoding (1 when either has a character above U+00FF, else 0):
+// the first, its terminator (one or two zero bytes), the second.
+std::pair<std::uint8_t, Bytes> id3_encode_pair(std::string_view first, std::string_view second);
+
+// A version 2.3 frame: id (cut or zero-filled to 4 bytes), big-endian body length,
+// flags 00 00, body.
+Bytes id3_frame(std::string_view id, std::span<const std::uint8_t> body);
+Bytes id3_text_frame(std::string_view id, std::string_view text);
+Bytes id3_txxx_frame(std::string_view description, std::string_view value);
+
+// Largest frame area an ID3v2 tag header can describe (28 bits).
+inline constexpr std::uint64_t id3_max_frames_size = (1ull << 28) - 1;
+
+// The complete ID3v2.3 tag for the wanted (normalised) tags, keeping the old frames
+// that are not managed. Fails only when the frames would not fit the 28-bit size.
+Result<Bytes> build_id3v2_tag(const TagSet& wanted, const std::vector<Id3Frame>& old_frames);
+
+// The genre as an ID3 reader gives it back after it was written as a TCON text
+// (numeric genres such as "17" or "(17)" become their names), applied until it no
+// longer changes.
+std::string id3_genre_as_read(std::string_view genre);
+
+}  // namespace zavrin

@@ -1,0 +1,242 @@
+#include "tags/save/song.h"
+
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/save_files.h"
+#include "tags/flac/plan.h"
+#include "tags/id3/write.h"
+#include "tags/mp3/plan.h"
+#include "tags/mp4/plan.h"
+#include "tags/read.h"
+#include "tags/riff/plan.h"
+#include "tags/save/hash.h"
+#include "tags/save/pieces.h"
+#include "tags/util/io.h"
+#include "tags/util/text.h"
+
+namespace zavrin {
+
+namespace {
+
+FileMark mark_of(const FileInfo& fi) { return file_mark_from_times(fi.mtime_sec, fi.mtime_nsec, fi.size); }
+
+// The wanted tags as the format keeps them, so that what is written reads back as
+// itself: every reader keeps four characters of a year, and an ID3 reader turns
+// numeric genres ("17", "(17)") into names.
+void as_format_keeps(TagSet& t, std::string_view format) {
+  t.year = first_four_chars(t.year);
+  if (format == "mp3" || format == "wav" || format == "aiff") t.genre = id3_genre_as_read(t.genre);
+}
+
+PlanResult make_plan(const ParsedFile& song, const TagSet& wanted, const File& file, std::uint64_t size) {
+  if (song.format == "mp3") return plan_mp3(song, wanted);
+  if (song.format == "wav" || song.format == "aiff") return plan_riff_aiff(song, wanted, file, size);
+  if (song.format == "flac") return plan_flac(song, wanted);
+  return plan_m4a(song, wanted);
+}
+
+SongSaveResult failure(const SongSaveItem& item, std::string message, std::uint8_t cls) {
+  SongSaveResult r;
+  r.path = item.path;
+  r.message = std::move(message);
+  r.ok = false;
+  r.error_class = cls;
+  return r;
+}
+
+// Steps 6 to 20 of one song, with the files it opens; the caller cleans up.
+class SongSave {
+ public:
+  SongSave(const SongSaveItem& item, std::filesystem::path song, std::filesystem::path temp,
+           std::string format, TagSet wanted, const SaveHooks* hooks)
+      : item_(item), song_path_(std::move(song)), temp_path_(std::move(temp)),
+        format_(std::move(format)), wanted_(std::move(wanted)), hooks_(hooks) {}
+
+  SongSaveResult run() {
+    auto r = steps();
+    if (!r.ok) {
+      song_ = std::nullopt;
+      temp_ = std::nullopt;
+      if (!renamed_) (void)remove_file(temp_path_);
+    }
+    return r;
+  }
+
+ private:
+  void done(int step) {
+    if (hooks_ && hooks_->after_step) hooks_->after_step(step, song_path_, temp_path_);
+  }
+  SongSaveResult fail(std::string message, std::uint8_t cls = save_class::failed) {
+    return failure(item_, std::move(message), cls);
+  }
+
+  SongSaveResult steps() {
+    // 6: the song file, open for reading only, and its starting mark.
+    auto opened = open_for_read(song_path_);
+    if (!opened.ok()) return fail(opened.error().message);
+    song_.emplace(std::move(opened.value()));
+    auto info = song_->file.info();
+    if (!info.ok()) return fail(info.error().message);
+    const FileMark start = mark_of(info.value());
+    if (start.size != song_->size) return fail(msg_changed_while_saving(), save_class::changed);
+    done(6);
+
+    // 7: the file must be as it was read or last saved.
+    if (file_changed_since(item_.mark, start)) return fail(msg_changed_since_read(), save_class::changed);
+    done(7);
+
+    // 8: a song without write bits is locked.
+    auto attrs = stat_path(song_path_);
+    if (!attrs.ok() || !attrs->writable_by_mode()) return fail(msg_song_locked(), save_class::song_locked);
+    const std::uint32_t mode = attrs->mode;
+    done(8);
+
+    // 9: the song as it stands.
+    auto parsed = read_tags(song_->file, song_->size, format_);
+    if (!parsed.ok()) return fail(parsed.error().message);
+    done(9);
+
+    // 10: the digest of its audio.
+    auto before = hash_audio_ranges(song_->file, song_->size, parsed->audio);
+    if (!before.ok()) return fail(before.error().message);
+    done(10);
+
+    // 11: the plan.
+    clear_cut_short();
+    auto plan = make_plan(parsed.value(), wanted_, song_->file, song_->size);
+    const bool cut = take_cut_short();
+    if (!plan.ok()) return fail(plan.error());
+    if (cut) return fail(cut_short_message);
+    TagSet expected = wanted_;
+    if (format_ == "flac") {
+      expected.cover = flac_cover_after_save(parsed.value(), wanted_);
+      expected = normalize_tags(expected);
+    }
+    done(11);
+
+    // 12: the temporary file, flushed to disk with the song's permission bits.
+    auto written = write_pieces(song_->file, song_->size, plan.value(), temp_path_, mode);
+    plan = PlanResult(WritePlan{});  // the plan's bytes are no longer needed
+    if (!written.ok()) {
+      switch (classify_io_error(written.error())) {
+        case 1: return fail(msg_folder_locked(), save_class::folder_locked);
+        case 3: return fail(msg_disk_full(), save_class::disk_full);
+        default: return fail(written.error().message);
+      }
+    }
+    done(12);
+
+    // 13, 14: the temporary file read back.
+    auto reopened = open_for_read(temp_path_);
+    if (!reopened.ok()) return fail(reopened.error().message);
+    temp_.emplace(std::move(reopened.value()));
+    done(13);
+    auto readback = read_tags(temp_->file, temp_->size, format_);
+    if (!readback.ok()) return fail(readback.error().message);
+    done(14);
+
+    // 15: every field as wanted.
+    auto changed = changed_fields(expected, normalize_tags(readback->tags));
+    if (!changed.empty())
+      return fail("the new tags didn\u2019t read back (" + join_keys(changed) + ")");
+    done(15);
+
+    // 16: the audio bytes exactly as they were.
+    auto after = hash_audio_ranges(temp_->file, temp_->size, readback->audio);
+    if (!after.ok()) return fail(after.error().message);
+    if (after->sha256 != before->sha256 || after->bytes != before->bytes)
+      return fail("the audio didn\u2019t copy over exactly");
+    done(16);
+
+    // 17: every M4A chunk offset still points at the same audio byte.
+    if (format_ == "m4a" && mp4_chunk_offsets(readback.value()) != mp4_chunk_offsets(parsed.value()))
+      return fail("the audio\u2019s positions moved");
+    done(17);
+
+    // 18: the song file must not have changed while it was being saved.
+    temp_ = std::nullopt;
+    auto now = stat_path(song_path_);
+    if (!now.ok()) return fail(now.error().message);
+    const FileMark current = mark_of(now.value());
+    if (current.size != start.size || current.modified_ms != start.modified_ms)
+      return fail(msg_changed_while_saving(), save_class::changed);
+    done(18);
+
+    // 19: the replacement.
+    song_ = std::nullopt;
+    auto moved = rename_replace(temp_path_, song_path_);
+    if (!moved.ok()) {
+      int code = moved.error().code;
+      if (code == EACCES || code == EPERM || code == EBUSY || code == ETXTBSY)
+        return fail(msg_in_use(), save_class::in_use);
+      return fail(moved.error().message);
+    }
+    renamed_ = true;
+    // The rename is atomic either way; flushing the folder only makes it durable sooner.
+    (void)sync_dir(song_path_.parent_path());
+    done(19);
+
+    // 20: the song's new state.
+    auto saved = stat_path(song_path_);
+    if (!saved.ok())
+      return fail(with_product_name("the song was saved, but {} couldn\u2019t read its new state (") +
+                  saved.error().message + ")");
+    SongSaveResult r;
+    r.mark = mark_of(saved.value());
+    r.path = item_.path;
+    r.ok = true;
+    r.error_class = save_class::none;
+    done(20);
+    return r;
+  }
+
+  const SongSaveItem& item_;
+  std::filesystem::path song_path_;
+  std::filesystem::path temp_path_;
+  std::string format_;
+  TagSet wanted_;
+  const SaveHooks* hooks_;
+  std::optional<OpenSong> song_;
+  std::optional<OpenSong> temp_;
+  bool renamed_ = false;
+};
+
+}  // namespace
+
+SongSaveResult save_song(const SaveJob& job, const SongSaveItem& item, const SaveHooks* hooks) {
+  // 1: the wanted tags.
+  TagSet wanted = wanted_tags(job, item);
+  // 2: the canonical path; the file must exist.
+  std::error_code ec;
+  std::filesystem::path song = std::filesystem::canonical(item.path, ec);
+  if (ec) return failure(item, ec.message(), save_class::failed);
+  // 3: the format key.
+  auto format = format_of_path(song);
+  if (!format) format = format_of_path(item.path);
+  if (!format) return failure(item, with_product_name("{} doesn\u2019t read this kind of file"), save_class::failed);
+  // 4: normalised, in the form the format keeps.
+  wanted = normalize_tags(wanted);
+  as_format_keeps(wanted, *format);
+  // 5: the temporary path, cleared of any file an earlier save left.
+  std::filesystem::path temp = temp_path_for(song, current_process_id());
+  (void)remove_file(temp);
+  if (hooks && hooks->after_step) hooks->after_step(5, song, temp);
+  return SongSave(item, song, temp, std::string(*format), std::move(wanted), hooks).run();
+}
+
+void run_save_job(SaveJob job, const SaveSink& sink, const SaveHooks* hooks) {
+  settle_cover_mime(job);
+  SaveFinished finished;
+  finished.results.reserve(job.songs.size());
+  const std::uint64_t total = job.songs.size();
+  for (const auto& item : job.songs) {
+    finished.results.push_back(save_song(job, item, hooks));
+    if (sink.progress) (void)sink.progress(SaveProgress{finished.results.size(), total});
+  }
+  if (sink.finished) (void)sink.finished(std::move(finished));
+}
+
+}  // namespace zavrin

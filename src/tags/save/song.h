@@ -1,0 +1,38 @@
+#pragma once
+// Saving one song through a verified replacement: the song file is only read; a
+// temporary file beside it receives the new tags and the copied audio, is read back
+// and compared, and only then renamed over the song.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tags/save/job.h"
+#include "tags/tagset.h"
+
+namespace zavrin {
+
+// The tags a song should carry, from the job's release values and the item
+// (not yet normalised). The job's cover must already have its MIME type.
+TagSet wanted_tags(const SaveJob& job, const SongSaveItem& item);
+
+// The job's cover with an empty MIME text replaced by the one its bytes show.
+void settle_cover_mime(SaveJob& job);
+
+// The temporary file beside `song`: ".{name}.zavrin-{pid}.tmp", with the name part
+// shortened (on a character boundary) so the whole name stays within 255 bytes.
+std::filesystem::path temp_path_for(const std::filesystem::path& song, std::uint32_t pid);
+
+// Lets tests act between the steps of a save (numbered 1 to 20): called after each
+// step that succeeded, with the canonical song path and the temporary path.
+struct SaveHooks {
+  std::function<void(int step, const std::filesystem::path& song, const std::filesystem::path& temp)>
+      after_step;
+};
+
+SongSaveResult save_song(const SaveJob& job, const SongSaveItem& item, const SaveHooks* hooks = nullptr);
+
+// The job run song by song with explicit hooks (save_worker runs it without).
+void run_save_job(SaveJob job, const SaveSink& sink, const SaveHooks* hooks);
+
+}  // namespace zavrin
