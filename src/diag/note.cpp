@@ -3,13 +3,18 @@
 #include <cstdio>
 #include <string>
 
+#include "diag/log.h"
+#include "diag/state.h"
+
 namespace zavrin {
 
-// Until the diagnostics log is built, notes go to standard error only.
 void note(std::string_view text) {
   std::string line(text);
   line += '\n';
+  // A failed write to standard error is ignored: the log line still follows.
   std::fwrite(line.data(), 1, line.size(), stderr);
+  auto [kind, rest] = split_note(text);
+  diagnostics().append_log(kind, rest);
 }
 
 }  // namespace zavrin

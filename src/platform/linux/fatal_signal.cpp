@@ -1,0 +1,174 @@
+#include "platform/fatal_signal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "platform/thread.h"
+
+namespace zavrin {
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_old[32];
+char g_log_path[4096];
+char g_record_path[4096];
+std::atomic<bool> g_recorded{false};
+char g_in[65536];
+char g_out[65536 + 32];
+char g_line[512];
+std::thread::id g_main_thread;
+
+struct Buf {
+  char* p;
+  unsigned long cap;
+  unsigned long n = 0;
+  void put(const char* s) {
+    while (*s && n < cap) p[n++] = *s++;
+  }
+  void put(char c) {
+    if (n < cap) p[n++] = c;
+  }
+  void num(long v, int width) {
+    char digits[24];
+    int k = 0;
+    if (v < 0) v = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v > 0 && k < 23);
+    while (k < width) digits[k++] = '0';
+    while (k > 0) put(digits[--k]);
+  }
+};
+
+const char* signal_name(int sig) {
+  switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
+    default: return "signal";
+  }
+}
+
+void put_time(Buf& b) {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  long secs = ts.tv_sec < 0 ? 0 : ts.tv_sec;
+  long days = secs / 86400, rest = secs % 86400;
+  long z = days + 719468, era = z / 146097, doe = z - era * 146097;
+  long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  long y = yoe + era * 400, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  long mp = (5 * doy + 2) / 153, d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  b.num(y, 4), b.put('-'), b.num(m, 2), b.put('-'), b.num(d, 2), b.put(' ');
+  b.num(rest / 3600, 2), b.put(':'), b.num(rest % 3600 / 60, 2), b.put(':'), b.num(rest % 60, 2), b.put('Z');
+}
+
+void write_all(int fd, const char* p, unsigned long n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<unsigned long>(w);
+  }
+}
+
+void record(int sig) {
+  if (g_log_path[0]) {
+    Buf b{g_line, sizeof g_line - 1};
+    put_time(b);
+    b.put(" fatal  signal ");
+    b.put(signal_name(sig));
+    b.put(" (thread ");
+    std::string_view thread = current_thread_name();
+    if (std::this_thread::get_id() == g_main_thread) thread = "main";
+    if (thread.empty()) thread = "?";
+    for (char c : thread) b.put(c);
+    b.put(")\n");
+    int fd = ::open(g_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      write_all(fd, g_line, b.n);
+      ::close(fd);
+    }
+  }
+  if (g_record_path[0]) {
+    int fd = ::open(g_record_path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    unsigned long n = 0;
+    ssize_t got;
+    while (n < sizeof g_in && (got = ::read(fd, g_in + n, sizeof g_in - n)) > 0) n += static_cast<unsigned long>(got);
+    ::close(fd);
+    if (n == 0 || n == sizeof g_in) return;
+    unsigned long len = mark_record_text(g_in, n, g_out, sizeof g_out);
+    if (len == 0) return;
+    fd = ::open(g_record_path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return;
+    write_all(fd, g_out, len);
+    ::close(fd);
+  }
+}
+
+void on_signal(int sig, siginfo_t* info, void*) {
+  int saved = errno;
+  if (!g_recorded.exchange(true)) record(sig);
+  // Hand the signal on: a fault returns to the faulting instruction, which then
+  // meets the earlier handler; a sent signal is raised again.
+  if (sig > 0 && sig < 32) ::sigaction(sig, &g_old[sig], nullptr);
+  if (sig == SIGABRT || !info || info->si_code <= 0) ::raise(sig);
+  errno = saved;
+}
+
+}  // namespace
+
+unsigned long mark_record_text(const char* in, unsigned long n, char* out, unsigned long cap) {
+  while (n > 0 && (in[n - 1] == ' ' || in[n - 1] == '\n' || in[n - 1] == '\r' || in[n - 1] == '\t')) --n;
+  if (n < 2 || in[0] != '{' || in[n - 1] != '}') return 0;
+  static const char key[] = "\"fatal\":";
+  for (unsigned long i = 0; i + sizeof key - 1 <= n; ++i) {
+    if (std::memcmp(in + i, key, sizeof key - 1) == 0) return 0;  // already marked (or ours to leave)
+  }
+  // Keep the keys in order where the record is ours: after a leading "beat".
+  unsigned long at = 1;
+  static const char beat[] = "{\"beat\":\"";
+  if (n > sizeof beat && std::memcmp(in, beat, sizeof beat - 1) == 0) {
+    unsigned long i = sizeof beat - 1;
+    while (i < n && in[i] != '"') i += (in[i] == '\\') ? 2 : 1;
+    if (i < n) at = i + 1;
+  }
+  bool empty = n == 2;
+  const char* insert = at == 1 ? (empty ? "\"fatal\":true" : "\"fatal\":true,") : ",\"fatal\":true";
+  unsigned long ins = std::strlen(insert);
+  if (n + ins > cap) return 0;
+  std::memcpy(out, in, at);
+  std::memcpy(out + at, insert, ins);
+  std::memcpy(out + at + ins, in + at, n - at);
+  return n + ins;
+}
+
+void mark_fatal_recorded() { g_recorded.store(true); }
+
+void install_fatal_signal_handlers(const std::string& log_path, const std::string& record_path) {
+  if (log_path.size() >= sizeof g_log_path || record_path.size() >= sizeof g_record_path) return;
+  std::memcpy(g_log_path, log_path.c_str(), log_path.size() + 1);
+  std::memcpy(g_record_path, record_path.c_str(), record_path.size() + 1);
+  g_main_thread = std::this_thread::get_id();
+  for (int sig : kSignals) {
+    struct sigaction sa {};
+    sa.sa_sigaction = &on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    ::sigaction(sig, &sa, &g_old[sig]);
+  }
+}
+
+}  // namespace zavrin
