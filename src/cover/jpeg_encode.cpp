@@ -1,0 +1,66 @@
+// A baseline JFIF JPEG from RGB rows: the given quality, no chroma subsampling
+// (4:4:4), the library's default Huffman tables.
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdlib>
+
+#include "cover/raw.h"
+
+namespace zavrin::cover {
+namespace {
+
+struct ErrorJump {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void on_error(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1); }
+void on_message(j_common_ptr, int) {}
+
+}  // namespace
+
+bool encode_rgb_jpeg_raw(const unsigned char* rgb, std::uint32_t width, std::uint32_t height, int quality,
+                         unsigned char** out, std::size_t* out_size) {
+  if (width == 0 || height == 0 || width > 65535 || height > 65535) return false;
+  jpeg_compress_struct info{};
+  ErrorJump errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = on_error;
+  errors.manager.emit_message = on_message;
+  // jpeg_mem_dest keeps these two up to date while it grows its buffer.
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &length);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  for (int c = 0; c < 3; ++c) {
+    info.comp_info[c].h_samp_factor = 1;
+    info.comp_info[c].v_samp_factor = 1;
+  }
+  info.optimize_coding = FALSE;
+  jpeg_start_compress(&info, TRUE);
+  const std::size_t row = static_cast<std::size_t>(width) * 3;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW line = const_cast<unsigned char*>(rgb) + static_cast<std::size_t>(info.next_scanline) * row;
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  *out = buffer;
+  *out_size = length;
+  return true;
+}
+
+}  // namespace zavrin::cover

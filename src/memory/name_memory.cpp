@@ -1,0 +1,182 @@
+#include "memory/name_memory.h"
+
+#include <array>
+
+#include "product/product.h"
+#include "tags/util/text.h"
+
+namespace zavrin {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<const char*, 6> past_keys = {"artists", "writers", "producers", "feat", "labels", "genres"};
+// The "past" lists whose names are people.
+constexpr std::array<const char*, 4> people_keys = {"artists", "writers", "producers", "feat"};
+// Deeper documents are not ours; writing them back would recurse without bound.
+constexpr int max_depth = 256;
+
+json defaults() {
+  json past = json::object();
+  for (const char* key : past_keys) past[key] = json::array();
+  return json{{"me", ""}, {"people", json::array()}, {"past", std::move(past)}};
+}
+
+std::vector<std::string> strings_of(const json* value) {
+  std::vector<std::string> out;
+  if (!value || !value->is_array()) return out;
+  for (const json& item : *value) {
+    if (item.is_string()) out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+const json* member(const json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+json& past_object(NameMemory& memory) {
+  json& past = memory.doc["past"];
+  if (!past.is_object()) past = json::object();
+  return past;
+}
+
+bool is_people_key(std::string_view key) {
+  for (const char* k : people_keys) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool same_name(std::string_view a, std::string_view b) { return unicode_lower(a) == unicode_lower(b); }
+
+NameMemory parse_memory(std::optional<std::string_view> bytes) {
+  NameMemory memory{defaults()};
+  if (bytes) {
+    bool too_deep = false;
+    json::parser_callback_t watch = [&too_deep](int depth, json::parse_event_t, json&) {
+      if (depth > max_depth) too_deep = true;
+      return !too_deep;
+    };
+    json file = json::parse(bytes->begin(), bytes->end(), watch, /*allow_exceptions=*/false);
+    if (!too_deep && file.is_object()) {
+      for (auto& [key, value] : file.items()) {
+        if (key == "past") {
+          if (!value.is_object()) continue;
+          for (auto& [list, names] : value.items()) memory.doc["past"][list] = names;
+        } else {
+          memory.doc[key] = value;
+        }
+      }
+    }
+  }
+  std::vector<std::string> people;
+  for (const char* key : people_keys) {
+    for (std::string& name : past_names(memory, key)) people.push_back(std::move(name));
+  }
+  add_people(memory, people);
+  return memory;
+}
+
+NameMemory load_memory(const std::filesystem::path& app_data) {
+  auto bytes = read_whole_file(app_data / "state.json");
+  if (!bytes) return parse_memory(std::nullopt);
+  return parse_memory(std::string_view(*bytes));
+}
+
+std::string memory_bytes(const NameMemory& memory) {
+  // Keys come out in byte order (the object is a sorted map); bad UTF-8 becomes U+FFFD.
+  return memory.doc.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+Status<IoError> save_memory(const NameMemory& memory, const std::filesystem::path& app_data) {
+  return write_file_atomic(app_data / "state.json", memory_bytes(memory));
+}
+
+std::string memory_me(const NameMemory& memory) {
+  const json* me = member(memory.doc, "me");
+  return me && me->is_string() ? me->get<std::string>() : std::string();
+}
+
+void set_memory_me(NameMemory& memory, std::string_view name) {
+  if (!memory.doc.is_object()) memory.doc = defaults();
+  memory.doc["me"] = std::string(name);
+}
+
+std::vector<std::string> people_names(const NameMemory& memory) { return strings_of(member(memory.doc, "people")); }
+
+std::vector<std::string> past_names(const NameMemory& memory, std::string_view key) {
+  const json* past = member(memory.doc, "past");
+  return strings_of(past ? member(*past, key) : nullptr);
+}
+
+void add_people(NameMemory& memory, const std::vector<std::string>& names) {
+  std::vector<std::string> people = people_names(memory);
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    bool known = false;
+    for (const std::string& p : people) {
+      if (same_name(p, name)) {
+        known = true;
+        break;
+      }
+    }
+    if (!known) people.push_back(name);
+  }
+  if (!memory.doc.is_object()) memory.doc = defaults();
+  memory.doc["people"] = people;
+}
+
+void remember_names(NameMemory& memory, std::string_view key, const std::vector<std::string>& texts) {
+  std::vector<std::string> list = past_names(memory, key);
+  std::vector<std::string> typed;
+  for (const std::string& text : texts) {
+    std::size_t start = 0;
+    while (true) {
+      std::size_t comma = text.find(',', start);
+      std::string piece = trim_owned(std::string_view(text).substr(
+          start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (!piece.empty()) typed.push_back(std::move(piece));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  for (auto it = typed.rbegin(); it != typed.rend(); ++it) {
+    for (auto old = list.begin(); old != list.end(); ++old) {
+      if (same_name(*old, *it)) {
+        list.erase(old);
+        break;
+      }
+    }
+    list.insert(list.begin(), *it);
+  }
+  if (list.size() > past_list_limit) list.resize(past_list_limit);
+  if (!memory.doc.is_object()) memory.doc = defaults();
+  past_object(memory)[std::string(key)] = list;
+  if (is_people_key(key)) add_people(memory, list);
+}
+
+std::vector<std::string> remove_name_ci(std::vector<std::string> names, std::string_view name) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (std::string& n : names) {
+    if (!same_name(n, name)) out.push_back(std::move(n));
+  }
+  return out;
+}
+
+void forget_name(NameMemory& memory, std::string_view name) {
+  if (!memory.doc.is_object()) memory.doc = defaults();
+  memory.doc["people"] = remove_name_ci(people_names(memory), name);
+  for (const char* key : people_keys) {
+    std::vector<std::string> kept = remove_name_ci(past_names(memory, key), name);
+    past_object(memory)[key] = kept;
+  }
+  if (same_name(memory_me(memory), name)) memory.doc["me"] = "";
+}
+
+}  // namespace zavrin
