@@ -2,15 +2,97 @@
 
 #include "app/state.h"
 #include "render/scene.h"
+#include "text/engine.h"
+#include "view/caption.h"
+#include "view/palette.h"
+#include "view/screens.h"
+#include "view/view_parts.h"
 
 namespace zavrin {
 
+ViewParts& view_parts() {
+  static ViewParts parts;
+  return parts;
+}
+
+namespace {
+
+const Path& menu_icon() {
+  static const Path path = [] {
+    auto parsed = parse_svg_path("M4.5 7h15M4.5 12h15M4.5 17h15");
+    return parsed ? parsed.value() : Path{};
+  }();
+  return path;
+}
+
+void draw_header(App& app, Scene& scene, const CaptionLook& look, std::vector<HitRegion>& regions) {
+  const UiState& ui = app.ui;
+  Color icon = look.window_active ? palette::secondary : palette::faint;
+  if (ui.menu_open || ui.hovered.kind == Place::Menu) {
+    fill_circle(scene, palette::control, Circle{34, 36, 18});
+    icon = palette::text;
+  }
+  stroke_path(scene, StrokeStyle::round(1.6), Affine::translate(22, 24), icon, menu_icon());
+  regions.push_back(HitRegion{16, 18, 52, 54, Place::of(Place::Menu)});
+
+  TextEngine& te = app.text_engine;
+  draw_text(te, scene, "Zavrin", 62, band_text_y(te, 24, 24, 20), 20, 0, false, palette::text);
+}
+
+void draw_new_release_pill(App& app, Scene& scene, double width, std::vector<HitRegion>& regions) {
+  TextEngine& te = app.text_engine;
+  const double w = text_layout(te, "New release", 16, 0, false)->width;
+  const double right = width - 170;
+  const double left = right - 28 - w;
+  const Rect pill{left, 18, right, 54};
+  fill_shape(scene, app.ui.hovered.kind == Place::NewRelease ? palette::control_hot : palette::control,
+             RoundedRect::uniform(pill, 18));
+  draw_text(te, scene, "New release", left + 14, band_text_y(te, 26.5, 19, 16), 16, 0, false,
+            palette::text);
+  regions.push_back(HitRegion{pill.x0, pill.y0, pill.x1, pill.y1, Place::of(Place::NewRelease)});
+}
+
+void header_rule(Scene& scene, double width) {
+  fill_rect(scene, hex_color(0xE6E2DA, 0.2f), Rect{0, 71, width, 72});
+}
+
+}  // namespace
+
 std::vector<HitRegion> build_view(App& app, double width, double height, double scale,
                                   Scene& scene) {
-  (void)app;
-  (void)scale;
-  fill_rect(scene, hex_color(0x141414), Rect{0, 0, width, height});
-  return {};
+  TextEngine& te = app.text_engine;
+  const UiState& ui = app.ui;
+  const ViewParts& parts = view_parts();
+  const CaptionLook look = caption_look();
+
+  fill_rect(scene, palette::background, Rect{0, 0, width, height});
+  std::vector<HitRegion> regions;
+  te.text_inputs.clear();
+  te.caret = CaretRecord{};
+  te.card_view_rect = ViewRect{};
+
+  draw_header(app, scene, look, regions);
+
+  if (ui.screen == Screen::Release && ui.release) {
+    draw_new_release_pill(app, scene, width, regions);
+    header_rule(scene, width);
+    if (parts.release_screen) parts.release_screen(app, scene, width, height, scale, regions);
+  } else {
+    header_rule(scene, width);
+    if (ui.screen == Screen::First)
+      draw_first_screen(app, scene, width, height, regions);
+    else if (ui.screen == Screen::Empty)
+      draw_empty_screen(app, scene, width, height, regions);
+  }
+
+  if (ui.sheet != SheetKind::None && parts.sheet) parts.sheet(app, scene, width, height, scale, regions);
+  if (ui.toast && parts.toast) parts.toast(app, scene, width, height, scale, regions);
+  draw_caption_buttons(scene, width, scale, look);
+  if (ui.menu_open && parts.menu) parts.menu(app, scene, width, height, scale, regions);
+
+  // A builder that moved the current transform puts it back; make sure of it.
+  scene.transform = Affine::identity();
+  return regions;
 }
 
 }  // namespace zavrin

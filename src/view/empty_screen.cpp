@@ -1,0 +1,66 @@
+#include <cmath>
+
+#include "app/state.h"
+#include "card/widgets.h"
+#include "view/palette.h"
+#include "view/screens.h"
+
+namespace zavrin {
+
+namespace {
+
+// A single-line text centred horizontally on cx in the band (top, height).
+void centred_text(TextEngine& te, Scene& scene, std::string_view text, double cx, double top,
+                  double height, float size, float spacing, Color color) {
+  const double w = text_layout(te, text, size, spacing, false)->width;
+  draw_text(te, scene, text, cx - w / 2, band_text_y(te, top, height, size), size, spacing, false, color);
+}
+
+}  // namespace
+
+void draw_empty_screen(App& app, Scene& scene, double width, double height,
+                       std::vector<HitRegion>& regions) {
+  TextEngine& te = app.text_engine;
+  const UiState& ui = app.ui;
+  const double u = column_x(width);
+  const double z = std::round((height - 72 - 388) / 2 + 72);
+  const double cx = u + 280;
+
+  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z, u + 560, z + 264}, 24));
+  const Rect target{u + 16, z + 16, u + 544, z + 248};
+  const bool hot = ui.hovered.kind == Place::ChooseFiles || ui.drop_hover;
+  if (hot) {
+    fill_shape(scene, palette::text_at(5), RoundedRect::uniform(target, 12));
+    fill_border_ring(scene, target, 12, hex_color(0xE6E2DA, 0.2f));
+  } else {
+    fill_border_ring(scene, target, 12, palette::text_at(26));
+  }
+
+  if (ui.busy) {
+    const std::string& busy = *ui.busy;
+    const double w = text_layout(te, busy, 20, 0, false)->width;
+    const double x = cx - (w + 16) / 2;
+    draw_text(te, scene, busy, x, band_text_y(te, z + 120, 24, 20), 20, 0, false, palette::secondary);
+    fill_circle(scene, palette::busy_dot, Circle{x + w + 12, z + 132, 4});
+  } else {
+    centred_text(te, scene, ui.empty_folder ? "No songs in that folder" : "Drop your release", cx,
+                 z + 48, 38, 40, -0.6f, palette::text);
+    const double wl = text_layout(te, "Choose files", 20, 0, false)->width;
+    const double ws = text_layout(te, "Ctrl+O", 20, 0, false)->width;
+    const double k = (ws + wl + 48) / 2;
+    fill_shape(scene, hot ? palette::control_hot : palette::control,
+               RoundedRect::uniform(Rect{cx - k, z + 110, cx + k, z + 154}, 22));
+    const double ty = band_text_y(te, z + 120, 24, 20);
+    draw_text(te, scene, "Choose files", cx - k + 18, ty, 20, 0, false, palette::text);
+    draw_text(te, scene, "Ctrl+O", cx - k + 30 + wl, ty, 20, 0, false, palette::secondary);
+    centred_text(te, scene, "Songs or a folder. WAV, AIFF, FLAC, MP3, M4A.", cx, z + 204, 20, 16, 0,
+                 palette::secondary);
+  }
+  regions.push_back(HitRegion{target.x0, target.y0, target.x1, target.y1, Place::of(Place::ChooseFiles)});
+
+  draw_placeholder_strip(scene, u, z + 263);
+  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z + 288, u + 560, z + 388}, 24));
+  draw_button(te, scene, Rect{u + 16, z + 314, u + 544, z + 362}, "Save", false);
+}
+
+}  // namespace zavrin

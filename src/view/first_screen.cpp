@@ -1,0 +1,60 @@
+#include <cmath>
+
+#include "app/state.h"
+#include "card/widgets.h"
+#include "release/release.h"
+#include "view/palette.h"
+#include "view/screens.h"
+
+namespace zavrin {
+
+double column_x(double width) { return std::round((width - 560) / 2); }
+
+void draw_first_screen(App& app, Scene& scene, double width, double height,
+                       std::vector<HitRegion>& regions) {
+  TextEngine& te = app.text_engine;
+  const UiState& ui = app.ui;
+  const double u = column_x(width);
+  const bool has_chips = !ui.suggestions.empty();
+  const double hc = has_chips ? 172 : 124;
+  const double y = std::round((height - 72 - (hc + 124)) / 2 + 72);
+
+  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y, u + 560, y + hc}, 24));
+
+  const bool focused = ui.focus == FieldId::First;
+  const std::string name = trim_white_space(focused ? ui.edit.text : ui.first_name);
+  const Rect field{u + 16, y + 26, u + 544, y + 98};
+  Color fill = palette::text_at(10);
+  if (!name.empty())
+    fill = palette::name_filled;
+  else if (focused || ui.hovered.kind == Place::First)
+    fill = palette::text_at(18);
+  fill_shape(scene, fill, RoundedRect::uniform(field, 36));
+  const Color text_color = name.empty() ? palette::text : palette::on_name;
+
+  TextInputStyle s;
+  s.x0 = u + 44;
+  s.x1 = u + 516;
+  s.y = y + 42;
+  s.size = 40;
+  s.box_height = 40;
+  s.letter_spacing = -0.6f;
+  s.text_color = text_color;
+  s.placeholder_color = palette::secondary;
+  s.caret_width = 2;
+  Color caret = text_color;
+  draw_text_input(te, scene, ui, static_cast<uint8_t>(FieldId::First), ui.first_name,
+                  "Who\xE2\x80\x99s releasing?", s, caret);
+  regions.push_back(HitRegion{field.x0, field.y0, field.x1, field.y1, Place::of(Place::First)});
+
+  if (has_chips)
+    draw_chips(te, scene, ui, u + 24, y + 110, 512, true, Rect{-1e6, -1e6, 1e6, 1e6}, regions);
+
+  draw_placeholder_strip(scene, u, y + hc - 1);
+  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y + hc + 24, u + 560, y + hc + 124}, 24));
+  const Rect button{u + 16, y + hc + 50, u + 544, y + hc + 98};
+  draw_button(te, scene, button, "Continue", !name.empty());
+  regions.push_back(HitRegion{button.x0, button.y0, button.x1, button.y1, Place::of(Place::Continue)});
+}
+
+}  // namespace zavrin
