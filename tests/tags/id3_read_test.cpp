@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include "id3_build.h"
+#include "tags/id3/read.h"
+
+namespace zavrin {
+namespace {
+
+using namespace test;
+
+TagSet tags_of(const ByteVec& tag) { return tags_from_id3_frames(parse_id3v2_frames(tag)); }
+
+TEST(Id3Frames, UnsynchronisationIsPerTagIn23AndPerFrameIn24) {
+  ByteVec body{0, 'a', 0xFF, 0x00, 'b', 0xFF, 0x00, 0x00};
+  const ByteVec undone{0, 'a', 0xFF, 'b', 0xFF, 0x00};
+  // Tag-wide unsynchronisation covers the frame headers too: the stored frame's
+  // size counts the bytes as they are once the zeros are gone.
+  ByteVec raw23 = id3_frame(3, "TXYZ", undone);
+  raw23.resize(10);
+  append(raw23, body);
+  auto f23 = parse_id3v2_frames(id3_tag(3, raw23, 0x80));
+  ASSERT_EQ(f23.size(), 1u);
+  EXPECT_EQ(f23[0].body, undone);
+
+  // Version 4 ignores the tag flag...
+  auto f24 = parse_id3v2_frames(id3_tag(4, id3_frame(4, "TXYZ", body), 0x80));
+  ASSERT_EQ(f24.size(), 1u);
+  EXPECT_EQ(f24[0].body, body);
+  // ...and honours the frame's own flag.
+  auto f24u = parse_id3v2_frames(id3_tag(4, id3_frame(4, "TXYZ", body, 0x02)));
+  ASSERT_EQ(f24u.size(), 1u);
+  EXPECT_EQ(f24u[0].body, undone);
+}
+
+TEST(Id3Frames, MultipleValuesAndSeparators) {
+  EXPECT_EQ(tags_of(id3_tag(4, id3_text(4, "TPE1", std::string("A\0B", 3)))).artist, "A, B");
+  EXPECT_EQ(tags_of(id3_tag(3, id3_text(3, "TPE1", "A/B"))).artist, "A/B");
+  EXPECT_EQ(tags_of(id3_tag(4, id3_text(4, "TPE1", std::string(" A \0\0 B\0", 8)))).artist, "A, B");
+}
+
+TEST(Id3Frames, GenreTable) {
+  struct Case {
+    const char* tcon;
+    const char* genre;
+  } cases[] = {
+      {"(13)", "Pop"},
+      {"13", "Pop"},
+      {"(13)Indie Pop", "Indie Pop"},
+      {"(80)", "(80)"},
+      {"(200)", "(200)"},
+      {"200", "200"},
+      {"Electronic", "Electronic"},
+      {"(17)Rock & Roll", "Rock & Roll"},
+      {"(0)", "Blues"},
+      {"79", "Hard Rock"},
+      {"(13", "(13"},
+      {"()", "()"},
+      {"(13)\n", "Pop"},  // the line feed is trimmed away before the rule looks
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tags_of(id3_tag(3, id3_text(3, "TCON", c.tcon))).genre, c.genre) << c.tcon;
+  // A line feed inside the value keeps the (n) form as it is.
+  EXPECT_EQ(tags_of(id3_tag(3, id3_text(3, "TCON", "(13)a\nb"))).genre, "(13)a\nb");
+  // Only the first TCON counts; its first value that gives a genre wins.
+  ByteVec two = id3_text(4, "TCON", std::string("\0(9)", 4));
+  append(two, id3_text(4, "TCON", "Jazz"));
+  EXPECT_EQ(tags_of(id3_tag(4, two)).genre, "Metal");
+}
+
+TEST(Id3Frames, TrackAndDiscNumbers) {
+  struct Case {
+    const char* text;
+    std::uint32_t no, total;
+  } cases[] = {
+      {"7", 7, 0},       {"07/12", 7, 12}, {"/12", 0, 12},  {"-3", 0, 0},
+      {"3/4/5", 3, 4},   {"x/y", 0, 0},    {"5000000000/9999999999", 4294967295u, 4294967295u},
+      {" 2 / 9 ", 2, 9},
+  };
+  for (const auto& c : cases) {
+    TagSet t = tags_of(id3_tag(3, id3_text(3, "TRCK", c.text)));
+    EXPECT_EQ(t.trackNo, c.no) << c.text;
+    EXPECT_EQ(t.trackTotal, c.total) << c.text;
+    TagSet d = tags_of(id3_tag(4, id3_text(4, "TPOS", c.text)));
+    EXPECT_EQ(d.discNo, c.no) << c.text;
+    EXPECT_EQ(d.discTotal, c.total) << c.text;
+  }
+}
+
+TEST(Id3Frames, YearFromFirstNonEmptyDateFrame) {
+  ByteVec f = id3_text(3, "TDRC", "");
+  append(f, id3_text(3, "TYER", "1999"));
+  EXPECT_EQ(tags_of(id3_tag(3, f)).year, "1999");
+  EXPECT_EQ(tags_of(id3_tag(4, id3_text(4, "TDRC", "2024-05-01T10:00"))).year, "2024");
+  EXPECT_EQ(tags_of(id3_tag(3, id3_text(3, "TORY", "1970"))).year, "1970");
+}
+
+TEST(Id3Frames, UserTextFrames) {
+  ByteVec f = txxx(3, "producer", "First");
+  append(f, txxx(3, "PRODUCER", "Second"));
+  append(f, txxx(3, "iTunesAdvisory", "1 "));
+  append(f, txxx(3, "BARCODE", ""));
+  append(f, txxx(3, "UPC", "0123"));
+  append(f, txxx(3, "featuring", "Guest"));
+  append(f, txxx(3, "LABEL", "User Label"));
+  append(f, txxx(3, "ISRC", "USX"));
+  TagSet t = tags_of(id3_tag(3, f));
+  EXPECT_EQ(t.producers, "Second");
+  EXPECT_TRUE(t.explicit_);
+  EXPECT_EQ(t.upc, "0123");
+  EXPECT_EQ(t.feat, "Guest");
+  EXPECT_EQ(t.label, "User Label");
+  EXPECT_EQ(t.isrc, "USX");
+
+  ByteVec g = txxx(3, "ITUNESADVISORY", "2");
+  append(g, id3_text(3, "TPUB", "Frame Label"));
+  append(g, txxx(3, "LABEL", "User Label"));
+  append(g, id3_text(3, "TSRC", "GBX"));
+  TagSet u = tags_of(id3_tag(3, g));
+  EXPECT_FALSE(u.explicit_);
+  EXPECT_EQ(u.label, "Frame Label");
+  EXPECT_EQ(u.isrc, "GBX");
+}
+
+TEST(Id3Frames, ProducersFromInvolvedPeople) {
+  ByteVec f = id3_text(4, "TIPL", std::string("Producer\0Ann\0mixer\0Bob\0co-producer\0Cy\0producer", 46));
+  append(f, id3_text(4, "TCOM", "Writer"));
+  TagSet t = tags_of(id3_tag(4, f));
+  EXPECT_EQ(t.producers, "Ann, Cy");
+  EXPECT_EQ(t.writers, "Writer");
+}
+
+TEST(Id3Frames, TextEncodings) {
+  auto body = [](std::uint8_t enc, ByteVec b) {
+    b.insert(b.begin(), enc);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    ByteVec body;
+    const char* title;
+  } cases[] = {
+      {"latin-1", body(0, {'C', 0xE9}), "C\u00E9"},
+      {"utf-16 le bom", body(1, {0xFF, 0xFE, 'H', 0, 'i', 0}), "Hi"},
+      {"utf-16 be bom", body(1, {0xFE, 0xFF, 0, 'H', 0, 'i'}), "Hi"},
+      {"utf-16 no bom", body(1, {'H', 0, 'i', 0}), "Hi"},
+      {"utf-16be", body(2, {0, 'H', 0, 'i', 0}), "Hi"},  // odd last byte ignored
+      {"surrogate pair", body(2, {0xD8, 0x3D, 0xDE, 0x00}), "\U0001F600"},
+      {"lone surrogate", body(2, {0xD8, 0x3D, 0, 'x'}), "\uFFFDx"},
+      {"utf-8", body(3, {0xC3, 0xA9}), "\u00E9"},
+      {"bad utf-8", body(3, {'a', 0xC3}), "a\uFFFD"},
+      {"bom only trimmed", body(3, {0xEF, 0xBB, 0xBF, 'x'}), "x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tags_of(id3_tag(3, id3_frame(3, "TIT2", c.body))).title, c.title) << c.name;
+}
+
+TEST(Id3Frames, Version22IsTranslated) {
+  ByteVec f = id3_text(2, "TT2", "Old");
+  append(f, id3_frame(2, "XYZ", text_body("unknown")));  // left out, the rest still read
+  ByteVec pic{0, 'j', 'p', 'g', 3};
+  append(pic, "d");
+  pic.push_back(0);
+  append(pic, ByteVec{0xFF, 0xD8, 0xFF});
+  append(f, id3_frame(2, "PIC", pic));
+  append(f, id3_text(2, "TP1", "Artist"));
+  auto frames = parse_id3v2_frames(id3_tag(2, f));
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].id, "TIT2");
+  EXPECT_EQ(frames[1].id, "APIC");
+  EXPECT_EQ(frames[2].id, "TPE1");
+  TagSet t = tags_from_id3_frames(frames);
+  EXPECT_EQ(t.title, "Old");
+  EXPECT_EQ(t.artist, "Artist");
+  ASSERT_TRUE(t.cover);
+  EXPECT_EQ(t.cover->mime, "image/jpeg");
+  EXPECT_EQ(t.cover->data, (ByteVec{0xFF, 0xD8, 0xFF}));
+
+  ByteVec png_pic{0, 'P', 'n', 'G', 0, 0, 0x89, 'P'};
+  TagSet p = tags_of(id3_tag(2, id3_frame(2, "PIC", png_pic)));
+  ASSERT_TRUE(p.cover);
+  EXPECT_EQ(p.cover->mime, "image/png");
+  EXPECT_EQ(p.cover->data, (ByteVec{0x89, 'P'}));
+}
+
+TEST(Id3Frames, FrontCoverPreferred) {
+  ByteVec f = apic(3, "image/png", 0, {1, 2});
+  append(f, apic(3, "image/JPEG", 3, {3, 4}));
+  TagSet t = tags_of(id3_tag(3, f));
+  ASSERT_TRUE(t.cover);
+  EXPECT_EQ(t.cover->data, (ByteVec{3, 4}));
+  EXPECT_EQ(t.cover->mime, "image/jpeg");
+  // Without a type-3 picture the first one is taken; its MIME by the text.
+  TagSet u = tags_of(id3_tag(3, apic(3, "IMAGE/PNG", 4, {7})));
+  ASSERT_TRUE(u.cover);
+  EXPECT_EQ(u.cover->mime, "image/png");
+  // A picture without data is no cover.
+  EXPECT_FALSE(tags_of(id3_tag(3, apic(3, "image/png", 3, {}))).cover);
+}
+
+TEST(Id3Frames, PictureDescriptionInUtf16) {
+  ByteVec b{1};
+  append(b, "image/png");
+  b.push_back(0);
+  b.push_back(3);
+  append(b, ByteVec{0xFF, 0xFE, 'd', 0, 0, 0});  // description "d" and its 00 00
+  append(b, ByteVec{0x00, 0x89, 0x50});          // data may start with a zero byte
+  const std::vector<Id3Frame> frames{Id3Frame{"APIC", b}};
+  auto pics = apic_pictures(frames);  // the pictures point into the frames
+  ASSERT_EQ(pics.size(), 1u);
+  EXPECT_EQ(ByteVec(pics[0].data.begin(), pics[0].data.end()), (ByteVec{0x00, 0x89, 0x50}));
+}
+
+TEST(Id3Frames, DamagedTagsEndTheListQuietly) {
+  ByteVec f = id3_text(3, "TIT2", "Kept");
+  ByteVec cut = id3_text(3, "TPE1", "Cut short");
+  cut.resize(cut.size() - 3);
+  append(f, cut);
+  auto frames = parse_id3v2_frames(id3_tag(3, f));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].id, "TIT2");
+
+  ByteVec pad = id3_text(3, "TIT2", "Kept");
+  ByteVec after = id3_text(3, "TPE1", "After padding");
+  ByteVec with_pad = pad;
+  with_pad.push_back(0);
+  append(with_pad, after);
+  EXPECT_EQ(parse_id3v2_frames(id3_tag(3, with_pad)).size(), 1u);
+
+  ByteVec bad_id = id3_text(3, "TIT2", "Kept");
+  append(bad_id, id3_text(3, "Tpe1", "lower case id"));
+  append(bad_id, id3_text(3, "TALB", "never reached"));
+  EXPECT_EQ(parse_id3v2_frames(id3_tag(3, bad_id)).size(), 1u);
+
+  // A size that claims past the given bytes is cut to them.
+  ByteVec whole = id3_tag(3, id3_text(3, "TIT2", "Short"));
+  whole[9] = 0x7F;
+  EXPECT_EQ(parse_id3v2_frames(whole).size(), 1u);
+  // Only the header.
+  EXPECT_TRUE(parse_id3v2_frames(id3_tag(3, {})).empty());
+}
+
+TEST(Id3Frames, ExtendedHeadersAreSkipped) {
+  ByteVec ext23;
+  put_u32_be(ext23, 6);
+  ext23.insert(ext23.end(), 6, 0);
+  append(ext23, id3_text(3, "TIT2", "Three"));
+  EXPECT_EQ(tags_of(id3_tag(3, ext23, 0x40)).title, "Three");
+
+  ByteVec ext24;
+  put_syncsafe(ext24, 6);
+  ext24.push_back(1);
+  ext24.push_back(0);
+  append(ext24, id3_text(4, "TIT2", "Four"));
+  EXPECT_EQ(tags_of(id3_tag(4, ext24, 0x40)).title, "Four");
+}
+
+TEST(Id3Frames, EncryptedAndGroupedFrames) {
+  ByteVec f = id3_frame(3, "TIT2", text_body("secret"), 0x40);
+  ByteVec grouped{0x07};
+  append(grouped, text_body("Grouped"));
+  append(f, id3_frame(3, "TPE1", grouped, 0x20));
+  TagSet t = tags_of(id3_tag(3, f));
+  EXPECT_EQ(t.title, "");
+  EXPECT_EQ(t.artist, "Grouped");
+
+  ByteVec g = id3_frame(4, "TIT2", text_body("secret"), 0x04);
+  ByteVec grouped_dli{0x07};
+  put_syncsafe(grouped_dli, 8);
+  append(grouped_dli, text_body("Grouped"));
+  append(g, id3_frame(4, "TPE1", grouped_dli, 0x41));
+  TagSet u = tags_of(id3_tag(4, g));
+  EXPECT_EQ(u.title, "");
+  EXPECT_EQ(u.artist, "Grouped");
+}
+
+TEST(Id3Frames, CompressedFramesInflate) {
+  ByteVec text = text_body("Compressed title");
+  ByteVec v23;
+  put_u32_be(v23, static_cast<std::uint32_t>(text.size()));
+  append(v23, zlib_compress(text));
+  EXPECT_EQ(tags_of(id3_tag(3, id3_frame(3, "TIT2", v23, 0x80))).title, "Compressed title");
+
+  // Compressed and grouped: the group byte sits between the size and the stream.
+  ByteVec v23g;
+  put_u32_be(v23g, static_cast<std::uint32_t>(text.size()));
+  v23g.push_back(0x09);
+  append(v23g, zlib_compress(text));
+  EXPECT_EQ(tags_of(id3_tag(3, id3_frame(3, "TIT2", v23g, 0xA0))).title, "Compressed title");
+
+  ByteVec v24;
+  put_syncsafe(v24, static_cast<std::uint32_t>(text.size()));
+  append(v24, zlib_compress(text));
+  EXPECT_EQ(tags_of(id3_tag(4, id3_frame(4, "TIT2", v24, 0x09))).title, "Compressed title");
+  EXPECT_EQ(tags_of(id3_tag(4, id3_frame(4, "TIT2", zlib_compress(text), 0x08))).title, "Compressed title");
+
+  // Not a zlib stream: left out, the next frame is read.
+  ByteVec junk;
+  put_u32_be(junk, 5);
+  append(junk, "not zlib");
+  ByteVec f = id3_frame(3, "TIT2", junk, 0x80);
+  append(f, id3_text(3, "TPE1", "Next"));
+  TagSet t = tags_of(id3_tag(3, f));
+  EXPECT_EQ(t.title, "");
+  EXPECT_EQ(t.artist, "Next");
+}
+
+TEST(Id3Frames, InflationIsCapped) {
+  // A small frame that inflates to 8 MiB but declares 16 bytes: dropped, not read.
+  ByteVec big(8u << 20, 'a');
+  big[0] = 3;
+  ByteVec bomb;
+  put_u32_be(bomb, 16);
+  append(bomb, zlib_compress(big));
+  ByteVec f = id3_frame(3, "TIT2", bomb, 0x80);
+  append(f, id3_text(3, "TPE1", "After"));
+  TagSet t = tags_of(id3_tag(3, f));
+  EXPECT_EQ(t.title, "");
+  EXPECT_EQ(t.artist, "After");
+
+  // A declared size above the hard limit is dropped without inflating.
+  ByteVec huge;
+  put_u32_be(huge, static_cast<std::uint32_t>(id3_inflate_limit + 1));
+  append(huge, zlib_compress(text_body("x")));
+  EXPECT_TRUE(tags_of(id3_tag(3, id3_frame(3, "TIT2", huge, 0x80))).title.empty());
+
+  // Version 4 without a data-length indicator: the hard limit applies.
+  ByteVec over(id3_inflate_limit + 1, 'b');
+  over[0] = 3;
+  EXPECT_TRUE(tags_of(id3_tag(4, id3_frame(4, "TIT2", zlib_compress(over), 0x08))).title.empty());
+}
+
+TEST(Id3Frames, TagSizeFromHeader) {
+  ByteVec h{'I', 'D', '3', 4, 0, 0x10, 0, 0, 0x01, 0x7F};
+  EXPECT_EQ(id3v2_tag_size(h), 10u + 255u + 10u);
+  h[5] = 0;
+  EXPECT_EQ(id3v2_tag_size(h), 10u + 255u);
+  h[3] = 3;
+  h[5] = 0x10;  // the footer exists only in version 4
+  EXPECT_EQ(id3v2_tag_size(h), 10u + 255u);
+  h[3] = 5;
+  EXPECT_EQ(id3v2_tag_size(h), 0u);
+}
+
+}  // namespace
+}  // namespace zavrin
