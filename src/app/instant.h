@@ -1,11 +1,13 @@
 #pragma once
 // A reading of the monotonic clock: whole seconds and nanoseconds. Timers and
 // animations use it; the wall clock is only for dates shown or written.
+#include <atomic>
 #include <chrono>
 #include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace zavrin {
 
@@ -54,5 +56,29 @@ struct Instant {
 // The real monotonic clock. The shell reads time through clock_now() (app/clock.h),
 // which tests can replace.
 inline Instant monotonic_now() { return Instant::from_steady(std::chrono::steady_clock::now()); }
+
+// The process start, recorded once by the first step of start-up and read for the
+// first-frame note.
+namespace detail {
+inline std::atomic<bool> process_start_set{false};
+inline Instant process_start_value;
+}  // namespace detail
+inline void record_process_start(Instant t) {
+  if (!detail::process_start_set.load()) {
+    detail::process_start_value = t;
+    detail::process_start_set.store(true);
+  }
+}
+inline std::optional<Instant> process_start() {
+  if (!detail::process_start_set.load()) return std::nullopt;
+  return detail::process_start_value;
+}
+
+// The same reading as a std::chrono time point of the steady clock (the form the
+// release records keep their times in), and back.
+inline std::chrono::steady_clock::time_point to_steady(const Instant& t) {
+  auto ns = std::chrono::nanoseconds(static_cast<std::int64_t>(t.secs * 1'000'000'000u + t.nanos));
+  return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(ns));
+}
 
 }  // namespace zavrin

@@ -254,6 +254,9 @@ struct App {
   std::uint64_t save_release = 0;     // release_serial of that save
   bool save_in_flight = false;        // its worker has not reported SaveFinished yet
   std::string save_fingerprint;       // the release's saved content when it started
+
+  // A redraw was asked for since the last frame; the loop draws once before it sleeps.
+  bool redraw_requested = false;
 };
 
 }  // namespace zavrin

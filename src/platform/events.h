@@ -24,6 +24,8 @@ struct LoopEvent {
     Quit,                  // the system asks the program to end
     CloseRequested,        // the window's close request
     Resized,               // the window's size changed
+    MaximizedChanged,      // the window was maximised or restored
+    FocusChanged,          // pressed: the window became active, else inactive
     Exposed,               // part of the window must be shown again
     DroppedFile,           // text: one dropped path
     HoveredFile,           // files are dragged over the window

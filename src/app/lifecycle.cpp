@@ -1,0 +1,178 @@
+#include "app/lifecycle.h"
+
+#include "app/clock.h"
+#include "app/events.h"
+#include "app/schedule.h"
+#include "app/workers.h"
+#include "edit/edit_field.h"
+#include "tags/intake.h"
+
+namespace zavrin {
+namespace {
+
+void show_empty_unfocused(App& app) {
+  app.ui.screen = Screen::Empty;
+  app.ui.focus.reset();
+  app.ui.edit = new_edit_field({});
+  app.pressed_field.reset();
+}
+
+void drop_release_state(App& app) {
+  app.ui.release.reset();
+  app.ui.selection = Selection::none();
+  app.ui.save_run = SaveRun::none();
+  app.ui.toast.reset();
+  app.ui.banner.reset();
+  app.release_serial += 1;
+}
+
+IntakePoster intake_poster(const EventSender& sender) {
+  return [sender](IntakeResult&& result, bool add) {
+    return sender.send(UserEvent::ReleaseRead{std::move(result), add}).ok();
+  };
+}
+
+void put_text(std::string& out, const std::string& s) {
+  out += std::to_string(s.size());
+  out += ':';
+  out += s;
+}
+
+}  // namespace
+
+void clear_schedule(App& app) {
+  app.schedule.clear();
+  if (!app.open_queue.empty()) schedule_action(app, 60, ActionKind::OpenQueued);
+}
+
+void load_release(App& app, std::vector<std::filesystem::path> paths) {
+  if (paths.empty() || app.ui.busy || app.adding_tracks) return;
+  clear_schedule(app);
+  show_empty_unfocused(app);
+  drop_release_state(app);
+  app.ui.empty_folder = false;
+  app.ui.busy = "Reading the files";
+  app.read_started = clock_now();
+  start_worker("", [paths = std::move(paths), post = intake_poster(app.sender)]() mutable {
+    read_release_thread(std::move(paths), post);
+  });
+  request_redraw(app);
+}
+
+void add_tracks(App& app, std::vector<std::filesystem::path> paths) {
+  if (!app.ui.release || paths.empty() || app.adding_tracks || app.ui.save_run.kind == SaveRun::Run) return;
+  app.adding_tracks = true;
+  start_worker("", [paths = std::move(paths), post = intake_poster(app.sender)]() mutable {
+    add_tracks_thread(std::move(paths), post);
+  });
+}
+
+std::optional<SaveRefusal> save_refusal(const App& app, bool again) {
+  if (!app.ui.release) return SaveRefusal::NoRelease;
+  // A worker of an earlier save may still run although its release was replaced or
+  // closed: never let a second one work on the same files at the same time.
+  if (app.ui.save_run.kind == SaveRun::Run || app.save_in_flight) return SaveRefusal::Running;
+  const Release& r = *app.ui.release;
+  std::uint64_t blocking = 0;
+  for (const auto& t : r.tracks) {
+    if (t.fix) blocking += 1;
+    if (t.title_missing) blocking += 1;
+  }
+  if (r.cover && r.cover->cmyk) blocking += 1;
+  if (r.pending_title) blocking += 1;
+  if (r.pending_genre) blocking += 1;
+  if (blocking != 0) return SaveRefusal::Blocked;
+  if (r.artist.empty()) return SaveRefusal::NoArtist;
+  bool any = false;
+  for (const auto& t : r.tracks) {
+    if (!again || !t.save_error.empty()) any = true;
+  }
+  if (!any) return SaveRefusal::NothingToSave;
+  return std::nullopt;
+}
+
+SaveJob build_save_job(const Release& r, bool again) {
+  SaveJob job;
+  job.album = r.title;
+  job.album_artist = r.artist;
+  job.year = r.year;
+  job.genre = r.genre;
+  job.label = r.label;
+  job.upc = r.upc;
+  job.copyright = copyright_line(r);
+  if (r.cover && r.cover->bytes) {
+    CoverArt art;
+    art.mime = r.cover->mime;
+    art.data.assign(r.cover->bytes->begin(), r.cover->bytes->end());
+    job.cover = std::move(art);
+  }
+  job.disc_total = r.discs <= 0 ? 1u : static_cast<std::uint32_t>(r.discs);
+  for (const auto& t : r.tracks) {
+    if (again && t.save_error.empty()) continue;
+    SongSaveItem s;
+    s.mark = FileMark{t.file_size, t.modified_ms};
+    s.path = t.path;
+    s.title = t.title;
+    s.artist = t.artist;
+    s.feat = t.feat;
+    s.genre = t.genre;
+    s.writers = t.writers;
+    s.producers = t.producers;
+    s.isrc = t.isrc;
+    s.track_no = t.track_no < 0 ? 0u : static_cast<std::uint32_t>(t.track_no);
+    s.track_total = t.track_total < 0 ? 0u : static_cast<std::uint32_t>(t.track_total);
+    s.disc_no = t.disc_no <= 0 ? 1u : static_cast<std::uint32_t>(t.disc_no);
+    s.explicit_ = t.explicit_;
+    job.songs.push_back(std::move(s));
+  }
+  return job;
+}
+
+std::string release_fingerprint(const Release& r) {
+  std::string f;
+  for (const std::string* s : {&r.title, &r.artist, &r.year, &r.genre, &r.label, &r.upc}) put_text(f, *s);
+  f += std::to_string(r.discs) + ';';
+  f += r.cover ? std::to_string(r.cover->cover_id) : std::string("-");
+  f += ';';
+  for (const auto& t : r.tracks) {
+    put_text(f, t.path.string());
+    for (const std::string* s : {&t.title, &t.artist, &t.feat, &t.genre, &t.writers, &t.producers, &t.isrc}) {
+      put_text(f, *s);
+    }
+    f += std::to_string(t.disc_no) + '/' + std::to_string(t.track_no) + '/' + std::to_string(t.track_total) +
+         (t.explicit_ ? "E" : "-") + ';';
+  }
+  return f;
+}
+
+void start_save(App& app, bool again) {
+  if (save_refusal(app, again)) return;
+  const Release& r = *app.ui.release;
+  SaveJob job = build_save_job(r, again);
+  const std::uint64_t total = job.songs.size();
+  app.save_serial += 1;
+  app.save_release = app.release_serial;
+  app.save_in_flight = true;
+  app.save_fingerprint = release_fingerprint(r);
+  app.save_started = clock_now();
+  app.ui.save_run = SaveRun::run(0, total);
+  start_worker("", [job = std::move(job), sink = bind_save_sink(app.sender, app.save_serial)]() mutable {
+    save_worker(std::move(job), std::move(sink));
+  });
+}
+
+void close_release(App& app) {
+  clear_schedule(app);
+  show_empty_unfocused(app);
+  drop_release_state(app);
+  app.ui.list_scroll = 0;
+  app.undo_release.reset();
+}
+
+void save_done(App& app) {
+  const bool same = app.ui.release && app.save_release == app.release_serial &&
+                    release_fingerprint(*app.ui.release) == app.save_fingerprint;
+  app.ui.save_run = same ? SaveRun::done() : SaveRun::none();
+}
+
+}  // namespace zavrin

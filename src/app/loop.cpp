@@ -1,0 +1,312 @@
+#include "app/loop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/actions.h"
+#include "app/clock.h"
+#include "app/events.h"
+#include "app/interim.h"
+#include "app/schedule.h"
+#include "app/user_events.h"
+#include "diag/diag.h"
+#include "diag/note.h"
+#include "platform/window.h"
+#include "render/frame.h"
+#include "updater/updater.h"
+#include "view/place.h"
+#include "winchrome/window_json.h"
+
+namespace zavrin {
+namespace {
+
+double scale_of(const App& app) {
+  if (!app.window) return 1.0;
+  double s = app.window->scale();
+  return s > 0 ? s : 1.0;
+}
+
+double logical_width(const App& app) {
+  return app.window ? app.window->pixel_width() / scale_of(app) : 1280.0;
+}
+
+bool same_place(const Place& a, const Place& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case Place::Track: return a.id == b.id;
+    case Place::Field:
+    case Place::Chip:
+    case Place::ChipX:
+    case Place::MenuItem:
+    case Place::Sheet: return a.sub == b.sub;
+    default: return true;
+  }
+}
+
+void save_placement(const App& app) {
+  if (app.window) (void)save_window_json(*app.window, app.app_data);
+}
+
+void apply_chrome(App& app, LoopState& loop, const ChromeReply& reply) {
+  if (reply.redraw) request_redraw(app);
+  if (reply.action == ChromeAction::Close) {
+    save_placement(app);
+    loop.control.request_exit();
+  } else if (reply.action != ChromeAction::None && app.window) {
+    chrome_apply(*app.window, reply.action);
+  }
+}
+
+void cursor_moved(App& app, LoopState& loop, const LoopEvent& e) {
+  const double s = scale_of(app);
+  app.pointer_x = e.x / s;
+  app.pointer_y = e.y / s;
+  if (app.window) {
+    app.window->pointer_moved(static_cast<std::int32_t>(e.x), static_cast<std::int32_t>(e.y));
+    if (loop.chrome.press_held &&
+        caption_drag(loop.chrome, *app.window, static_cast<std::int32_t>(e.x), static_cast<std::int32_t>(e.y))) {
+      return;  // the window manager moves the window now
+    }
+  }
+  apply_chrome(app, loop, chrome_pointer_moved(chrome_state(), logical_width(app), app.pointer_x, app.pointer_y));
+  // A row drag would follow the pointer here; rows are not draggable yet.
+  const Place found = hit_test(app.hit_regions, app.pointer_x, app.pointer_y);
+  if (!found.is_none()) {
+    if (!same_place(found, app.ui.hovered)) {
+      app.ui.hovered = found;
+      request_redraw(app);
+    }
+  } else if (!app.ui.hovered.is_none()) {
+    app.ui.hovered = Place{};
+    request_redraw(app);
+  }
+}
+
+void mouse_button(App& app, LoopState& loop, const LoopEvent& e) {
+  if (e.button != 1) return;
+  const double s = scale_of(app);
+  const double x = e.x / s;
+  const double y = e.y / s;
+  if (e.pressed) {
+    app.lone_alt = false;
+    ChromeReply chrome = chrome_pointer_pressed(chrome_state(), logical_width(app), x, y);
+    apply_chrome(app, loop, chrome);
+    if (chrome.consumed) return;
+    const Place place = hit_test(app.hit_regions, x, y);
+    if (y < caption_height && place.is_none() && app.window) {
+      ChromeAction a = caption_press(loop.chrome, *app.window, ChromeClock::now(),
+                                     static_cast<std::int32_t>(e.x), static_cast<std::int32_t>(e.y));
+      if (a != ChromeAction::None) chrome_apply(*app.window, a);
+      return;
+    }
+    if (place.kind == Place::Stub) {
+      app.ui.save_pressed = true;
+      request_redraw(app);
+    }
+    app.press_consumed = false;  // presses on places act once the place actions exist
+  } else {
+    caption_release(loop.chrome);
+    const bool maximized = app.window && app.window->is_maximized();
+    ChromeReply chrome = chrome_pointer_released(chrome_state(), logical_width(app), x, y, maximized);
+    apply_chrome(app, loop, chrome);
+    if (chrome.consumed) return;
+    const Place place = hit_test(app.hit_regions, x, y);
+    app.pressed_field.reset();
+    if (app.ui.save_pressed) {
+      app.ui.save_pressed = false;
+      request_redraw(app);
+    }
+    if (!app.press_consumed && place.kind == Place::Continue) interim_set_me_and_continue(app);
+  }
+}
+
+void key_event(App& app, const LoopEvent& e) {
+  app.modifiers = e.modifiers;
+  if (e.pressed) {
+    interim_handle_key(app, e);
+    return;
+  }
+  if (e.key_is_alt && app.lone_alt) {
+    app.lone_alt = false;
+    app.ui.menu_open = !app.ui.menu_open;
+    if (app.ui.menu_open) {
+      app.ui.menu_highlight = 0;
+    } else {
+      app.ui.menu_highlight.reset();
+    }
+    request_redraw(app);
+  }
+}
+
+}  // namespace
+
+void scroll_by_wheel(App& app, double delta) {
+  if (app.ui.screen != Screen::Release) return;
+  const ViewRect& card = app.text_engine.card_view_rect;
+  const double px = app.pointer_x;
+  const double py = app.pointer_y;
+  if (!app.ui.selection.is(Selection::None) && card.x0 <= px && px < card.x1 && card.y0 <= py && py < card.y1) {
+    const double largest = std::max(0.0, app.text_engine.card_content_height - (card.y1 - card.y0));
+    app.ui.card_scroll = std::clamp(std::min(app.ui.card_scroll, largest) - delta, 0.0, largest);
+    request_redraw(app);
+    return;
+  }
+  double visible = 388;
+  if (app.window) visible = std::max(64.0, app.window->pixel_height() / scale_of(app) - 72 - 64 - 276);
+  if (!app.ui.release) return;
+  double content = static_cast<double>(app.ui.release->tracks.size()) * 64;
+  content += (app.ui.order_check && app.ui.selection.is(Selection::None)) ? 98 : 52;
+  if (app.ui.save_run.kind != SaveRun::Run) content += 72;
+  const double largest = std::max(0.0, content - std::min(content, visible));
+  app.ui.list_scroll = std::clamp(std::min(app.ui.list_scroll, largest) - delta, 0.0, largest);
+  request_redraw(app);
+}
+
+void on_window_event(App& app, LoopState& loop, const LoopEvent& e) {
+  switch (e.kind) {
+    case LoopEvent::Resized:
+    case LoopEvent::Exposed: request_redraw(app); break;
+    case LoopEvent::MaximizedChanged:
+      save_placement(app);
+      request_redraw(app);
+      break;
+    case LoopEvent::FocusChanged:
+      if (chrome_set_active(chrome_state(), e.pressed)) request_redraw(app);
+      break;
+    case LoopEvent::Quit:
+    case LoopEvent::CloseRequested:
+      save_placement(app);
+      loop.control.request_exit();
+      break;
+    case LoopEvent::DroppedFile:
+      app.ui.drop_hover = false;
+      queue_paths_to_open(app, {std::filesystem::path(e.text)});
+      request_redraw(app);
+      break;
+    case LoopEvent::HoveredFile:
+      if (app.ui.screen == Screen::Empty) {
+        app.ui.drop_hover = true;
+        request_redraw(app);
+      }
+      break;
+    case LoopEvent::HoveredFileCancelled:
+      app.ui.drop_hover = false;
+      request_redraw(app);
+      break;
+    case LoopEvent::Key: key_event(app, e); break;
+    case LoopEvent::TextInput: interim_handle_text(app, e.text); break;
+    case LoopEvent::ModifiersChanged: app.modifiers = e.modifiers; break;
+    case LoopEvent::CursorMoved: cursor_moved(app, loop, e); break;
+    case LoopEvent::CursorLeft:
+      apply_chrome(app, loop, chrome_pointer_left(chrome_state()));
+      if (!app.ui.hovered.is_none()) {
+        app.ui.hovered = Place{};
+        request_redraw(app);
+      }
+      break;
+    case LoopEvent::Wheel: {
+      if (app.ui.screen != Screen::Release) break;
+      const double delta = e.in_lines ? e.y * 40 : e.y / scale_of(app);
+      scroll_by_wheel(app, delta);
+      break;
+    }
+    case LoopEvent::MouseButton: mouse_button(app, loop, e); break;
+    case LoopEvent::Wake:
+    case LoopEvent::Other: break;
+  }
+}
+
+void on_resume(App& app, LoopState& loop) {
+  if (loop.resumed) return;
+  loop.resumed = true;
+  const double s = display_scale();
+  WindowOptions options;
+  options.title = "Zavrin";
+  options.width = static_cast<std::int32_t>(std::lround(1280 * s));
+  options.height = static_cast<std::int32_t>(std::lround(800 * s));
+  options.min_width = static_cast<std::int32_t>(std::lround(min_client_width * s));
+  options.min_height = static_cast<std::int32_t>(std::lround(min_client_height * s));
+  auto created = Window::create(options);
+  if (!created) {
+    note("window: " + created.error());
+    loop.control.request_exit();
+    return;
+  }
+  std::shared_ptr<Window> window(std::move(created.value()));
+  install_chrome(*window, chrome_state());
+  place_window(*window, app.app_data);
+  app.window = window;
+  app.window_thread = std::this_thread::get_id();
+  render_frame(app);
+  window->show();
+  app.redraw_requested = true;  // draw again once the window is mapped
+  if (loop.on_window_ready) loop.on_window_ready();
+  schedule_action(app, 6000, ActionKind::CheckCrashReport);
+  loop.control.wake_at = clock_now().plus_ms(500);
+}
+
+void about_to_wait(App& app, LoopControl& loop) {
+  const Instant t = clock_now();
+  for (const auto& a : take_due_actions(app, t)) {
+    run_action(app, a.action());
+    request_redraw(app);
+  }
+  // A dragged row would take its animation step here; rows are not draggable yet.
+  if (app.ui.focus && clock_now().nanos_since(app.caret_phase_at) >= 500'000'000u) {
+    app.ui.caret_shown = !app.ui.caret_shown;
+    app.caret_phase_at = clock_now();
+    request_redraw(app);
+  }
+  const bool animating = something_animates(app, clock_now());
+  if (animating) request_redraw(app);
+  loop.wake_at = next_wake(app, t, animating);
+}
+
+void on_loop_end(App& app) {
+  mark_clean_exit("quit");
+  if (!app.installer_handed) {
+    app.installer_handed = true;
+    (void)start_installer(false);
+  }
+}
+
+void run_event_loop(App& app, LoopState& loop) {
+  on_resume(app, loop);
+  auto handle = [&](const LoopEvent& e) {
+    if (e.kind == LoopEvent::Wake) {
+      // One wake-up per queued event; taking everything queued keeps an event whose
+      // wake-up could not be posted from waiting for the next one.
+      while (auto ev = app.sender.take()) {
+        handle_user_event(app, loop.control, std::move(*ev));
+        if (loop.control.exit_requested) break;
+      }
+    } else {
+      on_window_event(app, loop, e);
+    }
+  };
+  while (!loop.control.exit_requested) {
+    about_to_wait(app, loop.control);
+    if (app.redraw_requested && app.window) {
+      app.redraw_requested = false;
+      render_frame(app);
+    }
+    if (loop.control.exit_requested) break;
+    std::optional<std::uint64_t> timeout;
+    if (loop.control.wake_at) {
+      // Rounded up, so the loop never wakes a little early and spins once more.
+      timeout = (loop.control.wake_at->nanos_since(clock_now()) + 999'999u) / 1'000'000u;
+    }
+    if (auto e = wait_loop_event(timeout)) {
+      handle(*e);
+      while (!loop.control.exit_requested) {
+        auto more = poll_loop_event();
+        if (!more) break;
+        handle(*more);
+      }
+    }
+  }
+  app.sender.close();
+  on_loop_end(app);
+}
+
+}  // namespace zavrin

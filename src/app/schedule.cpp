@@ -1,0 +1,83 @@
+#include "app/schedule.h"
+
+#include <algorithm>
+
+#include "app/clock.h"
+
+namespace zavrin {
+
+void schedule_action(App& app, std::uint32_t delay_ms, Action action) {
+  ScheduledAction s;
+  s.due = clock_now().plus_ms(delay_ms);
+  s.kind = action.kind;
+  s.flag = action.flag;
+  s.id = action.id;
+  s.stamp = action.stamp;
+  app.schedule.push_back(s);
+}
+
+void schedule_action(App& app, std::uint32_t delay_ms, ActionKind kind) {
+  schedule_action(app, delay_ms, Action::of(kind));
+}
+
+void show_toast(App& app, std::string text, bool with_undo) {
+  Toast t;
+  t.text = std::move(text);
+  t.shown_at = clock_now();
+  t.with_undo = with_undo;
+  Action hide = Action::of(ActionKind::HideToast);
+  hide.stamp = t.shown_at;
+  app.ui.toast = std::move(t);
+  schedule_action(app, 6000, hide);
+}
+
+void request_redraw(App& app) {
+  if (app.window) app.redraw_requested = true;
+}
+
+std::vector<ScheduledAction> take_due_actions(App& app, Instant now) {
+  std::vector<ScheduledAction> due;
+  std::vector<ScheduledAction> rest;
+  for (auto& a : app.schedule) (a.due <= now ? due : rest).push_back(a);
+  app.schedule = std::move(rest);
+  std::stable_sort(due.begin(), due.end(),
+                   [](const ScheduledAction& a, const ScheduledAction& b) { return a.due < b.due; });
+  return due;
+}
+
+namespace {
+bool less_than_ago(const Instant& now, const Instant& then, std::uint64_t ms) {
+  // An instant in the future (a clock that went backwards) counts as just now.
+  return now.nanos_since(then) < ms * 1'000'000u;
+}
+}  // namespace
+
+bool something_animates(const App& app, Instant now) {
+  if (app.ui.release) {
+    const auto now_steady = to_steady(now);
+    for (const auto& t : app.ui.release->tracks) {
+      if (!t.fix_shown_at) continue;
+      if (*t.fix_shown_at >= now_steady || now_steady - *t.fix_shown_at < std::chrono::milliseconds(550)) {
+        return true;
+      }
+    }
+  }
+  if (app.ui.selection_changed_at && less_than_ago(now, *app.ui.selection_changed_at, 330)) return true;
+  if (app.ui.banner && less_than_ago(now, app.ui.banner->shown_at, 370)) return true;
+  return app.row_drag && app.row_drag->dragging;
+}
+
+std::optional<Instant> next_wake(const App& app, Instant now, bool animating) {
+  if (animating) return now.plus_ms(8);
+  std::optional<Instant> wake;
+  for (const auto& a : app.schedule) {
+    if (!wake || a.due < *wake) wake = a.due;
+  }
+  if (app.ui.focus) {
+    Instant blink = app.caret_phase_at.plus_ms(500);
+    if (!wake || blink < *wake) wake = blink;
+  }
+  return wake;
+}
+
+}  // namespace zavrin

@@ -1,0 +1,121 @@
+#include "app/startup.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <unistd.h>
+
+#include "app/clock.h"
+#include "app/events.h"
+#include "app/handover.h"
+#include "app/interim.h"
+#include "app/loop.h"
+#include "diag/diag.h"
+#include "diag/fatal.h"
+#include "diag/note.h"
+#include "edit/edit_field.h"
+#include "memory/name_memory.h"
+#include "platform/events.h"
+#include "platform/instance.h"
+#include "product/product.h"
+#include "text/engine.h"
+#include "updater/updater.h"
+#include "view/caption.h"
+#include "winchrome/chrome.h"
+
+namespace zavrin {
+namespace {
+
+CaptionLook read_caption_look() {
+  const ChromeState& s = chrome_state();
+  CaptionLook look;
+  look.window_active = s.window_active.load();
+  look.hovered = s.hovered_button.load();
+  look.pressed = s.pressed_button.load();
+  look.maximized = chrome_window_maximized(s);
+  return look;
+}
+
+// Second start: hands the arguments, made absolute, to the running copy.
+bool hand_over(const std::string& id, const std::vector<std::string>& args) {
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  const std::vector<std::string> sent = ec ? args : absolute_args(args, cwd);
+  if (!send_handover(id, join_handover_args(sent), 50, 100)) return false;
+  note(fmt::format("second launch: handed {} argument(s) to the running copy", args.size()));
+  return true;
+}
+
+[[noreturn]] void end_process() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Detached threads may still run; they end with the process, without the static
+  // destructors running under them.
+  std::_Exit(0);
+}
+
+}  // namespace
+
+int user_main(int argc, char** argv) {
+  record_process_start(monotonic_now());
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  const std::string id = app_id();
+  bool own_lock = false;
+  auto lock = acquire_instance_lock(id);
+  if (lock && lock.value()) {
+    own_lock = true;
+  } else if (lock) {
+    if (hand_over(id, args)) return 0;
+    // No running copy answered: carry on as a first copy beside it.
+  } else {
+    note("instance: " + lock.error());
+  }
+  args.clear();  // a first copy opens none of its own paths
+
+  if (auto loop_ok = init_event_loop(); !loop_ok) fatal("event loop " + loop_ok.error());
+  EventSender sender = EventSender::make_channel([] { return post_loop_wake(); });
+  (void)start_font_thread(bind_fonts_ready(sender));
+
+  const std::filesystem::path app_data = app_data_dir();
+  init_diagnostics(app_data);
+
+  auto app = std::make_unique<App>();
+  app->memory = load_memory(app_data);
+  app->ui = init_ui_state();
+  app->ui.first_name = memory_me(app->memory);
+  app->ui.edit = new_edit_field(app->ui.first_name);
+  app->sender = sender;
+  app->text_engine = init_text_engine();
+  app->caret_phase_at = clock_now();
+  app->last_press_at = clock_now();
+  app->app_data = app_data;
+  interim_update_suggestions(*app);
+
+  std::vector<std::string> names{memory_me(app->memory)};
+  for (const char* key : {"artists", "writers", "producers", "labels", "feat"}) {
+    for (auto& n : past_names(app->memory, key)) names.push_back(std::move(n));
+  }
+  add_redaction_names(std::move(names));
+
+  register_handover_receiver(sender);
+  start_updater(bind_update_wake(sender));
+  set_caption_look_source(&read_caption_look);
+
+  LoopState loop;
+  if (own_lock) {
+    // Listening only once the window exists makes "no window yet" look like "no
+    // running copy" to a second start, as it should.
+    loop.on_window_ready = [id] {
+      if (!start_handover_listener(id, receive_handover_text)) note("instance: could not listen for a second start");
+    };
+  }
+  run_event_loop(*app, loop);
+  end_process();
+}
+
+}  // namespace zavrin

@@ -1,0 +1,42 @@
+#pragma once
+// Applying the events that worker threads post: fonts, handed-over paths, read
+// releases and added tracks, save progress and results, the updater's notices.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/events.h"
+#include "app/loop_control.h"
+#include "app/state.h"
+#include "platform/dialogs.h"
+#include "updater/updater.h"
+
+namespace zavrin {
+
+// Consumes one event and asks for a redraw.
+void handle_user_event(App& app, LoopControl& loop, UserEvent event);
+
+// Adds paths to the open-paths queue; the first of a batch schedules OpenQueued.
+void queue_paths_to_open(App& app, std::vector<std::filesystem::path> paths);
+
+// The names of one role ("writers", "producers", "feat") over the tracks, in track
+// and field order: split at ",", trimmed of white space, empty ones and those whose
+// lower-case form is in `removed` (lower-cased names) left out.
+std::vector<std::string> names_of_role(const std::vector<Track>& tracks, std::string_view role,
+                                       const std::vector<std::string>& removed);
+
+// The text a failed song shows for its error class.
+std::string save_error_text(std::uint8_t error_class);
+
+// The dialog of one update notice.
+TaskDialog dialog_for_notice(const UpdateNotice& notice);
+
+// Shows the notices in order and acts on the ready-to-install answer. Stops early
+// when "Restart Now" handed the update to its installer (the loop then ends).
+void show_update_notices(App& app, LoopControl& loop, std::vector<UpdateNotice> notices);
+
+// Replaces the dialog (tests); an empty function puts the real one back.
+void set_dialog_shower_for_tests(std::function<std::size_t(const TaskDialog&)> shower);
+
+}  // namespace zavrin
