@@ -1,0 +1,324 @@
+// The text engine against independent oracles: glyph names from FreeType for the
+// stylistic sets, advances for tabular figures, the fonts fontconfig offers for
+// fallback, and a plain scan for the shortening rules.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "render/scene.h"
+#include "text/engine.h"
+
+namespace zavrin {
+namespace {
+
+// Glyph id of a named glyph of the embedded font, read by FreeType.
+uint32_t glyph_named(const char* name) {
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  EXPECT_EQ(FT_Init_FreeType(&lib), 0);
+  EXPECT_EQ(FT_New_Memory_Face(lib, embedded_font_data, static_cast<FT_Long>(embedded_font_size), 0, &face), 0);
+  const uint32_t id = FT_Get_Name_Index(face, name);
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return id;
+}
+
+std::vector<uint32_t> glyph_ids(const TextLayout& layout) {
+  std::vector<uint32_t> ids;
+  for (auto& line : layout.lines)
+    for (auto& run : line.runs)
+      for (auto& g : run.glyphs) ids.push_back(g.id);
+  return ids;
+}
+
+TEST(TextEngine, StylisticSetsPickTheAlternateGlyphs) {
+  TextEngine te = init_text_engine();
+  struct Case {
+    const char* text;
+    const char* alternate;
+    const char* plain;
+  } cases[] = {{"y", "y.ss02", "y"}, {"1", "one.ss05", "one"}, {"?", "question.ss06", "question"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const uint32_t alt = glyph_named(c.alternate);
+    ASSERT_NE(alt, 0u);
+    ASSERT_NE(alt, glyph_named(c.plain));
+    EXPECT_EQ(glyph_ids(*text_layout(te, c.text, 20, 0, false)), std::vector<uint32_t>{alt});
+  }
+  // Tabular figures use the tabular forms (the one of set 5 as well).
+  const auto tab = glyph_ids(*text_layout(te, "0", 20, 0, true));
+  EXPECT_EQ(tab, std::vector<uint32_t>{glyph_named("zero.tf")});
+}
+
+TEST(TextEngine, TabularDigitsHaveEqualAdvances) {
+  TextEngine te = init_text_engine();
+  auto advances = [&](bool tabular) {
+    std::vector<double> out;
+    for (char d = '0'; d <= '9'; ++d) out.push_back(text_layout(te, std::string(1, d), 18, 0, tabular)->width);
+    return out;
+  };
+  const auto tab = advances(true);
+  // Within one font unit (the font's two.tf is 641 units, the others 640).
+  for (double w : tab) EXPECT_NEAR(w, tab[0], 18.0 / 1000 + 2.0 / 1024);
+  const auto prop = advances(false);
+  EXPECT_NE(*std::min_element(prop.begin(), prop.end()), *std::max_element(prop.begin(), prop.end()))
+      << "proportional digits should differ, or the tabular check proves nothing";
+  // And a run of digits is laid out as the sum of those advances.
+  EXPECT_NEAR(text_layout(te, "1111", 18, 0, true)->width, 4 * tab[1], 1e-3);
+}
+
+TEST(TextEngine, LayoutKeysQuantiseAndSaturate) {
+  EXPECT_EQ(layout_size_key(14.001f), 1400u);
+  EXPECT_EQ(layout_size_key(14.009f), 1400u);
+  EXPECT_EQ(layout_size_key(-3.0f), 0u);
+  EXPECT_EQ(layout_size_key(std::nanf("")), 0u);
+  EXPECT_EQ(layout_size_key(1e30f), std::numeric_limits<uint32_t>::max());
+  EXPECT_EQ(layout_spacing_key(-0.6f), -60);
+  EXPECT_EQ(layout_spacing_key(std::nanf("")), 0);
+  EXPECT_EQ(layout_spacing_key(1e30f), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(layout_spacing_key(-1e30f), std::numeric_limits<int32_t>::min());
+
+  TextEngine te = init_text_engine();
+  LayoutRef a = text_layout(te, "Size", 14.001f, 0, false);
+  LayoutRef b = text_layout(te, "Size", 14.009f, 0, false);
+  EXPECT_EQ(a.get(), b.get()) << "the first request of a key decides its layout";
+  EXPECT_FLOAT_EQ(b->lines.at(0).runs.at(0).font_size, 14.001f);
+}
+
+TEST(TextEngine, CacheEmptiesAtItsLimitAndHandedOutLayoutsSurvive) {
+  TextEngine te = init_text_engine();
+  LayoutRef first = text_layout(te, "kept by the caller", 16, 0, false);
+  for (int i = 1; te.cache.size() < LayoutCache::kCapacity; ++i)
+    text_layout(te, "t" + std::to_string(i), 16, 0, false);
+  ASSERT_EQ(te.cache.size(), 401u);
+  text_layout(te, "t1", 16, 0, false);  // a hit never empties it
+  EXPECT_EQ(te.cache.size(), 401u);
+  text_layout(te, "one more", 16, 0, false);
+  EXPECT_EQ(te.cache.size(), 1u);
+  // The layout handed out before the flush is still whole.
+  ASSERT_EQ(first->lines.size(), 1u);
+  EXPECT_GT(first->width, 0);
+  EXPECT_FALSE(first->lines[0].runs.empty());
+}
+
+TEST(TextEngine, InstallingFontsEmptiesTheCache) {
+  TextEngine te = init_text_engine();
+  text_layout(te, "before", 16, 0, false);
+  ASSERT_EQ(te.cache.size(), 1u);
+  install_fonts(te, FontCollection::with_system_fonts());
+  EXPECT_EQ(te.cache.size(), 0u);
+  EXPECT_TRUE(te.fonts->has_system_fonts());
+  install_fonts(te, nullptr);  // nothing to swap in: keep what is there
+  EXPECT_TRUE(te.fonts->has_system_fonts());
+}
+
+TEST(TextEngine, FontThreadDeliversACollectionWithSystemFonts) {
+  std::unique_ptr<FontCollection> got;
+  font_thread([&](std::unique_ptr<FontCollection> fonts) {
+    got = std::move(fonts);
+    return true;
+  });
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->has_system_fonts());
+  EXPECT_GT(got->fallback_count(), 0u);
+  // A refused delivery just drops it.
+  font_thread([](std::unique_ptr<FontCollection>) { return false; });
+}
+
+// The y at which the glyph runs of a drawn text put their baselines.
+std::vector<double> run_baselines(const Scene& scene, std::vector<std::string>* fonts = nullptr) {
+  std::vector<double> ys;
+  for (auto& c : scene.commands)
+    if (auto* g = c.get<SceneCommand::Glyphs>()) {
+      for (auto& glyph : g->glyphs) ys.push_back(glyph.y + g->transform.f);
+      if (fonts) fonts->push_back(g->font->path.empty() ? "embedded" : g->font->path);
+    }
+  return ys;
+}
+
+TEST(TextEngine, FallbackFontsShareTheBaseline) {
+  TextEngine te = init_text_engine();
+  install_fonts(te, FontCollection::with_system_fonts());
+  struct Case {
+    const char* text;
+    const char* font;  // a part of the fallback font's file name
+  } cases[] = {{"\xE6\x97\xA5\xE6\x9C\xAC", "Droid"},  // 日本
+               {"\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C", "DejaVu"}};  // Жизнь
+  Scene ref;
+  draw_text(te, ref, "Ag", 10, 100, 24, 0, false, Color{});
+  const double baseline = run_baselines(ref).at(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Scene scene;
+    std::vector<std::string> fonts;
+    draw_text(te, scene, c.text, 10, 100, 24, 0, false, Color{});
+    const auto ys = run_baselines(scene, &fonts);
+    ASSERT_FALSE(ys.empty());
+    ASSERT_FALSE(fonts.empty());
+    EXPECT_NE(fonts[0].find(c.font), std::string::npos) << fonts[0];
+    for (double y : ys) EXPECT_NEAR(y, baseline, 1e-3);
+  }
+  // Mixed in one line: every run sits on the line's one baseline.
+  Scene mixed;
+  draw_text(te, mixed, "Ag \xE6\x97\xA5 \xD0\x96", 10, 100, 24, 0, false, Color{});
+  for (double y : run_baselines(mixed)) EXPECT_NEAR(y, baseline, 1e-3);
+}
+
+TEST(TextEngine, WithoutSystemFontsEverythingUsesTheEmbeddedFont) {
+  TextEngine te = init_text_engine();
+  Scene scene;
+  std::vector<std::string> fonts;
+  draw_text(te, scene, "\xE6\x97\xA5 x", 0, 0, 16, 0, false, Color{});
+  run_baselines(scene, &fonts);
+  for (auto& f : fonts) EXPECT_EQ(f, "embedded");
+}
+
+TEST(TextEngine, HardLineBreaksMakeLinesAndTheWidestLineIsTheWidth) {
+  TextEngine te = init_text_engine();
+  LayoutRef two = text_layout(te, "ab\nwider line", 16, 0, false);
+  ASSERT_EQ(two->lines.size(), 2u);
+  EXPECT_NEAR(two->width, text_layout(te, "wider line", 16, 0, false)->width, 1e-3);
+  EXPECT_GT(two->lines[1].baseline, two->lines[0].baseline);
+  Scene scene;
+  draw_text(te, scene, "ab\nwider line", 0, 0, 16, 0, false, Color{});
+  std::size_t glyphs = 0;
+  for (auto& c : scene.commands)
+    if (auto* g = c.get<SceneCommand::Glyphs>()) glyphs += g->glyphs.size();
+  EXPECT_EQ(glyphs, 2u + 10u);
+  EXPECT_EQ(text_layout(te, "a\r\n\nb", 16, 0, false)->lines.size(), 3u);
+}
+
+TEST(TextEngine, EmptyTextDrawsNothingAndAgAlwaysHasALine) {
+  TextEngine te = init_text_engine();
+  Scene scene;
+  LayoutRef empty = draw_text(te, scene, "", 0, 0, 16, 0, false, Color{});
+  EXPECT_TRUE(empty->lines.empty());
+  EXPECT_EQ(empty->width, 0);
+  EXPECT_TRUE(scene.commands.empty());
+  for (float size : {0.0f, -4.0f, std::nanf(""), 0.5f, 400.0f}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(text_layout(te, "Ag", size, 0, false)->lines.size(), 1u);
+    EXPECT_TRUE(std::isfinite(ag_line_height(te, size)));
+  }
+  EXPECT_GT(ag_line_height(te, 40), ag_line_height(te, 20));
+}
+
+TEST(TextEngine, LetterSpacingWidensEveryCharacter) {
+  TextEngine te = init_text_engine();
+  const double plain = text_layout(te, "abcd", 40, 0, false)->width;
+  const double tight = text_layout(te, "abcd", 40, -0.6f, false)->width;
+  EXPECT_NEAR(plain - tight, 4 * 0.6, 1e-3);
+}
+
+TEST(TextEngine, WrappedTextBreaksAtSpacesAndSurvivesBadWidths) {
+  TextEngine te = init_text_engine();
+  const std::string text = "one two three four five six seven";
+  const double one_line = wrapped_text_height(te, text, 10000, 16, 22);
+  EXPECT_NEAR(one_line, 22, 1e-3);
+  const double pair = text_layout(te, "aaa aaa", 16, 0, false)->width;
+  EXPECT_NEAR(wrapped_text_height(te, "aaa aaa aaa aaa aaa", pair + 0.5, 16, 22), 22 * 3, 1e-3);
+  EXPECT_NEAR(wrapped_text_height(te, "aaa aaa aaa aaa aaa", pair - 0.5, 16, 22), 22 * 5, 1e-3);
+  for (double width : {0.0, -20.0, std::nan("")}) {
+    SCOPED_TRACE(width);
+    EXPECT_NEAR(wrapped_text_height(te, text, width, 16, 22), 22 * 7, 1e-3);  // a word a line
+  }
+  EXPECT_EQ(wrapped_text_height(te, "", 100, 16, 22), 0);
+
+  Scene scene;
+  draw_wrapped_text(te, scene, "one two", 5, 50, 1, 16, 22, Color{});
+  std::vector<double> ys;
+  for (auto& c : scene.commands)
+    if (auto* g = c.get<SceneCommand::Glyphs>()) ys.push_back(g->glyphs.at(0).y + g->transform.f);
+  ASSERT_EQ(ys.size(), 2u);
+  EXPECT_NEAR(ys[1] - ys[0], 22, 1e-3);
+  EXPECT_GT(ys[0], 50);
+  EXPECT_LT(ys[0], 72);
+}
+
+// The plain rule: the longest prefix (k from n − 1 down) whose candidate fits.
+std::string scan_shorten(TextEngine& te, const std::string& text, float size, bool tabular,
+                         bool keep_space, double max) {
+  if (max >= measure_text(te, text, size, 0, tabular)) return text;
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  for (std::size_t k = starts.size(); k-- > 0;) {
+    std::string prefix = text.substr(0, starts.size() > k ? starts[k] : text.size());
+    if (!keep_space)
+      while (!prefix.empty() && (prefix.back() == ' ' || prefix.back() == '\t')) prefix.pop_back();
+    std::string cand = prefix + "\xE2\x80\xA6";
+    if (max >= measure_text(te, cand, size, 0, tabular)) return cand;
+  }
+  return "\xE2\x80\xA6";
+}
+
+TEST(TextEngine, EllipsizeAndTruncateTable) {
+  TextEngine te = init_text_engine();
+  const std::string e = "\xE2\x80\xA6";
+  const double three_blanks = measure_text(te, "abc  " + e, 16, 0, true);
+  const double one_more = measure_text(te, "abc  d" + e, 16, 0, true);
+  ASSERT_LT(three_blanks, one_more);
+  const double room = (three_blanks + one_more) / 2;
+  const double ellipsis = measure_text(te, e, 16, 0, false);
+  struct Case {
+    std::string text;
+    double max;
+    bool tabular;
+    std::string want;
+  } cases[] = {
+      {"abc  def", room, false, "abc" + e},                     // blanks dropped before the ellipsis
+      {"abc  def", room, true, "abc  " + e},                    // tabular keeps them
+      {"fits", measure_text(te, "fits", 16, 0, false), false, "fits"},  // exactly as wide
+      {"abc", ellipsis / 2, false, e},                           // narrower than the ellipsis
+      {"abc", -5, false, e},
+      {"", -5, false, e},                                        // even an empty text
+      {"", 0, false, ""},
+      {"abc", std::nan(""), false, e},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " @ " + std::to_string(c.max));
+    EXPECT_EQ(truncate_text(te, c.text, 16, 0, c.tabular, c.max), c.want);
+    if (!c.tabular) {
+      EXPECT_EQ(ellipsize(te, c.text, 16, 0, c.max), c.want);
+    }
+  }
+  // A combining mark can be cut off its letter: the cut is between code points.
+  const std::string accent = "e\xCC\x81" "eeeeeeee";
+  const double room_e = measure_text(te, "e" + e, 16, 0, false) + 0.01;
+  EXPECT_EQ(ellipsize(te, accent, 16, 0, room_e), "e" + e);
+}
+
+TEST(TextEngine, ShorteningMatchesThePlainScanOverManyWidths) {
+  TextEngine te = init_text_engine();
+  const std::string texts[] = {"The Long Title Of A Song (Extended Mix)", "a b  c   d", "WWWWiiii....1111",
+                               "Caf\xC3\xA9 na\xC3\xAFve \xE2\x80\x94 r\xC3\xA9sum\xC3\xA9"};
+  for (const std::string& t : texts) {
+    const double full = measure_text(te, t, 20, 0, false);
+    for (double max = -1; max <= full + 2; max += 3.7) {
+      SCOPED_TRACE(t + " @ " + std::to_string(max));
+      EXPECT_EQ(ellipsize(te, t, 20, 0, max), scan_shorten(te, t, 20, false, false, max));
+      EXPECT_EQ(truncate_text(te, t, 20, 0, true, max), scan_shorten(te, t, 20, true, true, max));
+    }
+  }
+}
+
+TEST(TextEngine, EllipsizeDoesNotFloodTheLayoutCache) {
+  TextEngine te = init_text_engine();
+  std::string long_text;
+  for (int i = 0; i < 300; ++i) long_text += "word ";
+  const std::size_t before = te.cache.size();
+  const std::string shown = ellipsize(te, long_text, 16, 0, 200);
+  EXPECT_LE(te.cache.size(), before + 1) << "only the full text itself is cached";
+  EXPECT_LE(measure_text(te, shown, 16, 0, false), 200);
+  // The same request again (every frame) measures nothing new.
+  EXPECT_EQ(ellipsize(te, long_text, 16, 0, 200), shown);
+  EXPECT_LE(te.cache.size(), before + 1);
+}
+
+}  // namespace
+}  // namespace zavrin
