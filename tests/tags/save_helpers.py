@@ -1,0 +1,124 @@
+"""Shared helpers of the save tests: fixtures made with ffmpeg at test time, running
+`zavrin-tagtool save`, and the checks that a song was left exactly as it was."""
+import hashlib
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+TAGTOOL = os.environ.get("ZAVRIN_TAGTOOL", "zavrin-tagtool")
+
+
+class Failed(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failed(what)
+
+
+def check_eq(got, want, what):
+    if got != want:
+        raise Failed(f"{what}: got {got!r}, want {want!r}")
+
+
+def run(args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, **kw)
+
+
+def ffmpeg(*args):
+    run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args])
+
+
+def sine(path, *extra, seconds=2):
+    """A stereo sine tone in the format the extension names."""
+    ffmpeg("-f", "lavfi", "-i", f"sine=frequency=440:duration={seconds}",
+           "-f", "lavfi", "-i", f"sine=frequency=660:duration={seconds}",
+           "-filter_complex", "[0:a][1:a]amerge=inputs=2[a]", "-map", "[a]", *extra, path)
+    return path
+
+
+def png(path, size="64x48"):
+    ffmpeg("-f", "lavfi", "-i", f"color=c=red:s={size}", "-frames:v", "1", path)
+    return path
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def audio_md5(path):
+    """The decoded audio's MD5 as ffmpeg computes it: independent of our reader."""
+    out = run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-i", path, "-map", "0:a",
+               "-f", "md5", "-"]).stdout.decode().strip()
+    check(out.startswith("MD5="), f"ffmpeg md5 of {path}: {out}")
+    return out
+
+
+def stream_md5(path):
+    """MD5 of the compressed audio packets copied out unchanged."""
+    out = run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-i", path, "-map", "0:a",
+               "-c", "copy", "-f", "md5", "-"]).stdout.decode().strip()
+    return out
+
+
+def base_job(paths, **release):
+    job = {
+        "album": "Night Drive", "album_artist": "Mara Vell", "year": "2024",
+        "genre": "Electronic", "label": "Low Tide", "upc": "123456789012",
+        "copyright": "\u2117 2024 Low Tide", "cover": None, "disc_total": 2,
+        "songs": [],
+    }
+    job.update(release)
+    for i, p in enumerate(paths, 1):
+        job["songs"].append({
+            "path": p, "title": f"Song {i}", "feat": "Ada, Bo", "artist": "",
+            "genre": "", "writers": "W One, W Two", "producers": "P One",
+            "isrc": "USXXX240000%d" % i, "track_no": i + 2, "track_total": 12,
+            "disc_no": 1, "explicit": True,
+        })
+    return job
+
+
+def save(job, workdir, fault=None):
+    """Runs the save; returns (progress events, results)."""
+    job_path = os.path.join(workdir, "job.json")
+    with open(job_path, "w") as f:
+        json.dump(job, f)
+    args = [TAGTOOL, "save", job_path]
+    if fault:
+        args += ["--fault", fault]
+    p = subprocess.run(args, capture_output=True)
+    check(p.returncode in (0, 1), f"tagtool save exit {p.returncode}: {p.stderr.decode()}")
+    events = [json.loads(line) for line in p.stdout.decode().splitlines() if line.strip()]
+    progress = [e for e in events if e["event"] == "progress"]
+    results = [e for e in events if e["event"] == "result"]
+    return progress, results
+
+
+def leftovers(folder, keep):
+    """Entries of the folder other than the ones named in keep."""
+    return sorted(set(os.listdir(folder)) - set(keep))
+
+
+def main(tests):
+    failed = 0
+    for t in tests:
+        with tempfile.TemporaryDirectory(prefix="zavrin-save-") as d:
+            try:
+                t(d)
+                print(f"ok   {t.__name__}")
+            except Failed as e:
+                failed += 1
+                print(f"FAIL {t.__name__}: {e}")
+            except (KeyError, ValueError, IndexError) as e:
+                failed += 1
+                print(f"FAIL {t.__name__}: {type(e).__name__} {e}")
+            except subprocess.CalledProcessError as e:
+                failed += 1
+                print(f"FAIL {t.__name__}: {e.cmd} -> {e.stderr.decode(errors='replace')}")
+    print(f"{len(tests) - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)

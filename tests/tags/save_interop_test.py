@@ -1,0 +1,258 @@
+"""After a save, independent tools read exactly the wanted tags and the audio decodes
+to the same samples: mutagen, metaflac, flac -t, exiftool and ffmpeg."""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from save_helpers import (audio_md5, base_job, check, check_eq, ffmpeg, main, png, run, save,
+                          sine, stream_md5, leftovers)
+
+import mutagen  # noqa: E402
+from mutagen.flac import FLAC  # noqa: E402
+from mutagen.id3 import APIC, COMM, ID3, TXXX  # noqa: E402
+from mutagen.mp4 import MP4  # noqa: E402
+
+TITLE = "Song 1 (feat. Ada, Bo)"
+
+
+def saved_ok(results, n=1):
+    check_eq(len(results), n, "result count")
+    for r in results:
+        check(r["ok"], f"save failed: {r}")
+        check_eq(r["class"], 255, "class of a success")
+        check(r["mark"] and r["mark"]["size"] > 0, "a success carries the new mark")
+
+
+def check_id3(tags, cover_bytes):
+    check_eq(tags.version[:2], (2, 3), "ID3 version")
+    check_eq(str(tags["TIT2"]), TITLE, "TIT2")
+    check_eq(str(tags["TPE1"]), "Mara Vell", "TPE1")
+    check_eq(str(tags["TPE2"]), "Mara Vell", "TPE2")
+    check_eq(str(tags["TALB"]), "Night Drive", "TALB")
+    # mutagen upgrades a 2.3 TYER to TDRC unless told not to translate
+    check_eq(str(tags.get("TYER") or tags.get("TDRC")), "2024", "TYER")
+    check_eq(str(tags["TCON"]), "Electronic", "TCON")
+    check_eq(str(tags["TRCK"]), "3/12", "TRCK")
+    check_eq(str(tags["TPOS"]), "1/2", "TPOS")
+    check_eq(str(tags["TCOM"]), "W One, W Two", "TCOM")
+    check_eq(str(tags["TSRC"]), "USXXX2400001", "TSRC")
+    check_eq(str(tags["TPUB"]), "Low Tide", "TPUB")
+    check_eq(str(tags["TCOP"]), "2024 Low Tide", "TCOP")
+    check_eq(str(tags["TXXX:PRODUCER"]), "P One", "TXXX PRODUCER")
+    check_eq(str(tags["TXXX:BARCODE"]), "123456789012", "TXXX BARCODE")
+    check_eq(str(tags["TXXX:ITUNESADVISORY"]), "1", "TXXX ITUNESADVISORY")
+    apics = tags.getall("APIC")
+    check_eq(len(apics), 1, "one APIC")
+    check_eq(apics[0].type, 3, "APIC is the front cover")
+    check_eq(apics[0].mime, "image/png", "APIC MIME")
+    check_eq(apics[0].data, cover_bytes, "APIC picture bytes")
+
+
+def with_cover(job, d):
+    cover = png(os.path.join(d, "cover.png"))
+    job["cover"] = {"mime": "", "path": cover}
+    with open(cover, "rb") as f:
+        return f.read()
+
+
+def test_mp3(d):
+    song = os.path.join(d, "song.mp3")
+    sine(song, "-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "4",
+         "-write_id3v1", "1", "-metadata", "title=Old")
+    # Frames in UTF-8 (a 2.4 encoding) that the 2.3 tag must carry over re-encoded.
+    old = ID3(song)
+    old.add(COMM(encoding=3, lang="eng", desc="note", text="keep me ë Ж"))
+    old.add(TXXX(encoding=3, desc="replaygain_track_gain", text="-3 dB"))
+    old.add(TXXX(encoding=3, desc=" barcode ", text="old code"))
+    old.add(APIC(encoding=3, mime="image/jpeg", type=0, desc="old", data=b"\xff\xd8old"))
+    old.save(song, v2_version=4, v1=1)
+    before = stream_md5(song)
+    job = base_job([song])
+    cover = with_cover(job, d)
+    progress, results = save(job, d)
+    saved_ok(results)
+    check_id3(ID3(song, translate=False), cover)
+    tags = ID3(song)
+    comms = [(c.lang, c.desc, c.text) for c in tags.getall("COMM")]
+    check_eq(comms, [("eng", "note", ["keep me ë Ж"])], "the old comment is kept")
+    check_eq(str(tags["TXXX:replaygain_track_gain"]), "-3 dB", "unmanaged TXXX kept")
+    check("TXXX: barcode " not in tags, "a managed TXXX is dropped")
+    with open(song, "rb") as f:
+        data = f.read()
+    check(data[-128:-125] != b"TAG", "the ID3v1 block is gone")
+    check_eq(stream_md5(song), before, "MP3 audio frames unchanged")
+    check_eq(leftovers(d, ["song.mp3", "cover.png", "job.json"]), [], "left files")
+
+
+def test_wav(d):
+    song = os.path.join(d, "song.wav")
+    sine(song, "-c:a", "pcm_s16le", "-metadata", "title=Old")
+    before = audio_md5(song)
+    job = base_job([song])
+    cover = with_cover(job, d)
+    _, results = save(job, d)
+    saved_ok(results)
+    check_id3(mutagen.File(song).tags, cover)
+    exif = exiftool(song)
+    check_eq(exif.get("RIFF:Title"), TITLE, "INFO INAM")
+    check_eq(exif.get("RIFF:Artist"), "Mara Vell", "INFO IART")
+    check_eq(exif.get("RIFF:Product"), "Night Drive", "INFO IPRD")
+    check_eq(exif.get("RIFF:Genre"), "Electronic", "INFO IGNR")
+    check_eq(str(exif.get("RIFF:TrackNumber")), "3", "INFO ITRK")
+    check_eq(exif.get("RIFF:Copyright"), "\u2117 2024 Low Tide", "INFO ICOP")
+    check(str(exif.get("RIFF:Software", "")).startswith("Lavf"), "the ISFT item is kept")
+    check_eq(audio_md5(song), before, "WAV samples unchanged")
+    probe = run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", song])
+    check(abs(float(probe.stdout) - 2.0) < 0.01, "ffprobe still reads the WAV")
+
+
+def exiftool(path):
+    import json
+    out = run(["exiftool", "-j", "-a", "-G1", "-charset", "utf8", "-charset", "riff=utf8", path]).stdout
+    items = json.loads(out)[0]
+    # -G1 groups: RIFF INFO tags come as "RIFF:Title"; keep the last word of each group
+    return {k.split(":")[0].split("-")[0] + ":" + k.split(":")[-1]: v for k, v in items.items()}
+
+
+def test_aiff(d):
+    song = os.path.join(d, "song.aiff")
+    sine(song, "-c:a", "pcm_s16be", "-metadata", "title=Old", "-metadata", "author=Old Artist")
+    before = audio_md5(song)
+    job = base_job([song])
+    job["songs"][0]["artist"] = "Žofia Łuk"  # outside Latin-1 in AUTH
+    cover = with_cover(job, d)
+    _, results = save(job, d)
+    saved_ok(results)
+    tags = mutagen.File(song).tags
+    check_eq(str(tags["TPE1"]), "Žofia Łuk", "ID3 keeps the full artist")
+    check_eq(str(tags["TIT2"]), TITLE, "TIT2")
+    check_eq(len(tags.getall("APIC")), 1, "one APIC")
+    check_eq(tags.getall("APIC")[0].data, cover, "APIC bytes")
+    exif = exiftool(song)
+    check_eq(exif.get("AIFF:Name"), TITLE, "AIFF NAME")
+    check_eq(exif.get("AIFF:Author"), "?ofia ?uk", "AIFF AUTH: non-Latin-1 as ?")
+    check_eq(audio_md5(song), before, "AIFF samples unchanged")
+
+
+def test_aifc_keeps_its_form(d):
+    song = os.path.join(d, "song.aifc")
+    sine(song, "-c:a", "pcm_s16be", "-f", "aiff", "-write_id3v2", "0")
+    with open(song, "rb") as f:
+        form = f.read(12)[8:12]
+    job = base_job([song])
+    _, results = save(job, d)
+    saved_ok(results)
+    with open(song, "rb") as f:
+        check_eq(f.read(12)[8:12], form, "form type kept")
+
+
+def test_flac(d):
+    song = os.path.join(d, "song.flac")
+    sine(song, "-c:a", "flac", "-metadata", "title=Old", "-metadata", "REPLAYGAIN_TRACK_GAIN=-3 dB")
+    back = png(os.path.join(d, "back.png"), "32x32")
+    run(["metaflac", f"--import-picture-from=4||back||{back}", song])
+    run(["metaflac", "--add-seekpoint=1s", song])
+    before = audio_md5(song)
+    job = base_job([song])
+    cover = with_cover(job, d)
+    _, results = save(job, d)
+    saved_ok(results)
+    run(["flac", "-t", "-s", song])
+    listing = run(["metaflac", "--list", song]).stdout.decode()
+    lines = listing.splitlines()
+    types = [lines[i + 1].split(":", 1)[1].strip().split()[0] for i, line in enumerate(lines)
+             if line.startswith("METADATA block #")]
+    check_eq(types, ["0", "3", "4", "6", "6", "1"], "block order")
+    lengths = [int(lines[i + 3].split(":")[1]) for i, line in enumerate(lines)
+               if line.startswith("METADATA block #")]
+    check_eq(lengths[-1], 8192, "padding last, 8192 bytes")
+    check_eq(listing.count("is last: true"), 1, "one last block")
+    f = FLAC(song)
+    check_eq(f["TITLE"], [TITLE], "TITLE")
+    check_eq(f["TRACKNUMBER"], ["3"], "TRACKNUMBER")
+    check_eq(f["TRACKTOTAL"], ["12"], "TRACKTOTAL")
+    check_eq(f["DISCNUMBER"], ["1"], "DISCNUMBER")
+    check_eq(f["DISCTOTAL"], ["2"], "DISCTOTAL")
+    check_eq(f["COPYRIGHT"], ["\u2117 2024 Low Tide"], "COPYRIGHT")
+    check_eq(f["ITUNESADVISORY"], ["1"], "ITUNESADVISORY")
+    check_eq(f["replaygain_track_gain"], ["-3 dB"], "unmanaged comment kept")
+    pics = sorted((p.type, p.data) for p in f.pictures)
+    check_eq([t for t, _ in pics], [3, 4], "front cover and back cover")
+    check_eq(pics[0][1], cover, "front cover bytes")
+    check_eq(audio_md5(song), before, "FLAC samples unchanged")
+
+
+def test_flac_back_cover_only_saves_without_cover(d):
+    song = os.path.join(d, "song.flac")
+    sine(song, "-c:a", "flac")
+    back = png(os.path.join(d, "back.png"), "32x32")
+    run(["metaflac", f"--import-picture-from=4||back||{back}", song])
+    job = base_job([song])
+    _, results = save(job, d)
+    saved_ok(results)
+    _, results = save(job, d)  # and again: it must not fail on the cover either
+    saved_ok(results)
+    check_eq([p.type for p in FLAC(song).pictures], [4], "the back cover stays")
+
+
+def m4a_case(d, faststart):
+    song = os.path.join(d, "song.m4a")
+    extra = ["-movflags", "+faststart"] if faststart else []
+    sine(song, "-c:a", "aac", "-b:a", "96k", "-metadata", "title=Old",
+         "-metadata", "encoder=keep", *extra)
+    with open(song, "rb") as f:
+        head = f.read(64)
+    check_eq(b"moov" in head[:64] and faststart or not faststart, True, "fixture layout")
+    before = stream_md5(song)
+    job = base_job([song])
+    cover = with_cover(job, d)
+    _, results = save(job, d)
+    saved_ok(results)
+    m = MP4(song)
+    check_eq(m["\xa9nam"], [TITLE], "©nam")
+    check_eq(m["\xa9ART"], ["Mara Vell"], "©ART")
+    check_eq(m["aART"], ["Mara Vell"], "aART")
+    check_eq(m["\xa9alb"], ["Night Drive"], "©alb")
+    check_eq(m["\xa9day"], ["2024"], "©day")
+    check_eq(m["trkn"], [(3, 12)], "trkn")
+    check_eq(m["disk"], [(1, 2)], "disk")
+    check_eq(m["rtng"], [1], "rtng")
+    check_eq(m["cprt"], ["\u2117 2024 Low Tide"], "cprt")
+    check_eq([bytes(v) for v in m["----:com.apple.iTunes:BARCODE"]], [b"123456789012"], "BARCODE")
+    check_eq([bytes(v) for v in m["----:com.apple.iTunes:PRODUCER"]], [b"P One"], "PRODUCER")
+    check_eq(len(m["covr"]), 1, "one cover")
+    check_eq(bytes(m["covr"][0]), cover, "cover bytes")
+    check_eq(m["covr"][0].imageformat, 14, "PNG cover type")
+    check("\xa9too" in m, "the encoder item is kept")
+    check_eq(stream_md5(song), before, "AAC packets unchanged")
+    audio_md5(song)  # still decodes
+
+
+def test_m4a_moov_first(d):
+    m4a_case(d, True)
+
+
+def test_m4a_moov_last(d):
+    m4a_case(d, False)
+
+
+def test_repeated_saves_are_stable(d):
+    for name, extra in [("a.mp3", ["-c:a", "libmp3lame"]), ("b.wav", []), ("c.aiff", []),
+                        ("d.flac", []), ("e.m4a", ["-c:a", "aac", "-movflags", "+faststart"])]:
+        song = sine(os.path.join(d, name), *extra, seconds=1)
+        job = base_job([song])
+        _, r1 = save(job, d)
+        saved_ok(r1)
+        with open(song, "rb") as f:
+            first = f.read()
+        _, r2 = save(job, d)
+        saved_ok(r2)
+        with open(song, "rb") as f:
+            check(f.read() == first, f"{name}: second save equals the first")
+
+
+if __name__ == "__main__":
+    main([test_mp3, test_wav, test_aiff, test_aifc_keeps_its_form, test_flac,
+          test_flac_back_cover_only_saves_without_cover, test_m4a_moov_first, test_m4a_moov_last,
+          test_repeated_saves_are_stable])
