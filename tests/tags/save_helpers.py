@@ -14,6 +14,23 @@ class Failed(Exception):
     pass
 
 
+class Skipped(Exception):
+    pass
+
+
+def mount_tmpfs(folder, size):
+    """A small file system of its own at folder (needs root); Skipped when it can't."""
+    os.makedirs(folder, exist_ok=True)
+    p = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0755", "tmpfs", folder],
+                       capture_output=True)
+    if p.returncode != 0:
+        raise Skipped(f"cannot mount a tmpfs here: {p.stderr.decode().strip()}")
+
+
+def umount(folder):
+    subprocess.run(["umount", folder], capture_output=True)
+
+
 def check(cond, what):
     if not cond:
         raise Failed(what)
@@ -106,11 +123,15 @@ def leftovers(folder, keep):
 
 def main(tests):
     failed = 0
+    skipped = 0
     for t in tests:
         with tempfile.TemporaryDirectory(prefix="zavrin-save-") as d:
             try:
                 t(d)
                 print(f"ok   {t.__name__}")
+            except Skipped as e:
+                skipped += 1
+                print(f"skip {t.__name__}: {e}")
             except Failed as e:
                 failed += 1
                 print(f"FAIL {t.__name__}: {e}")
@@ -120,5 +141,5 @@ def main(tests):
             except subprocess.CalledProcessError as e:
                 failed += 1
                 print(f"FAIL {t.__name__}: {e.cmd} -> {e.stderr.decode(errors='replace')}")
-    print(f"{len(tests) - failed} passed, {failed} failed")
+    print(f"{len(tests) - failed - skipped} passed, {failed} failed, {skipped} skipped")
     sys.exit(1 if failed else 0)
