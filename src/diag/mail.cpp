@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "diag/note.h"
 #include "platform/shell.h"
 
 namespace zavrin {
@@ -43,11 +42,11 @@ std::string report_mail_link(std::string_view support_email, std::string_view ve
 }
 
 std::string offer_report_mail(std::string_view file_name, std::string_view support_email, std::string_view version,
-                              const ProcessRunner& run) {
+                              const ProcessRunner& run, const std::function<void(std::string_view)>& note_line) {
   std::string link = report_mail_link(support_email, version, file_name);
   bool opened = false;
   if (mail_program_registered(run)) {
-    note(fmt::format("open: {}", link));
+    note_line(fmt::format("open: {}", link));
     opened = open_with_system(link, run);
   }
   if (opened) return "Your report is ready in your email app. Press Send there.";

@@ -1,5 +1,6 @@
 #pragma once
 // The report's e-mail hand-off: a prepared mailto: link to support.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,9 @@ std::string percent_encode(std::string_view text);
 std::string short_version(std::string_view version);
 std::string report_mail_link(std::string_view support_email, std::string_view version, std::string_view file_name);
 
-// Opens the link when a mail program is registered; gives the toast text.
+// Opens the link when a mail program is registered (noting "open: {link}");
+// gives the toast text.
 std::string offer_report_mail(std::string_view file_name, std::string_view support_email, std::string_view version,
-                              const ProcessRunner& run);
+                              const ProcessRunner& run, const std::function<void(std::string_view)>& note_line);
 
 }  // namespace zavrin

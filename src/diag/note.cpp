@@ -8,13 +8,15 @@
 
 namespace zavrin {
 
-void note(std::string_view text) {
+void Diagnostics::note_line(std::string_view text) {
   std::string line(text);
   line += '\n';
   // A failed write to standard error is ignored: the log line still follows.
   std::fwrite(line.data(), 1, line.size(), stderr);
   auto [kind, rest] = split_note(text);
-  diagnostics().append_log(kind, rest);
+  append_log(kind, rest);
 }
+
+void note(std::string_view text) { diagnostics().note_line(text); }
 
 }  // namespace zavrin

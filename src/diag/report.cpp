@@ -6,7 +6,6 @@
 
 #include "diag/log.h"
 #include "diag/mail.h"
-#include "diag/note.h"
 #include "diag/redact.h"
 #include "diag/utf8.h"
 #include "platform/files.h"
@@ -189,7 +188,7 @@ ReportOutcome Diagnostics::make_problem_report(std::string_view reason) {
   ReportOutcome outcome;
   if (!written) {
     // Nothing to send: the pending report stays for another try.
-    note(fmt::format("report: couldn\xE2\x80\x99t save the report in {}: {}", folder.string(), failure));
+    note_line(fmt::format("report: couldn\xE2\x80\x99t save the report in {}: {}", folder.string(), failure));
     outcome.toast = "Couldn\xE2\x80\x99t save the report in Downloads.";
     return outcome;
   }
@@ -197,11 +196,12 @@ ReportOutcome Diagnostics::make_problem_report(std::string_view reason) {
   clear_pending_report(true);
   std::filesystem::path full = std::filesystem::absolute(path, ec);
   if (ec) full = path;
-  note(fmt::format("reveal: {}", full.string()));
+  note_line(fmt::format("reveal: {}", full.string()));
   reveal_file(full.string(), services_.run);
   outcome.saved = true;
   outcome.file = full;
-  outcome.toast = offer_report_mail(path.filename().string(), services_.support_email, build::version, services_.run);
+  outcome.toast = offer_report_mail(path.filename().string(), services_.support_email, build::version, services_.run,
+                                   [this](std::string_view t) { note_line(t); });
   return outcome;
 }
 

@@ -102,6 +102,9 @@ class Diagnostics {
   // Problem report (report.cpp)
   ReportOutcome make_problem_report(std::string_view reason);
 
+  // A note of this Diagnostics: standard error, then its own log.
+  void note_line(std::string_view text);
+
   bool poisoned() const { return poisoned_.load(); }
   // The folder of the running diagnostics (empty before start).
   std::filesystem::path folder();
