@@ -1,0 +1,173 @@
+// The ID3v2.3 tag builder: byte layout, encodings, which old frames are kept, and
+// that the reader gets back what was written.
+#include <gtest/gtest.h>
+
+#include "save_fixtures.h"
+#include "tags/id3/read.h"
+#include "tags/id3/write.h"
+
+namespace zavrin {
+namespace {
+
+using save_test::Bytes;
+
+Bytes tag_of(const TagSet& t, const std::vector<Id3Frame>& old = {}) {
+  auto r = build_id3v2_tag(t, old);
+  EXPECT_TRUE(r.ok());
+  return r.ok() ? r.value() : Bytes{};
+}
+
+// The frames of a built tag, as the reader splits them.
+std::vector<Id3Frame> frames_of(const Bytes& tag) { return parse_id3v2_frames(tag); }
+
+const Id3Frame* find(const std::vector<Id3Frame>& fs, const std::string& id) {
+  for (const auto& f : fs)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+Bytes body(std::initializer_list<int> bytes) {
+  Bytes b;
+  for (int x : bytes) b.push_back(static_cast<std::uint8_t>(x));
+  return b;
+}
+Bytes with_text(Bytes head, std::string_view s) {
+  head.insert(head.end(), s.begin(), s.end());
+  return head;
+}
+
+TEST(BuildId3, EmptyTagIsTheTenByteHeader) {
+  EXPECT_EQ(tag_of(TagSet{}), (Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(BuildId3, TextEncodings) {
+  struct Case {
+    const char* text;
+    Bytes want_body;
+  } cases[] = {
+      {"Caf\u00e9", body({0, 'C', 'a', 'f', 0xE9})},
+      {"\u0416", body({1, 0xFF, 0xFE, 0x16, 0x04})},
+      {"\U0001F3B5", body({1, 0xFF, 0xFE, 0x3C, 0xD8, 0xB5, 0xDF})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TagSet t;
+    t.title = c.text;
+    auto fs = frames_of(tag_of(t));
+    ASSERT_EQ(fs.size(), 1u);
+    EXPECT_EQ(fs[0].id, "TIT2");
+    EXPECT_EQ(fs[0].body, c.want_body);
+  }
+  // A TXXX with a value beyond Latin-1 puts both strings in UTF-16, each with its mark.
+  EXPECT_EQ(id3_txxx_frame("FEATURING", "\u0451"),
+            save_test::cat({body({'T', 'X', 'X', 'X', 0, 0, 0, 27, 0, 0, 1, 0xFF, 0xFE}),
+                            body({'F', 0, 'E', 0, 'A', 0, 'T', 0, 'U', 0, 'R', 0, 'I', 0, 'N', 0, 'G', 0}),
+                            body({0, 0, 0xFF, 0xFE, 0x51, 0x04})}));
+}
+
+TEST(BuildId3, NewFramesInOrderAndNumberPairs) {
+  TagSet t;
+  t.title = "T";
+  t.artist = "A";
+  t.albumArtist = "AA";
+  t.album = "Al";
+  t.year = "2024";
+  t.genre = "Pop";
+  t.trackNo = 3;
+  t.trackTotal = 12;
+  t.discNo = 1;
+  t.writers = "W";
+  t.isrc = "I";
+  t.label = "L";
+  t.copyright = "2024 Label";
+  t.producers = "P";
+  t.upc = "U";
+  t.explicit_ = true;
+  t.cover = CoverArt{"image/png", {1, 2, 3}};
+  auto fs = frames_of(tag_of(t));
+  std::vector<std::string> ids;
+  for (const auto& f : fs) ids.push_back(f.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"TIT2", "TPE1", "TPE2", "TALB", "TYER", "TCON", "TRCK", "TPOS",
+                                           "TCOM", "TSRC", "TPUB", "TCOP", "TXXX", "TXXX", "TXXX", "APIC"}));
+  EXPECT_EQ(find(fs, "TRCK")->body, with_text({0}, "3/12"));
+  EXPECT_EQ(find(fs, "TPOS")->body, with_text({0}, "1"));
+  EXPECT_EQ(find(fs, "TCOP")->body, with_text({0}, "2024 Label"));
+  EXPECT_EQ(find(fs, "APIC")->body, save_test::cat({with_text({0}, "image/png"), body({0, 3, 0, 1, 2, 3})}));
+
+  TagSet no_track;
+  no_track.trackTotal = 12;
+  EXPECT_EQ(tag_of(no_track).size(), 10u);  // a total without a number writes no TRCK
+}
+
+TEST(BuildId3, OldFramesKeptDroppedOrReencoded) {
+  std::vector<Id3Frame> old{
+      {"COMM", with_text(body({0, 'e', 'n', 'g', 0}), "plain")},        // kept byte for byte
+      {"TXXX", with_text(body({1, 0xFF, 0xFE, 'r', 0, 0, 0, 0xFF, 0xFE}), "")},  // encoding 1: kept
+      {"TXXX", with_text(body({3}), std::string(" barcode \0old", 13))},  // managed: dropped
+      {"TPE3", with_text(body({3}), std::string("A\0B", 3))},            // UTF-8 values joined
+      {"COMM", with_text(body({3, 'd', 'e', 'u'}), std::string("d\xC3\xA9sc\0t\xD0\x96", 10))},
+      {"TDRL", with_text(body({0}), "2020")},                           // 2.4 only: dropped
+      {"APIC", body({0, 'x', 0, 3, 0, 9})},                             // managed: dropped
+      {"PRIV", body({3, 1, 2})},                                        // no encoding: kept
+      {"GEOB", body({3, 'a', 0})},                                      // UTF-8 GEOB: dropped
+      {"TIT2", with_text(body({0}), "old title")},                       // managed: dropped
+  };
+  TagSet t;
+  t.title = "New";
+  auto fs = frames_of(tag_of(t, old));
+  std::vector<std::string> ids;
+  for (const auto& f : fs) ids.push_back(f.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"COMM", "TXXX", "TPE3", "COMM", "PRIV", "TIT2"}));
+  EXPECT_EQ(fs[0].body, old[0].body);
+  EXPECT_EQ(fs[1].body, old[1].body);
+  EXPECT_EQ(fs[2].body, with_text({0}, "A/B"));
+  // Re-encoded comment: language kept, "désc" and "tЖ" in UTF-16 (Ж is not Latin-1).
+  EXPECT_EQ(fs[3].body[0], 1);
+  EXPECT_EQ(Bytes(fs[3].body.begin() + 1, fs[3].body.begin() + 4), body({'d', 'e', 'u'}));
+  EXPECT_EQ(decode_id3_text(1, std::span<const std::uint8_t>(fs[3].body).subspan(4, 10)), "d\u00e9sc");
+  EXPECT_EQ(fs[4].body, old[7].body);
+  EXPECT_EQ(fs[5].body, with_text({0}, "New"));
+}
+
+TEST(BuildId3, ReadsBackAsWritten) {
+  TagSet t;
+  t.title = "Ж Song (feat. Ada)";
+  t.artist = "A/B";
+  t.albumArtist = "Rel";
+  t.album = "Caf\u00e9";
+  t.year = "2024";
+  t.genre = "Electronic";
+  t.trackNo = 7;
+  t.trackTotal = 9;
+  t.discNo = 2;
+  t.discTotal = 2;
+  t.writers = "W1, W2";
+  t.producers = "P1, P2";
+  t.isrc = "X";
+  t.label = "L";
+  t.copyright = "2024 L";
+  t.upc = "0123";
+  t.explicit_ = true;
+  t.cover = CoverArt{"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0}};
+  TagSet back = normalize_tags(tags_from_id3_frames(frames_of(tag_of(t))));
+  EXPECT_TRUE(changed_fields(t, back).empty()) << join_keys(changed_fields(t, back));
+}
+
+TEST(Id3Genre, NumericGenresAsTheReaderKeepsThem) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"17", "Rock"},           {"(17)", "Rock"},    {"(13)Indie Pop", "Indie Pop"},
+               {"(17)(13)", "Pop"},      {"(200)", "(200)"},   {"200", "200"},
+               {"Electronic", "Electronic"}, {"", ""},         {"R&B", "R&B"}};
+  for (const auto& c : cases) EXPECT_EQ(id3_genre_as_read(c.in), c.out) << c.in;
+}
+
+TEST(Latin1, BytesAndQuestionMarks) {
+  EXPECT_EQ(latin1_bytes("image/png"), with_text({}, "image/png"));
+  EXPECT_EQ(latin1_bytes("\u00e9"), body({0xE9}));
+  EXPECT_EQ(latin1_or_question("\u017dofia \u00e9\U0001F3B5"), with_text({}, "?ofia \xE9?"));
+}
+
+}  // namespace
+}  // namespace zavrin
