@@ -115,7 +115,14 @@ std::filesystem::path downloads_folder(const EnvLookup& env) {
     if (auto dir = parse_user_dirs_download(text, home.string())) {
       std::filesystem::path p(*dir);
       // XDG maps a disabled entry to the home folder; keep reports out of it.
-      if (p.lexically_normal() != home.lexically_normal()) return p;
+      auto same_folder = [](std::filesystem::path a, std::filesystem::path b) {
+        a = a.lexically_normal();
+        b = b.lexically_normal();
+        if (!a.has_filename()) a = a.parent_path();
+        if (!b.has_filename()) b = b.parent_path();
+        return a == b;
+      };
+      if (!same_folder(p, home)) return p;
     }
   }
   if (home.empty()) return "Downloads";
