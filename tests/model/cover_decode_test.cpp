@@ -95,7 +95,7 @@ TEST_F(CoverDecode, PngsMatchImageMagickExactly) {
        "CopyOpacity -composite -define png:color-type=4",
        "4"},
       {"grey2.png", "-size 7x3 gradient:black-white -depth 2 -define png:color-type=0 -define png:bit-depth=2", "0"},
-      {"interlaced.png", "-size 17x13 gradient:#00ff00-#ff00ff -depth 8 -interlace PNG", "2"},
+      {"interlaced.png", "-size 17x13 gradient:#00ff00-#ff00ff -depth 8 -interlace PNG -define png:color-type=2", "2"},
   };
   for (const PngCase& c : cases) {
     std::string args = c.args;
