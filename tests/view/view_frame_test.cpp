@@ -1,0 +1,282 @@
+// The frame around every screen: header, menu button, caption buttons, the layer
+// order of the overlays and the view records reset per frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "view/build_view.h"
+#include "view/caption.h"
+#include "view/palette.h"
+#include "view/view_parts.h"
+#include "view_fixture.h"
+
+namespace zavrin {
+namespace {
+
+using test::fills_of;
+using test::make_app;
+using test::same_color;
+
+struct LookGuard {
+  static inline CaptionLook look;
+  LookGuard(CaptionLook l) {
+    look = l;
+    set_caption_look_source([] { return look; });
+  }
+  ~LookGuard() { set_caption_look_source(nullptr); }
+};
+
+struct PartsGuard {
+  ViewParts saved = view_parts();
+  ~PartsGuard() { view_parts() = saved; }
+};
+
+TEST(ViewFrame, HeaderAndFirstRegion) {
+  auto app = make_app();
+  Scene scene;
+  auto regions = build_view(*app, 1280, 800, 1, scene);
+  ASSERT_FALSE(regions.empty());
+  EXPECT_EQ(regions[0].place, Place::of(Place::Menu));
+  EXPECT_EQ((Rect{regions[0].x0, regions[0].y0, regions[0].x1, regions[0].y1}), (Rect{16, 18, 52, 54}));
+  auto* bg = scene.commands.at(0).get<SceneCommand::Fill>();
+  ASSERT_TRUE(bg);
+  EXPECT_TRUE(same_color(bg->color, palette::background));
+  EXPECT_EQ(path_bounds(bg->path), (Rect{0, 0, 1280, 800}));
+  // The header rule.
+  auto rules = fills_of(scene, hex_color(0xE6E2DA, 0.2f));
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_EQ(path_bounds(rules[0]->path), (Rect{0, 71, 1280, 72}));
+  // "Zavrin" at x 62 on the baseline of a 20-px text in the band 24..48.
+  auto runs = test::glyph_runs(scene);
+  ASSERT_FALSE(runs.empty());
+  EXPECT_DOUBLE_EQ(runs[0]->transform.e, 62);
+  EXPECT_EQ(runs[0]->glyphs.size(), 6u);
+}
+
+TEST(ViewFrame, MenuButtonColours) {
+  auto app = make_app();
+  struct Case {
+    const char* what;
+    uint8_t active;
+    bool open;
+    Place hovered;
+    bool disc;
+    Color icon;
+  } cases[] = {
+      {"active at rest", 1, false, Place{}, false, palette::secondary},
+      {"inactive at rest", 0, false, Place{}, false, palette::faint},
+      {"inactive hovered", 0, false, Place::of(Place::Menu), true, palette::text},
+      {"open", 1, true, Place{}, true, palette::text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LookGuard guard(CaptionLook{c.active, 0, 0, false});
+    app->ui.menu_open = c.open;
+    app->ui.hovered = c.hovered;
+    Scene scene;
+    build_view(*app, 1280, 800, 1, scene);
+    const SceneCommand::Stroke* icon = nullptr;
+    for (auto& cmd : scene.commands)
+      if (auto* s = cmd.get<SceneCommand::Stroke>(); s && s->transform == Affine::translate(22, 24)) icon = s;
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(same_color(icon->color, c.icon));
+    EXPECT_DOUBLE_EQ(icon->style.width, 1.6);
+    bool disc = false;
+    for (auto* f : fills_of(scene, palette::control))
+      disc |= path_bounds(f->path) == Rect{16, 18, 52, 54};
+    EXPECT_EQ(disc, c.disc);
+  }
+}
+
+TEST(ViewFrame, CaptionGeometryAtScales) {
+  struct Case {
+    double scale, d, t;
+  } cases[] = {{1, 10, 1}, {1.5, 15, 1}, {2, 20, 2}, {0.75, 10, 1}, {std::nan(""), 10, 1}, {1.25, 13, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    const CaptionLayout g = caption_layout(1280.5, c.scale);
+    EXPECT_EQ(g.d, c.d);
+    EXPECT_EQ(g.t, c.t);
+    for (int k = 0; k < 3; ++k) {
+      // Every edge on a whole device pixel; the buttons touch.
+      EXPECT_DOUBLE_EQ(std::round(g.left[k] * g.s), g.left[k] * g.s);
+      EXPECT_DOUBLE_EQ(std::round(g.right[k] * g.s), g.right[k] * g.s);
+      EXPECT_NEAR(g.right[k] - g.left[k], 46, 1 / g.s + 1e-9);
+      if (k > 0) {
+        EXPECT_DOUBLE_EQ(g.left[k], g.right[k - 1]);
+      }
+    }
+    EXPECT_NEAR(g.right[2], 1280.5, 1 / g.s);
+    EXPECT_DOUBLE_EQ(std::round(g.h * g.s), g.h * g.s);
+  }
+}
+
+TEST(ViewFrame, CaptionButtonStates) {
+  struct Case {
+    const char* what;
+    CaptionLook look;
+    Color close_icon;
+    std::optional<Color> close_bg;
+    std::optional<Color> min_bg;
+    Color min_icon;
+  } cases[] = {
+      {"idle active", {1, 0, 0, false}, palette::secondary, {}, {}, palette::secondary},
+      {"idle inactive", {0, 0, 0, false}, palette::faint, {}, {}, palette::faint},
+      {"close hovered", {0, 3, 0, false}, palette::white, palette::close_hot, {}, palette::faint},
+      {"close pressed beats hover", {1, 3, 3, false}, palette::white, palette::close_pressed, {}, palette::secondary},
+      {"minimise hovered, inactive", {0, 1, 0, false}, palette::faint, {}, hex_color(0xFFFFFF, 20 / 255.0f),
+       palette::secondary},
+      {"minimise pressed", {1, 0, 1, false}, palette::secondary, {}, hex_color(0xFFFFFF, 10 / 255.0f),
+       palette::secondary},
+      {"out-of-range bytes count as none", {1, 9, 200, false}, palette::secondary, {}, {}, palette::secondary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene scene;
+    draw_caption_buttons(scene, 1000, 1, c.look);
+    const CaptionLayout g = caption_layout(1000, 1);
+    // The close cross is the last stroke; the minimise bar a fill of height t.
+    const SceneCommand::Stroke* cross = nullptr;
+    const SceneCommand::Fill* bar = nullptr;
+    std::vector<const SceneCommand::Fill*> backgrounds;
+    for (auto& cmd : scene.commands) {
+      if (auto* s = cmd.get<SceneCommand::Stroke>()) cross = s;
+      if (auto* f = cmd.get<SceneCommand::Fill>()) {
+        const Rect b = path_bounds(f->path);
+        if (b.y0 == 0)
+          backgrounds.push_back(f);
+        else
+          bar = f;
+      }
+    }
+    ASSERT_TRUE(cross);
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(same_color(cross->color, c.close_icon));
+    EXPECT_TRUE(same_color(bar->color, c.min_icon));
+    std::size_t want_bg = (c.close_bg ? 1 : 0) + (c.min_bg ? 1 : 0);
+    ASSERT_EQ(backgrounds.size(), want_bg);
+    if (c.close_bg) {
+      EXPECT_TRUE(same_color(backgrounds[0]->color, *c.close_bg));
+      EXPECT_EQ(path_bounds(backgrounds[0]->path), (Rect{g.left[2], 0, g.right[2], 71}));
+    }
+    if (c.min_bg) {
+      EXPECT_TRUE(same_color(backgrounds[0]->color, *c.min_bg));
+    }
+  }
+}
+
+TEST(ViewFrame, MaximisedWindowShowsTheRestoreIcon) {
+  for (bool maximized : {false, true}) {
+    Scene scene;
+    draw_caption_buttons(scene, 1280, 2, CaptionLook{1, 0, 0, maximized});
+    std::size_t strokes = test::count_of(scene, 1);
+    EXPECT_EQ(strokes, maximized ? 3u : 2u);  // square (+ back outline) and the cross
+    const CaptionLayout g = caption_layout(1280, 2);
+    // The maximise square: stroke width t in logical pixels, miter joins, butt caps.
+    for (auto& cmd : scene.commands)
+      if (auto* s = cmd.get<SceneCommand::Stroke>(); s && s->style.join == LineJoin::Miter) {
+        EXPECT_DOUBLE_EQ(s->style.width, g.t / g.s);
+        EXPECT_EQ(s->style.start_cap, LineCap::Butt);
+      }
+  }
+}
+
+TEST(ViewFrame, OverlaysComeInLayerOrder) {
+  PartsGuard guard;
+  static std::vector<std::string> order;
+  order.clear();
+  view_parts().sheet = [](App&, Scene& s, double, double, double, std::vector<HitRegion>& r) {
+    order.push_back("sheet:" + std::to_string(s.commands.size()));
+    r.push_back({0, 0, 10, 10, Place::of(Place::Sheet, 11)});
+  };
+  view_parts().toast = [](App&, Scene& s, double, double, double, std::vector<HitRegion>&) {
+    order.push_back("toast:" + std::to_string(s.commands.size()));
+  };
+  view_parts().menu = [](App&, Scene& s, double, double, double, std::vector<HitRegion>&) {
+    order.push_back("menu:" + std::to_string(s.commands.size()));
+  };
+  auto app = make_app();
+  app->ui.screen = Screen::Empty;
+  app->ui.sheet = SheetKind::About;
+  app->ui.toast = Toast{"Hello", {}, false};
+  app->ui.menu_open = true;
+  Scene scene;
+  auto regions = build_view(*app, 1280, 800, 1, scene);
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0].substr(0, 6), "sheet:");
+  EXPECT_EQ(order[1].substr(0, 6), "toast:");
+  EXPECT_EQ(order[2].substr(0, 5), "menu:");
+  // Between the toast and the menu: exactly the caption buttons (3 commands at rest).
+  const auto at = [](const std::string& s) { return std::stoul(s.substr(s.find(':') + 1)); };
+  EXPECT_EQ(at(order[2]) - at(order[1]), 3u);
+  EXPECT_EQ(regions.back().place, Place::of(Place::Sheet, 11));
+
+  order.clear();
+  app->ui.sheet = SheetKind::None;
+  app->ui.toast.reset();
+  app->ui.menu_open = false;
+  Scene plain;
+  build_view(*app, 1280, 800, 1, plain);
+  EXPECT_TRUE(order.empty());
+}
+
+TEST(ViewFrame, ReleaseScreenDrawsThePillAndHandsOver) {
+  PartsGuard guard;
+  static int calls = 0;
+  calls = 0;
+  view_parts().release_screen = [](App&, Scene&, double, double, double, std::vector<HitRegion>&) { ++calls; };
+  auto app = make_app();
+  app->ui.screen = Screen::Release;
+  app->ui.focus.reset();
+  Scene without;
+  auto none = build_view(*app, 1280, 800, 1, without);
+  EXPECT_EQ(calls, 0) << "no release: nothing more than the frame";
+  ASSERT_EQ(none.size(), 1u);
+
+  app->ui.release = Release{};
+  app->ui.hovered = Place::of(Place::NewRelease);
+  Scene scene;
+  auto regions = build_view(*app, 1280, 800, 1, scene);
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[1].place, Place::of(Place::NewRelease));
+  const double w = text_layout(app->text_engine, "New release", 16, 0, false)->width;
+  EXPECT_DOUBLE_EQ(regions[1].x1, 1280 - 170);
+  EXPECT_NEAR(regions[1].x0, 1280 - 170 - 28 - w, 1e-9);
+  EXPECT_EQ(fills_of(scene, palette::control_hot).size(), 1u);
+}
+
+TEST(ViewFrame, ViewRecordsAreResetEveryFrame) {
+  auto app = make_app();
+  app->text_engine.text_inputs.push_back(TextInputHit{1, 2, 3, 4, 0});
+  app->text_engine.caret = CaretRecord{1, 5, 6};
+  app->text_engine.card_view_rect = ViewRect{1, 2, 3, 4};
+  app->text_engine.card_content_height = 77;
+  app->ui.screen = Screen::Empty;
+  Scene scene;
+  build_view(*app, 1280, 800, 1, scene);
+  EXPECT_TRUE(app->text_engine.text_inputs.empty());
+  EXPECT_EQ(app->text_engine.caret.shown, 0);
+  EXPECT_EQ(app->text_engine.card_view_rect, ViewRect{});
+  EXPECT_EQ(app->text_engine.card_content_height, 77) << "kept in frames without a card";
+}
+
+TEST(ViewFrame, AnUnchangedStateGivesTheSameCommands) {
+  auto app = make_app();
+  app->ui.suggestions = {"Ann", "Bo Diddley"};
+  app->ui.edit.text = "Some name";
+  app->ui.edit.caret = 4;
+  for (Screen screen : {Screen::First, Screen::Empty}) {
+    app->ui.screen = screen;
+    Scene a, b;
+    auto ra = build_view(*app, 1280, 800, 1.5, a);
+    auto rb = build_view(*app, 1280, 800, 1.5, b);
+    const auto da = digest_scene(a), db = digest_scene(b);
+    ASSERT_EQ(da.size(), db.size());
+    for (std::size_t i = 0; i < da.size(); ++i) EXPECT_EQ(da[i].hash, db[i].hash) << i;
+    ASSERT_EQ(ra.size(), rb.size());
+  }
+}
+
+}  // namespace
+}  // namespace zavrin
