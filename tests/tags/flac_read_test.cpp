@@ -135,6 +135,7 @@ TEST(FlacRead, CommentRules) {
       {{"FEATURING=Guest"}, "feat", "Guest"},
       {{"COPYRIGHT=2024 Label"}, "copyright", "2024 Label"},
       {{"GENRE=Pop", "genre=Rock"}, "genre", "Pop"},
+      {{"t\xC4\xB1tle=Dotless"}, "title", "Dotless"},  // names compare in full Unicode upper case
   };
   for (const Case& c : cases) {
     const ParsedFile p = read_ok(flac({{4, vorbis(c.comments)}}));

@@ -35,7 +35,7 @@ using KeyTable = std::map<std::string, std::string, std::less<>>;
 KeyTable key_table(const std::vector<std::pair<std::string, std::string>>& comments) {
   KeyTable table;
   for (const auto& [name, value] : comments) {
-    const std::optional<std::string_view> key = vorbis_key_field(ascii_upper(name));
+    const std::optional<std::string_view> key = vorbis_key_field(vorbis_name_upper(name));
     if (!key) continue;
     std::string trimmed = trim_owned(value);
     auto it = table.find(*key);

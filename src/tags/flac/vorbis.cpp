@@ -50,6 +50,11 @@ std::optional<std::string_view> vorbis_key_field(std::string_view upper_name) {
   return std::nullopt;
 }
 
+std::string vorbis_name_upper(std::string_view name) {
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? ascii_upper(name) : unicode_upper(name);
+}
+
 void parse_vorbis_comment_block(std::span<const std::uint8_t> body, std::string& vendor,
                                 std::vector<std::pair<std::string, std::string>>& comments) {
   const std::uint64_t size = body.size();

@@ -16,6 +16,11 @@ namespace zavrin {
 // "trackNo", …) or nothing for a name the program does not manage.
 std::optional<std::string_view> vorbis_key_field(std::string_view upper_name);
 
+// A comment name upper-cased the way every comparison of names does it (full
+// Unicode upper case, so "tıtle" and "TITLE" are one name to the reader and
+// the writer alike).
+std::string vorbis_name_upper(std::string_view name);
+
 // Reads one VORBIS_COMMENT block body (little-endian lengths): the vendor text
 // replaces `vendor`, and every "name=value" comment is appended to `comments`
 // as stored (invalid UTF-8 replaced, not trimmed). Texts that run past the body

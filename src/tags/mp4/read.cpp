@@ -139,7 +139,7 @@ void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet
     tags.cover = CoverArt{type_indicator == 14 ? "image/png" : "image/jpeg",
                           std::vector<std::uint8_t>(value.begin(), value.end())};
   } else if (key == "----") {
-    const std::string name = ascii_upper(freeform_name(moov, item.span));
+    const std::string name = unicode_upper(freeform_name(moov, item.span));
     if (name == "UPC" || name == "BARCODE") {
       set_once(tags.upc, value);
     } else if (name == "ISRC") {
