@@ -1,8 +1,9 @@
 #include "tags/riff/plan.h"
 
-#include <array>
 
 #include "tags/id3/write.h"
+#include "tags/riff/chunks.h"
+#include "tags/util/text.h"
 #include "tags/util/io.h"
 
 namespace zavrin {
@@ -16,15 +17,6 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint64_t v, bool little_endian
   } else {
     out.insert(out.end(), {b(24), b(16), b(8), b(0)});
   }
-}
-
-// The INFO ids whose values the tags rewrite; every other item is carried over.
-bool managed_info_id(std::string_view id) {
-  static constexpr std::array<std::string_view, 8> ids{"INAM", "IART", "IPRD", "ICRD",
-                                                       "IGNR", "ITRK", "IPRT", "ICOP"};
-  for (auto m : ids)
-    if (m == id) return true;
-  return false;
 }
 
 struct InfoItem {
@@ -42,7 +34,7 @@ void kept_info_items(const std::vector<std::uint8_t>& body, std::vector<InfoItem
     std::uint64_t size = load_u32_le(body.data() + pos + 4);
     std::uint64_t start = pos + 8;
     std::uint64_t end = start + size < body.size() ? start + size : body.size();
-    if (!managed_info_id(id)) out.push_back(InfoItem{id, {body.begin() + static_cast<std::ptrdiff_t>(start),
+    if (!riff_info_field(latin1_to_utf8(std::string_view(id)))) out.push_back(InfoItem{id, {body.begin() + static_cast<std::ptrdiff_t>(start),
                                                           body.begin() + static_cast<std::ptrdiff_t>(end)}});
     pos = start + size + (size & 1);  // size is at most 2^32, so this never wraps
   }
