@@ -1,0 +1,158 @@
+// The first and empty screens rasterised offscreen: palette at known points, text
+// ink where the texts are and centred where they are centred. With
+// ZAVRIN_SCREENSHOT_DIR set, the frames are also written there as PPM pictures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "render/renderer.h"
+#include "view/build_view.h"
+#include "view_fixture.h"
+
+namespace zavrin {
+namespace {
+
+struct Frame {
+  std::vector<uint32_t> px;
+  uint32_t w = 0, h = 0;
+  double s = 1;
+  uint32_t at(double lx, double ly) const {  // logical point
+    const auto x = static_cast<uint32_t>(lx * s), y = static_cast<uint32_t>(ly * s);
+    return px.at(static_cast<std::size_t>(y) * w + x);
+  }
+  // Bounding box (logical) of pixels in the logical rect that differ from `bg` by more than `tol`.
+  Rect ink(Rect r, uint32_t bg, int tol = 24) const {
+    Rect out{1e9, 1e9, -1e9, -1e9};
+    for (uint32_t y = static_cast<uint32_t>(r.y0 * s); y < static_cast<uint32_t>(r.y1 * s); ++y)
+      for (uint32_t x = static_cast<uint32_t>(r.x0 * s); x < static_cast<uint32_t>(r.x1 * s); ++x) {
+        const uint32_t p = px[static_cast<std::size_t>(y) * w + x];
+        int d = 0;
+        for (int sh : {0, 8, 16}) d = std::max(d, std::abs(int((p >> sh) & 255) - int((bg >> sh) & 255)));
+        if (d > tol) {
+          out.x0 = std::min(out.x0, x / s);
+          out.y0 = std::min(out.y0, y / s);
+          out.x1 = std::max(out.x1, (x + 1) / s);
+          out.y1 = std::max(out.y1, (y + 1) / s);
+        }
+      }
+    return out;
+  }
+};
+
+Frame render(App& app, double lw, double lh, double s, const char* name) {
+  Scene scene;
+  build_view(app, lw, lh, s, scene);
+  Frame f;
+  f.w = static_cast<uint32_t>(lw * s);
+  f.h = static_cast<uint32_t>(lh * s);
+  f.s = s;
+  f.px = render_full(scene, f.w, f.h, s);
+  if (const char* dir = std::getenv("ZAVRIN_SCREENSHOT_DIR")) {
+    std::ofstream out(std::string(dir) + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << f.w << " " << f.h << "\n255\n";
+    for (uint32_t p : f.px) {
+      const char rgb[3] = {char((p >> 16) & 255), char((p >> 8) & 255), char(p & 255)};
+      out.write(rgb, 3);
+    }
+  }
+  return f;
+}
+
+// Opaque colour `over` at alpha n/255 composited over `under`.
+uint32_t over(uint32_t under, uint32_t colour, double n255) {
+  uint32_t out = 0;
+  for (int sh : {0, 8, 16}) {
+    const double u = (under >> sh) & 255, c = (colour >> sh) & 255;
+    out |= static_cast<uint32_t>(std::lround(u + (c - u) * n255 / 255)) << sh;
+  }
+  return out;
+}
+
+void expect_rgb(uint32_t got, uint32_t want, int tol, const char* what) {
+  for (int sh : {0, 8, 16})
+    EXPECT_NEAR(int((got >> sh) & 255), int((want >> sh) & 255), tol)
+        << what << std::hex << ": got " << (got & 0xFFFFFF) << " want " << want;
+}
+
+TEST(ScreensRender, FirstScreenPaletteAndText) {
+  for (double s : {1.0, 2.0}) {
+    SCOPED_TRACE(s);
+    auto app = test::make_app();
+    app->ui.screen = Screen::First;
+    app->ui.focus.reset();
+    const double u = 360, y = 312;  // 1280 × 800 without suggestions
+    Frame f = render(*app, 1280, 800, s, s == 1 ? "first_empty" : "first_empty_2x");
+    expect_rgb(f.at(5, 795), 0x141414, 0, "background");
+    expect_rgb(f.at(u + 8, y + 12), 0x1E1E1E, 0, "card");
+    expect_rgb(f.at(u + 30, y + 62), over(0x1E1E1E, 0xE6E2DA, 10), 1, "name field at rest");
+    expect_rgb(f.at(u + 30, y + 124 + 74), 0x272727, 0, "disabled Continue");
+    expect_rgb(f.at(u + 8, y + 124 + 40), 0x1E1E1E, 0, "button panel");
+    expect_rgb(f.at(640, 71.5), over(0x141414, 0xE6E2DA, 0.2 * 255), 1, "header rule");
+    // The placeholder starts at u + 44 and sits inside the field.
+    const Rect ph = f.ink(Rect{u + 40, y + 30, u + 520, y + 94}, over(0x1E1E1E, 0xE6E2DA, 10));
+    EXPECT_NEAR(ph.x0, u + 44, 4);
+    EXPECT_GT(ph.y0, y + 30);
+    EXPECT_LT(ph.y1, y + 94);
+    // "Continue" centred in its button.
+    const Rect label = f.ink(Rect{u + 20, y + 124 + 52, u + 540, y + 124 + 96}, 0x272727, 12);
+    EXPECT_NEAR((label.x0 + label.x1) / 2, u + 280, 2);
+    EXPECT_NEAR((label.y0 + label.y1) / 2, y + 124 + 74, 4);
+    // "Zavrin" in the header band.
+    const Rect product = f.ink(Rect{60, 0, 200, 70}, 0x141414);
+    EXPECT_NEAR(product.x0, 62, 3);
+    EXPECT_GT(product.y0, 24);
+    EXPECT_LT(product.y1, 48);
+  }
+}
+
+TEST(ScreensRender, FirstScreenWithAName) {
+  auto app = test::make_app();
+  app->ui.screen = Screen::First;
+  app->ui.focus = FieldId::First;
+  app->ui.edit.text = "Mira Lune";
+  app->ui.edit.caret = app->ui.edit.anchor = 9;
+  app->ui.suggestions = {"Mira Lune", "The Quiet Hours"};
+  const double u = 360, y = 288;
+  Frame f = render(*app, 1280, 800, 1, "first_named");
+  expect_rgb(f.at(u + 24, y + 62), 0xD75329, 0, "filled name field");
+  expect_rgb(f.at(u + 30, y + 172 + 74), 0xE6E2DA, 0, "enabled Continue");
+  expect_rgb(f.at(u + 30, y + 110 + 18), 0x272727, 0, "a chip");
+  const Rect name = f.ink(Rect{u + 40, y + 30, u + 520, y + 94}, 0xD75329, 40);
+  EXPECT_NEAR(name.x0, u + 44, 4);
+}
+
+TEST(ScreensRender, EmptyScreenPaletteAndCentring) {
+  auto app = test::make_app();
+  app->ui.screen = Screen::Empty;
+  app->ui.focus.reset();
+  const double u = 360, z = 242;
+  Frame f = render(*app, 1280, 800, 1, "empty");
+  expect_rgb(f.at(u + 8, z + 8), 0x1E1E1E, 0, "drop zone");
+  expect_rgb(f.at(u + 100, z + 16.5), over(0x1E1E1E, 0xE6E2DA, 26), 1, "drop target border");
+  expect_rgb(f.at(u + 100, z + 30), 0x1E1E1E, 0, "inside the target");
+  expect_rgb(f.at(u + 30, z + 338), 0x272727, 0, "disabled Save");
+  const Rect heading = f.ink(Rect{u + 20, z + 40, u + 540, z + 100}, 0x1E1E1E);
+  EXPECT_NEAR((heading.x0 + heading.x1) / 2, u + 280, 2);
+  const Rect formats = f.ink(Rect{u + 20, z + 200, u + 540, z + 240}, 0x1E1E1E);
+  EXPECT_NEAR((formats.x0 + formats.x1) / 2, u + 280, 2);
+  const Rect save = f.ink(Rect{u + 20, z + 316, u + 540, z + 360}, 0x272727, 12);
+  EXPECT_NEAR((save.x0 + save.x1) / 2, u + 280, 2);
+
+  app->ui.drop_hover = true;
+  Frame hot = render(*app, 1280, 800, 1, "empty_hot");
+  expect_rgb(hot.at(u + 100, z + 30), over(0x1E1E1E, 0xE6E2DA, 5), 1, "hot target fill");
+  expect_rgb(hot.at(u + 280, z + 112), 0x2F2F2F, 0, "hot Choose files pill");
+
+  app->ui.drop_hover = false;
+  app->ui.busy = "Reading the files";
+  Frame busy = render(*app, 1280, 800, 1, "empty_busy");
+  const Rect all = busy.ink(Rect{u + 20, z + 20, u + 540, z + 244}, 0x1E1E1E);
+  EXPECT_NEAR((all.x0 + all.x1) / 2, u + 280, 2) << "text and dot centred together";
+  EXPECT_GT(all.y0, z + 118);
+  EXPECT_LT(all.y1, z + 146);
+}
+
+}  // namespace
+}  // namespace zavrin
