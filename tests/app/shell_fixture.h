@@ -1,0 +1,96 @@
+#pragma once
+// A headless App for the shell's tests: a clock the test moves by hand, worker
+// threads kept instead of started, and no window.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/clock.h"
+#include "app/events.h"
+#include "app/state.h"
+#include "app/user_events.h"
+#include "app/workers.h"
+#include "app/shell_open.h"
+
+namespace zavrin::testing {
+
+class ShellTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    now_ = Instant{1000, 0};
+    set_clock_for_tests([this] {
+      Instant t = now_;
+      now_ = now_.plus_ms(step_ms_);
+      return t;
+    }, [] { return std::int64_t{1'700'000'000'000}; });
+    set_thread_starter_for_tests([this](std::string, std::function<void()> body) {
+      started_.push_back(std::move(body));
+      return true;
+    });
+    set_dialog_shower_for_tests([this](const TaskDialog& d) {
+      dialogs_.push_back(d);
+      return answer_;
+    });
+    set_shell_opener_for_tests([this](const std::string& t) { opened_.push_back(t); });
+    app_ = std::make_unique<App>();
+    app_->sender = EventSender::make_channel([this] {
+      ++wakes_;
+      return true;
+    });
+  }
+  void TearDown() override {
+    set_clock_for_tests({});
+    set_thread_starter_for_tests({});
+    set_dialog_shower_for_tests({});
+    set_shell_opener_for_tests({});
+  }
+
+  App& app() { return *app_; }
+  void advance_ms(std::uint64_t ms) { now_ = now_.plus_ms(ms); }
+  // Milliseconds from the test's start instant.
+  std::uint64_t at_ms(const Instant& t) const { return t.millis_since(Instant{1000, 0}); }
+
+  static Track track(std::uint32_t id, std::string path, std::string title = "Song") {
+    Track t;
+    t.id = id;
+    t.path = path;
+    t.file_name = std::filesystem::path(path).filename().string();
+    t.title = std::move(title);
+    t.file_size = 100 + id;
+    t.modified_ms = 1000.0 * id;
+    return t;
+  }
+  static Release release_of(std::vector<Track> tracks, std::string artist = "Ann") {
+    Release r;
+    r.title = "Album";
+    r.artist = std::move(artist);
+    r.year = "2024";
+    r.tracks = std::move(tracks);
+    return r;
+  }
+  // Opens `r` as if a read had just finished.
+  void open_release(Release r) {
+    app().ui.release = std::move(r);
+    app().ui.screen = Screen::Release;
+    app().ui.focus.reset();
+    app().release_serial += 1;
+  }
+  void deliver(UserEvent e) {
+    LoopControl loop;
+    handle_user_event(app(), loop, std::move(e));
+  }
+
+  Instant now_;
+  std::uint64_t step_ms_ = 0;  // how far each clock reading moves the clock
+  std::unique_ptr<App> app_;
+  std::vector<std::function<void()>> started_;
+  std::vector<TaskDialog> dialogs_;
+  std::size_t answer_ = 0;
+  std::vector<std::string> opened_;
+  int wakes_ = 0;
+};
+
+}  // namespace zavrin::testing
