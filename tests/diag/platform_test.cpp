@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "fake_world.h"
+#include "platform/fatal_signal.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 
@@ -149,6 +151,36 @@ TEST(Folders, SystemFacts) {
   };
   EXPECT_EQ(processor_description(with), "Test CPU");
   EXPECT_EQ(current_process_id(), static_cast<std::uint32_t>(::getpid()));
+}
+
+}  // namespace
+}  // namespace zavrin::test
+
+namespace zavrin::test {
+namespace {
+
+TEST(FatalSignal, RecordMarkKeepsKeysInOrder) {
+  struct Case {
+    const char* in;
+    const char* out;  // "" = left alone
+  };
+  const Case cases[] = {
+      {"{}", "{\"fatal\":true}"},
+      {"{\"pid\":1,\"run\":\"2\"}", "{\"fatal\":true,\"pid\":1,\"run\":\"2\"}"},
+      {"{\"beat\":\"B\",\"pid\":1}", "{\"beat\":\"B\",\"fatal\":true,\"pid\":1}"},
+      {"{\"aa\":{\"x\":[1,\"},\"]},\"beat\":\"B\"}", "{\"aa\":{\"x\":[1,\"},\"]},\"beat\":\"B\",\"fatal\":true}"},
+      {"{\"fat\":1,\"fatalx\":2}", "{\"fat\":1,\"fatal\":true,\"fatalx\":2}"},
+      {"{\"fatal\":false}", ""},
+      {"{\"beat\":\"B\",\"fatal\":true}\n", ""},
+      {"[1]", ""},
+      {"null", ""},
+      {"{\"a\" : 1}", ""},
+  };
+  for (const auto& c : cases) {
+    char out[256];
+    unsigned long n = mark_record_text(c.in, std::strlen(c.in), out, sizeof out);
+    EXPECT_EQ(std::string(out, n), c.out) << c.in;
+  }
 }
 
 }  // namespace

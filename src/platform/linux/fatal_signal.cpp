@@ -133,20 +133,54 @@ void on_signal(int sig, siginfo_t* info, void*) {
 unsigned long mark_record_text(const char* in, unsigned long n, char* out, unsigned long cap) {
   while (n > 0 && (in[n - 1] == ' ' || in[n - 1] == '\n' || in[n - 1] == '\r' || in[n - 1] == '\t')) --n;
   if (n < 2 || in[0] != '{' || in[n - 1] != '}') return 0;
-  static const char key[] = "\"fatal\":";
-  for (unsigned long i = 0; i + sizeof key - 1 <= n; ++i) {
-    if (std::memcmp(in + i, key, sizeof key - 1) == 0) return 0;  // already marked (or ours to leave)
+  // Walk the members of the (compact) object and insert before the first key
+  // that sorts after "fatal", so the keys stay in byte order.
+  static const char fatal_key[] = "fatal";
+  unsigned long at = n - 1;  // default: before the closing brace
+  unsigned long i = 1;
+  bool has_members = n > 2;
+  while (has_members && i < n - 1) {
+    if (in[i] != '"') return 0;  // not compact JSON of ours: leave it alone
+    unsigned long key_start = i + 1, k = key_start;
+    while (k < n && in[k] != '"') k += (in[k] == '\\') ? 2 : 1;
+    if (k >= n) return 0;
+    unsigned long key_len = k - key_start;
+    unsigned long common = key_len < 5 ? key_len : 5;
+    int cmp = std::memcmp(in + key_start, fatal_key, common);
+    if (cmp == 0) cmp = key_len < 5 ? -1 : (key_len > 5 ? 1 : 0);
+    if (cmp == 0) return 0;  // already marked
+    if (cmp > 0) {
+      at = i;
+      break;
+    }
+    // Skip ':' and the value up to the next top-level ',' or the closing brace.
+    unsigned long v = k + 1;
+    if (v >= n || in[v] != ':') return 0;
+    ++v;
+    int depth = 0;
+    bool in_string = false;
+    for (; v < n - 1; ++v) {
+      char c = in[v];
+      if (in_string) {
+        if (c == '\\') ++v;
+        else if (c == '"') in_string = false;
+        continue;
+      }
+      if (c == '"') in_string = true;
+      else if (c == '{' || c == '[') ++depth;
+      else if (c == '}' || c == ']') --depth;
+      else if (c == ',' && depth == 0) break;
+    }
+    if (v >= n - 1) {
+      at = n - 1;
+      break;
+    }
+    i = v + 1;  // the next member's key
   }
-  // Keep the keys in order where the record is ours: after a leading "beat".
-  unsigned long at = 1;
-  static const char beat[] = "{\"beat\":\"";
-  if (n > sizeof beat && std::memcmp(in, beat, sizeof beat - 1) == 0) {
-    unsigned long i = sizeof beat - 1;
-    while (i < n && in[i] != '"') i += (in[i] == '\\') ? 2 : 1;
-    if (i < n) at = i + 1;
-  }
-  bool empty = n == 2;
-  const char* insert = at == 1 ? (empty ? "\"fatal\":true" : "\"fatal\":true,") : ",\"fatal\":true";
+  const char* insert;
+  if (!has_members) insert = "\"fatal\":true";
+  else if (at == n - 1) insert = ",\"fatal\":true";
+  else insert = "\"fatal\":true,";
   unsigned long ins = std::strlen(insert);
   if (n + ins > cap) return 0;
   std::memcpy(out, in, at);

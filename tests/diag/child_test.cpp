@@ -1,0 +1,99 @@
+// The child side of crash_test.py: the same test program, started again with
+// ZAVRIN_DIAG_CHILD naming what to do in a real process of its own. Run by ctest
+// without that variable, it does nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "diag/diag.h"
+#include "diag/fatal.h"
+#include "diag/note.h"
+#include "platform/thread.h"
+
+namespace zavrin::test {
+namespace {
+
+std::string env_or(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v ? v : fallback;
+}
+
+void write_out(const nlohmann::json& value) {
+  std::ofstream out(env_or("ZAVRIN_DIAG_OUT", "/dev/null"), std::ios::trunc);
+  out << value.dump();
+}
+
+void wait_for_go() {
+  std::string ready = env_or("ZAVRIN_DIAG_READY", "");
+  std::string go = env_or("ZAVRIN_DIAG_GO", "");
+  if (!ready.empty()) std::ofstream(ready) << "ready";
+  if (go.empty()) return;
+  for (int i = 0; i < 600 && !std::filesystem::exists(go); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+nlohmann::json pending_json() {
+  auto snap = diag_snapshot();
+  if (!snap || !snap->pending) return nullptr;
+  return {{"kind", snap->pending->kind},
+          {"started", snap->pending->started},
+          {"ended", snap->pending->ended},
+          {"version", snap->pending->version}};
+}
+
+TEST(DiagChild, Run) {
+  const char* mode_env = std::getenv("ZAVRIN_DIAG_CHILD");
+  if (!mode_env) GTEST_SKIP() << "runs only as the child of crash_test.py";
+  std::string mode = mode_env;
+  init_diagnostics(env_or("APPDATA", "."));
+
+  if (mode == "start") {
+    nlohmann::json out = {{"pending", pending_json()}};
+    auto offer = take_crash_offer();
+    out["offer"] = offer ? nlohmann::json(*offer) : nlohmann::json(nullptr);
+    write_out(out);
+    mark_clean_exit("quit");
+    return;
+  }
+  if (mode == "thread-throw") {
+    wait_for_go();
+    start_named_thread("worker", [] { throw std::runtime_error("index out of range"); });
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+  } else if (mode == "fatal") {
+    wait_for_go();
+    fatal("broken invariant");
+  } else if (mode == "signal") {
+    wait_for_go();
+    ::raise(SIGSEGV);
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+  } else if (mode == "hang") {
+    note("child: waiting to be killed");
+    wait_for_go();
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+  } else if (mode == "report") {
+    add_redaction_names({"Anna Lind"});
+    note("read: " + env_or("HOME", "") + "/Music/Anna Lind - Intro.wav by Anna Lind");
+    nlohmann::json reports = nlohmann::json::array();
+    for (int i = 0; i < 2; ++i) {
+      ReportOutcome o = make_problem_report(ReportSnapshot{"problem"});
+      reports.push_back({{"saved", o.saved}, {"file", o.file.string()}, {"toast", o.toast}});
+    }
+    write_out({{"reports", reports}, {"pending", pending_json()}});
+    mark_clean_exit("quit");
+    return;
+  }
+  FAIL() << "the child should not get here in mode " << mode;
+}
+
+}  // namespace
+}  // namespace zavrin::test
