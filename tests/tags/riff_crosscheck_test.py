@@ -199,6 +199,32 @@ def main():
         path = fx.tone(os.path.join(work, "pcm.aifc"), "-f", "aiff", "-c:a", "pcm_s16le", seconds=1.0)
         check_song(failures, "pcm.aifc", path, fx.empty_tags(), aiff=True)
 
+        # An odd-sized "data" chunk followed by mutagen's "id3 " chunk, then the
+        # same file with the pad byte left out (as some writers do): the tag
+        # after it must still be found, with the same audio.
+        path = fx.tone(os.path.join(work, "odd.wav"), "-c:a", "pcm_u8", seconds=0.05, channels=1)
+        song = WAVE(path)
+        song.add_tags()
+        song.tags.add(id3.TIT2(encoding=3, text="Odd"))
+        song.tags.add(id3.TPE1(encoding=3, text="Unpadded"))
+        song.save()
+        want = expected_from_id3(WAVE(path).tags)
+        check_song(failures, "odd.wav", path, want, aiff=False)
+        data = fx.file_bytes(path)
+        at = data.find(b"data", 12)
+        size = struct.unpack("<I", data[at + 4:at + 8])[0]
+        failures.check(size % 2 == 1 and data[at + 8 + size] == 0, "odd.wav: ffmpeg wrote a pad byte")
+        unpadded = data[:at + 8 + size] + data[at + 9 + size:]
+        nopad = os.path.join(work, "nopad.wav")
+        with open(nopad, "wb") as out:
+            out.write(unpadded[:4] + struct.pack("<I", len(unpadded) - 8) + unpadded[8:])
+        got = fx.tagtool_read(nopad)
+        if failures.check("error" not in got, f"nopad.wav: read failed: {got.get('error')}"):
+            fx.compare_tags(failures, "nopad.wav", got["tags"], want)
+            offset, length = got["audio"][0]
+            failures.check(fx.file_bytes(nopad, offset, length) == sample_bytes(path, aiff=False),
+                           "nopad.wav: audio range holds the sample bytes")
+
         # Refused: RF64, and audio chunks whose stored size leaves audio uncovered.
         refused = []
         path = fx.tone(os.path.join(work, "rf64.wav"), "-rf64", "always")
