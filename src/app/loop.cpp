@@ -184,14 +184,17 @@ void on_window_event(App& app, LoopState& loop, const LoopEvent& e) {
       request_redraw(app);
       break;
     case LoopEvent::HoveredFile:
-      if (app.ui.screen == Screen::Empty) {
+      // The drag reports every move; only a change needs a frame.
+      if (app.ui.screen == Screen::Empty && !app.ui.drop_hover) {
         app.ui.drop_hover = true;
         request_redraw(app);
       }
       break;
     case LoopEvent::HoveredFileCancelled:
-      app.ui.drop_hover = false;
-      request_redraw(app);
+      if (app.ui.drop_hover) {
+        app.ui.drop_hover = false;
+        request_redraw(app);
+      }
       break;
     case LoopEvent::Key: key_event(app, e); break;
     case LoopEvent::TextInput: interim_handle_text(app, e.text); break;

@@ -1,6 +1,8 @@
 #include "platform/events.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#undef Status  // Xlib's macro would replace our result type
 
 #include <atomic>
 #include <climits>
@@ -10,6 +12,41 @@ namespace {
 
 std::atomic<Uint32> g_wake_type{0};
 std::atomic<std::uint64_t> g_wakeups{0};
+
+// SDL2 on X11 reports a drop but never the drag moving over the window before it.
+// The X drag-and-drop messages tell us: XdndEnter / XdndPosition while files are
+// dragged over, XdndLeave when the drag goes away. libX11 is loaded at run time (SDL
+// has it loaded already), so nothing here links against it.
+struct XdndAtoms {
+  bool ready = false;
+  Atom enter = 0, position = 0, leave = 0;
+};
+
+XdndAtoms& xdnd_atoms(Display* display) {
+  static XdndAtoms atoms;
+  if (atoms.ready || !display) return atoms;
+  atoms.ready = true;
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  void* lib = SDL_LoadObject("libX11.so.6");
+  if (!lib) return atoms;
+  auto intern = reinterpret_cast<InternAtom>(SDL_LoadFunction(lib, "XInternAtom"));
+  if (!intern) return atoms;
+  atoms.enter = intern(display, "XdndEnter", False);
+  atoms.position = intern(display, "XdndPosition", False);
+  atoms.leave = intern(display, "XdndLeave", False);
+  return atoms;
+}
+
+LoopEvent::Kind drag_kind(const SDL_SysWMmsg* msg) {
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return LoopEvent::Other;
+  const XEvent& x = msg->msg.x11.event;
+  if (x.type != ClientMessage) return LoopEvent::Other;
+  const XdndAtoms& a = xdnd_atoms(x.xclient.display);
+  if (a.enter == 0) return LoopEvent::Other;
+  if (x.xclient.message_type == a.enter || x.xclient.message_type == a.position) return LoopEvent::HoveredFile;
+  if (x.xclient.message_type == a.leave) return LoopEvent::HoveredFileCancelled;
+  return LoopEvent::Other;
+}
 
 Modifiers modifiers_of(Uint16 mod) {
   Modifiers m;
@@ -51,7 +88,7 @@ LoopEvent translate(const SDL_Event& e) {
         SDL_free(e.drop.file);
       }
       break;
-    case SDL_DROPBEGIN: out.kind = LoopEvent::HoveredFile; break;
+    case SDL_SYSWMEVENT: out.kind = drag_kind(e.syswm.msg); break;
     case SDL_DROPCOMPLETE: out.kind = LoopEvent::HoveredFileCancelled; break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -105,7 +142,7 @@ Status<> init_event_loop() {
   if (type == static_cast<Uint32>(-1)) return err("no user event type left");
   g_wake_type.store(type);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-  SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
   return Ok{};
 }
