@@ -33,9 +33,10 @@ Bytes vorbis_comment_body(const std::string& vendor,
   out.insert(out.end(), vendor.begin(), vendor.end());
   put_u32_le(out, comments.size());
   for (const auto& [k, v] : comments) {
-    std::string text = k + "=" + v;
-    put_u32_le(out, text.size());
-    out.insert(out.end(), text.begin(), text.end());
+    put_u32_le(out, k.size() + 1 + v.size());
+    out.insert(out.end(), k.begin(), k.end());
+    out.push_back('=');
+    out.insert(out.end(), v.begin(), v.end());
   }
   return out;
 }

@@ -11,11 +11,9 @@ namespace zavrin {
 namespace {
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint64_t v, bool little_endian) {
-  auto b = [&](int shift) { return static_cast<std::uint8_t>((v >> shift) & 0xFF); };
-  if (little_endian) {
-    out.insert(out.end(), {b(0), b(8), b(16), b(24)});
-  } else {
-    out.insert(out.end(), {b(24), b(16), b(8), b(0)});
+  for (int i = 0; i < 4; ++i) {
+    int shift = little_endian ? 8 * i : 24 - 8 * i;
+    out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
   }
 }
 
@@ -132,7 +130,9 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
       if (wanted.trackNo != 0) add_text("ITRK", std::to_string(wanted.trackNo));
       if (!wanted.copyright.empty()) add_text("ICOP", "\u2117 " + wanted.copyright);
       if (!info.empty()) {
-        std::vector<std::uint8_t> list{'I', 'N', 'F', 'O'};
+        std::vector<std::uint8_t> list;
+        list.reserve(4 + info.size());
+        for (char ch : std::string_view("INFO")) list.push_back(static_cast<std::uint8_t>(ch));
         list.insert(list.end(), info.begin(), info.end());
         body.push_back(WritePiece::of_bytes(riff_chunk("LIST", list, true)));
       }

@@ -1,0 +1,211 @@
+// Saving an album: 12 WAV songs of 40 MB and 12 FLAC songs, against the floor of the
+// same machine in the same run (cp of the files plus two sha256sum passes over them),
+// and the peak memory of saving one 400 MB song.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tags/save/job.h"
+
+namespace fs = std::filesystem;
+using namespace zavrin;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void u32le(Bytes& b, std::uint32_t v) {
+  for (int s = 0; s < 32; s += 8) b.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+// Streams `size` bytes of noise into `out` in 1 MiB blocks (never holding a song whole).
+void write_noise(std::ofstream& out, std::uint64_t size, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<std::uint64_t> block(1 << 17);
+  while (size > 0) {
+    for (auto& x : block) x = rng();
+    std::uint64_t n = std::min<std::uint64_t>(size, block.size() * 8);
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+    size -= n;
+  }
+}
+
+void make_wav(const fs::path& p, std::uint64_t audio, unsigned seed) {
+  Bytes h;
+  auto put = [&](const char* s) { h.insert(h.end(), s, s + 4); };
+  put("RIFF");
+  u32le(h, static_cast<std::uint32_t>(audio + 36));
+  put("WAVE");
+  put("fmt ");
+  u32le(h, 16);
+  h.insert(h.end(), {1, 0, 2, 0});
+  u32le(h, 44100);
+  u32le(h, 44100 * 4);
+  h.insert(h.end(), {4, 0, 16, 0});
+  put("data");
+  u32le(h, static_cast<std::uint32_t>(audio));
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size()));
+  write_noise(out, audio, seed);
+}
+
+void make_flac(const fs::path& p, std::uint64_t audio, unsigned seed) {
+  Bytes h{'f', 'L', 'a', 'C', 0x80, 0, 0, 34};
+  Bytes si(34, 0);
+  si[0] = 0x10; si[2] = 0x10; si[10] = 0x0A; si[11] = 0xC4; si[12] = 0x42; si[13] = 0xF0;
+  h.insert(h.end(), si.begin(), si.end());
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size()));
+  write_noise(out, audio, seed);
+}
+
+struct Album {
+  fs::path dir;
+  std::vector<fs::path> songs;
+};
+
+fs::path bench_root() {
+  const char* t = std::getenv("TMPDIR");
+  fs::path root = fs::path(t ? t : "/tmp") / ("zavrin-bench-save-" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  return root;
+}
+
+const Album& album() {
+  static Album a = [] {
+    Album al;
+    al.dir = bench_root() / "album";
+    fs::create_directories(al.dir);
+    for (int i = 0; i < 12; ++i) {
+      al.songs.push_back(al.dir / ("wav" + std::to_string(i) + ".wav"));
+      make_wav(al.songs.back(), 40ull << 20, static_cast<unsigned>(i));
+    }
+    for (int i = 0; i < 12; ++i) {
+      al.songs.push_back(al.dir / ("flac" + std::to_string(i) + ".flac"));
+      make_flac(al.songs.back(), 25ull << 20, static_cast<unsigned>(100 + i));
+    }
+    return al;
+  }();
+  return a;
+}
+
+SaveJob job_for(const std::vector<fs::path>& songs) {
+  SaveJob job;
+  job.album = "Night Drive";
+  job.album_artist = "Mara Vell";
+  job.year = "2024";
+  job.genre = "Electronic";
+  job.label = "Low Tide";
+  job.copyright = "2024 Low Tide";
+  job.disc_total = 1;
+  job.cover = CoverArt{"image/jpeg", Bytes(300000, 0x5A)};
+  std::uint32_t n = 0;
+  for (const auto& p : songs) {
+    SongSaveItem item;
+    item.path = p;
+    auto fi = stat_path(p);
+    if (fi.ok()) item.mark = file_mark_from_times(fi->mtime_sec, fi->mtime_nsec, fi->size);
+    item.title = "Song " + std::to_string(++n);
+    item.track_no = n;
+    item.track_total = static_cast<std::uint32_t>(songs.size());
+    job.songs.push_back(item);
+  }
+  return job;
+}
+
+double seconds_of(const std::string& command) {
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = std::system(command.c_str());
+  auto t1 = std::chrono::steady_clock::now();
+  if (rc != 0) std::fprintf(stderr, "floor command failed: %s\n", command.c_str());
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// cp of the album plus two sha256sum passes over it.
+double floor_seconds(const Album& a) {
+  fs::path copy = a.dir.parent_path() / "copy";
+  fs::remove_all(copy);
+  fs::create_directories(copy);
+  std::string files = a.dir.string() + "/*";
+  double t = seconds_of("cp " + files + " " + copy.string());
+  t += seconds_of("sha256sum " + files + " > /dev/null");
+  t += seconds_of("sha256sum " + files + " > /dev/null");
+  fs::remove_all(copy);
+  return t;
+}
+
+bool save_all(const std::vector<fs::path>& songs) {
+  int failed = 0;
+  SaveSink sink;
+  sink.finished = [&](SaveFinished f) {
+    for (const auto& r : f.results)
+      if (!r.ok) {
+        ++failed;
+        std::fprintf(stderr, "save failed: %s: %s\n", r.path.c_str(), r.message.c_str());
+      }
+    return true;
+  };
+  save_worker(job_for(songs), sink);
+  return failed == 0;
+}
+
+void BM_SaveAlbum(benchmark::State& state) {
+  const Album& a = album();
+  double floor_total = 0, save_total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    double f = floor_seconds(a);
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    if (!save_all(a.songs)) state.SkipWithError("a song failed to save");
+    auto t1 = std::chrono::steady_clock::now();
+    floor_total += f;
+    save_total += std::chrono::duration<double>(t1 - t0).count();
+  }
+  auto n = static_cast<double>(state.iterations());
+  state.counters["save_s"] = save_total / n;
+  state.counters["floor_s"] = floor_total / n;
+  state.counters["ratio"] = save_total / floor_total;
+}
+BENCHMARK(BM_SaveAlbum)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+long max_rss_kb() {
+  struct rusage ru {};
+  ::getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
+}
+
+void BM_SaveBigSongMemory(benchmark::State& state) {
+  fs::path p = bench_root() / "big.wav";
+  make_wav(p, 400ull << 20, 999);
+  long before = max_rss_kb();
+  for (auto _ : state) {
+    if (!save_all({p})) state.SkipWithError("the big song failed to save");
+  }
+  state.counters["max_rss_mb_before"] = static_cast<double>(before) / 1024.0;
+  state.counters["max_rss_mb"] = static_cast<double>(max_rss_kb()) / 1024.0;
+  fs::remove(p);
+}
+BENCHMARK(BM_SaveBigSongMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory first, while the process is still small.
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(bench_root(), ec);
+  return 0;
+}
