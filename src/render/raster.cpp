@@ -6,8 +6,14 @@
 // lets a tile-updated frame equal a fresh one byte for byte.
 #include <cairo.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 #include "render/font_faces.h"
@@ -27,6 +33,15 @@ void set_matrix(cairo_t* cr, const Affine& t) {
 bool invertible(const Affine& t) {
   const double det = t.a * t.d - t.b * t.c;
   return std::isfinite(det) && det != 0 && std::isfinite(t.e) && std::isfinite(t.f);
+}
+
+// Cairo turns a NaN or infinite coordinate into an arbitrary fixed-point number, so
+// such a path would paint somewhere at random; it is not drawn at all.
+bool finite_path(const Path& path) {
+  for (const PathElement& e : path)
+    for (int i = 0; i < e.point_count(); ++i)
+      if (!std::isfinite(e.p[i].x) || !std::isfinite(e.p[i].y)) return false;
+  return true;
 }
 
 void append_path(cairo_t* cr, const Path& path) {
@@ -107,6 +122,90 @@ void set_color(cairo_t* cr, const Color& c, bool opaque = false) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, opaque ? 1.0 : c.a);
 }
 
+// An image command drawn once at device resolution into a pixmap placed on whole
+// device pixels. Resampling depends on where the drawing surface starts (the image
+// filter steps in 16.16 fixed point from the surface origin), so drawing the picture
+// anew in each rectangle could give neighbouring rectangles slightly different
+// pixels; the kept rendering is only copied, and a cover is resampled once, not
+// every frame.
+struct ResampledImage {
+  cairo_surface_t* surface = nullptr;
+  int x = 0, y = 0, w = 0, h = 0;
+  ~ResampledImage() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+struct ImageKey {
+  std::uint64_t serial;
+  std::array<std::uint64_t, 10> numbers;  // transform, rectangle
+  std::uint32_t alpha;
+  std::uint8_t extend, quality;
+  auto tie() const { return std::tie(serial, numbers, alpha, extend, quality); }
+  bool operator<(const ImageKey& o) const { return tie() < o.tie(); }
+};
+
+const ResampledImage* resampled_image(const SceneCommand::Image& c, const Affine& t) {
+  thread_local std::map<ImageKey, std::unique_ptr<ResampledImage>> cache;
+  const ImageKey key{c.image->serial,
+                     {std::bit_cast<std::uint64_t>(t.a), std::bit_cast<std::uint64_t>(t.b), std::bit_cast<std::uint64_t>(t.c),
+                      std::bit_cast<std::uint64_t>(t.d), std::bit_cast<std::uint64_t>(t.e), std::bit_cast<std::uint64_t>(t.f),
+                      std::bit_cast<std::uint64_t>(c.rect.x0), std::bit_cast<std::uint64_t>(c.rect.y0),
+                      std::bit_cast<std::uint64_t>(c.rect.x1), std::bit_cast<std::uint64_t>(c.rect.y1)},
+                     std::bit_cast<std::uint32_t>(c.sampler.alpha),
+                     static_cast<std::uint8_t>(c.sampler.x_extend),
+                     static_cast<std::uint8_t>(c.sampler.quality)};
+  if (auto it = cache.find(key); it != cache.end()) return it->second.get();
+  if (cache.size() >= 16) cache.clear();
+  auto out = std::make_unique<ResampledImage>();
+  // The device box of the rectangle, whole pixels, one pixel of margin for the edges.
+  const Point p[4] = {t.apply({c.rect.x0, c.rect.y0}), t.apply({c.rect.x1, c.rect.y0}), t.apply({c.rect.x1, c.rect.y1}),
+                      t.apply({c.rect.x0, c.rect.y1})};
+  double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+  for (const Point& q : p) {
+    x0 = std::min(x0, q.x);
+    x1 = std::max(x1, q.x);
+    y0 = std::min(y0, q.y);
+    y1 = std::max(y1, q.y);
+  }
+  x0 = std::floor(x0) - 1;
+  y0 = std::floor(y0) - 1;
+  x1 = std::ceil(x1) + 1;
+  y1 = std::ceil(y1) + 1;
+  if (!(x1 - x0 > 0 && y1 - y0 > 0) || x1 - x0 > 16384 || y1 - y0 > 16384 || std::fabs(x0) > 1e7 || std::fabs(y0) > 1e7) {
+    return cache.emplace(key, std::move(out)).first->second.get();
+  }
+  out->x = static_cast<int>(x0);
+  out->y = static_cast<int>(y0);
+  out->w = static_cast<int>(x1 - x0);
+  out->h = static_cast<int>(y1 - y0);
+  out->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out->w, out->h);
+  cairo_surface_t* src = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(c.image->pixels.data())), CAIRO_FORMAT_ARGB32,
+      static_cast<int>(c.image->width), static_cast<int>(c.image->height), static_cast<int>(c.image->width * 4));
+  cairo_t* cr = cairo_create(out->surface);
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.e - x0, t.f - y0);
+  cairo_set_matrix(cr, &m);
+  cairo_pattern_t* pat = cairo_pattern_create_for_surface(src);
+  // One extend for both axes: Cairo has no separate vertical extend.
+  cairo_pattern_set_extend(pat, extend_of(c.sampler.x_extend));
+  cairo_pattern_set_filter(pat, filter_of(c.sampler.quality));
+  cairo_set_source(cr, pat);
+  cairo_rectangle(cr, c.rect.x0, c.rect.y0, c.rect.x1 - c.rect.x0, c.rect.y1 - c.rect.y0);
+  if (c.sampler.alpha < 1) {
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, c.sampler.alpha);
+  } else {
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  cairo_pattern_destroy(pat);
+  cairo_surface_destroy(src);
+  cairo_surface_flush(out->surface);
+  return cache.emplace(key, std::move(out)).first->second.get();
+}
+
 struct Layer {
   bool group = false;
   double opacity = 1;
@@ -118,7 +217,7 @@ class Replayer {
 
   void fill(const SceneCommand::Fill& c) {
     const Affine t = device_ * c.transform;
-    if (!invertible(t)) return;
+    if (!invertible(t) || !finite_path(c.path)) return;
     set_matrix(cr_, t);
     append_path(cr_, c.path);
     cairo_set_fill_rule(cr_, c.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -128,14 +227,14 @@ class Replayer {
 
   void stroke(const SceneCommand::Stroke& c) {
     const Affine t = device_ * c.transform;
-    if (!invertible(t) || !(c.style.width > 0)) return;
+    if (!invertible(t) || !(c.style.width > 0) || !std::isfinite(c.style.width) || !finite_path(c.path)) return;
     set_matrix(cr_, t);
     append_path(cr_, c.path);
     cairo_set_line_width(cr_, c.style.width);
-    cairo_set_miter_limit(cr_, c.style.miter_limit);
+    cairo_set_miter_limit(cr_, std::isfinite(c.style.miter_limit) ? c.style.miter_limit : 4.0);
     cairo_set_line_join(cr_, join_of(c.style.join));
     cairo_set_line_cap(cr_, cap_of(c.style.start_cap));
-    bool dash_ok = !c.style.dashes.empty();
+    bool dash_ok = !c.style.dashes.empty() && std::isfinite(c.style.dash_offset);
     for (double d : c.style.dashes) dash_ok = dash_ok && std::isfinite(d) && d >= 0;
     if (dash_ok) {
       cairo_set_dash(cr_, c.style.dashes.data(), static_cast<int>(c.style.dashes.size()), c.style.dash_offset);
@@ -152,7 +251,7 @@ class Replayer {
     Layer layer;
     layer.opacity = c.opacity;
     const Affine t = device_ * c.transform;
-    if (invertible(t)) {
+    if (invertible(t) && finite_path(c.clip)) {
       set_matrix(cr_, t);
       append_path(cr_, c.clip);
       cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
@@ -235,26 +334,16 @@ class Replayer {
     if (!c.image || c.image->width == 0 || c.image->height == 0 || !(c.sampler.alpha > 0)) return;
     const Affine t = device_ * c.transform;
     if (!invertible(t)) return;
-    cairo_surface_t* src = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(c.image->pixels.data())), CAIRO_FORMAT_ARGB32,
-        static_cast<int>(c.image->width), static_cast<int>(c.image->height), static_cast<int>(c.image->width * 4));
+    const ResampledImage* img = resampled_image(c, t);
+    if (!img || !img->surface) return;
+    // A whole-pixel blit without filtering: the same pixels in every rectangle.
     cairo_save(cr_);
-    set_matrix(cr_, t);
-    cairo_pattern_t* pat = cairo_pattern_create_for_surface(src);
-    // One extend for both axes: Cairo has no separate vertical extend.
-    cairo_pattern_set_extend(pat, extend_of(c.sampler.x_extend));
-    cairo_pattern_set_filter(pat, filter_of(c.sampler.quality));
-    cairo_set_source(cr_, pat);
-    cairo_rectangle(cr_, c.rect.x0, c.rect.y0, c.rect.x1 - c.rect.x0, c.rect.y1 - c.rect.y0);
-    if (c.sampler.alpha < 1) {
-      cairo_clip(cr_);
-      cairo_paint_with_alpha(cr_, c.sampler.alpha);
-    } else {
-      cairo_fill(cr_);
-    }
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, img->surface, img->x, img->y);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr_, img->x, img->y, img->w, img->h);
+    cairo_fill(cr_);
     cairo_restore(cr_);
-    cairo_pattern_destroy(pat);
-    cairo_surface_destroy(src);
   }
 
   void unwind() {
@@ -285,21 +374,12 @@ bool meets(const Rect& l, const Rect& b) { return l.x1 >= b.x0 && l.x0 <= b.x1 &
 
 }  // namespace
 
-void rasterize_rect(const Scene& scene, const std::vector<ItemDigest>& digests, double s, const DirtyRect& rect,
-                    std::uint32_t* frame, std::uint32_t stride_px) {
-  if (rect.w == 0 || rect.h == 0) return;
-  // The rectangle's pixels are replaced: start them transparent.
-  for (std::uint32_t j = 0; j < rect.h; ++j)
-    std::memset(frame + static_cast<std::size_t>(rect.y + j) * stride_px + rect.x, 0, std::size_t{rect.w} * 4);
-  const std::uint32_t frame_h = rect.y + rect.h;
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(frame), CAIRO_FORMAT_ARGB32, static_cast<int>(stride_px),
-      static_cast<int>(frame_h), static_cast<int>(stride_px * 4));
-  cairo_t* cr = cairo_create(surface);
-  cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
-  cairo_clip(cr);
-  const Rect l{rect.x / s, rect.y / s, (rect.x + rect.w) / s, (rect.y + rect.h) / s};
-  Replayer r(cr, s);
+namespace {
+
+// Walks the commands that a rectangle `l` draws: those meeting it, except everything
+// inside a layer that misses it. `draw` gets (index, command) and `pop` each pop.
+template <class Draw, class Pop>
+void walk_meeting(const Scene& scene, const std::vector<ItemDigest>& digests, const Rect& l, Draw draw, Pop pop) {
   std::size_t skip = 0;
   const std::size_t n = std::min(scene.commands.size(), digests.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -312,7 +392,7 @@ void rasterize_rect(const Scene& scene, const std::vector<ItemDigest>& digests, 
       continue;
     }
     if (is_pop) {
-      r.pop();
+      pop();
       continue;
     }
     if (!meets(l, digests[i].bounds)) {
@@ -320,22 +400,83 @@ void rasterize_rect(const Scene& scene, const std::vector<ItemDigest>& digests, 
       if (is_push) skip = 1;
       continue;
     }
-    std::visit(
-        [&](const auto& c) {
-          using T = std::decay_t<decltype(c)>;
-          if constexpr (std::is_same_v<T, SceneCommand::Fill>) r.fill(c);
-          else if constexpr (std::is_same_v<T, SceneCommand::Stroke>) r.stroke(c);
-          else if constexpr (std::is_same_v<T, SceneCommand::PushLayer>) r.push(c);
-          else if constexpr (std::is_same_v<T, SceneCommand::Glyphs>) r.glyphs(c);
-          else if constexpr (std::is_same_v<T, SceneCommand::Shadow>) r.shadow(c);
-          else if constexpr (std::is_same_v<T, SceneCommand::Image>) r.image(c);
-        },
-        cmd.v);
+    draw(i, cmd);
   }
+}
+
+void replay(const Scene& scene, const std::vector<ItemDigest>& digests, double s, const Rect& l, cairo_t* cr) {
+  Replayer r(cr, s);
+  walk_meeting(
+      scene, digests, l,
+      [&](std::size_t, const SceneCommand& cmd) {
+        std::visit(
+            [&](const auto& c) {
+              using T = std::decay_t<decltype(c)>;
+              if constexpr (std::is_same_v<T, SceneCommand::Fill>) r.fill(c);
+              else if constexpr (std::is_same_v<T, SceneCommand::Stroke>) r.stroke(c);
+              else if constexpr (std::is_same_v<T, SceneCommand::PushLayer>) r.push(c);
+              else if constexpr (std::is_same_v<T, SceneCommand::Glyphs>) r.glyphs(c);
+              else if constexpr (std::is_same_v<T, SceneCommand::Shadow>) r.shadow(c);
+              else if constexpr (std::is_same_v<T, SceneCommand::Image>) r.image(c);
+            },
+            cmd.v);
+      },
+      [&] { r.pop(); });
   r.unwind();
+}
+
+void draw_into(unsigned char* data, std::uint32_t width, std::uint32_t height, std::size_t stride_bytes, double ox,
+               double oy, const Scene& scene, const std::vector<ItemDigest>& digests, double s, const Rect& l) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, static_cast<int>(width),
+                                                                 static_cast<int>(height), static_cast<int>(stride_bytes));
+  cairo_surface_set_device_offset(surface, -ox, -oy);
+  cairo_t* cr = cairo_create(surface);
+  replay(scene, digests, s, l, cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+// A rectangle is drawn into a scratch band as tall as the rectangle and as wide as
+// everything it draws (within the frame), then its own pixels are copied over. Cairo
+// cuts a path to the surface's left and right edges before it rasterises, and that
+// cut changes the anti-aliasing of nearby pixels; with no drawn path reaching a
+// scratch edge that the full frame does not have, each pixel comes out exactly as a
+// full redraw makes it. Cuts at the top and bottom do not change anything.
+void rasterize_rect(const Scene& scene, const std::vector<ItemDigest>& digests, double s, const DirtyRect& rect,
+                    std::uint32_t* frame, std::uint32_t stride_px) {
+  if (rect.w == 0 || rect.h == 0) return;
+  const Rect l{rect.x / s, rect.y / s, (rect.x + rect.w) / s, (rect.y + rect.h) / s};
+  const std::size_t row_bytes = std::size_t{stride_px} * 4;
+  if (rect.x == 0 && rect.w == stride_px) {
+    // Full width: straight into the frame.
+    std::memset(frame + std::size_t{rect.y} * stride_px, 0, row_bytes * rect.h);
+    draw_into(reinterpret_cast<unsigned char*>(frame + std::size_t{rect.y} * stride_px), rect.w, rect.h, row_bytes, 0,
+              rect.y, scene, digests, s, l);
+    return;
+  }
+  double min_x = rect.x, max_x = rect.x + rect.w;
+  walk_meeting(
+      scene, digests, l,
+      [&](std::size_t i, const SceneCommand&) {
+        const Rect& b = digests[i].bounds;
+        if (b.x0 * s < min_x) min_x = b.x0 * s;
+        if (b.x1 * s > max_x) max_x = b.x1 * s;
+      },
+      [] {});
+  const std::uint32_t sx0 = min_x <= 0 ? 0 : static_cast<std::uint32_t>(std::floor(min_x));
+  const std::uint32_t sx1 =
+      max_x >= stride_px ? stride_px : std::max(rect.x + rect.w, static_cast<std::uint32_t>(std::ceil(max_x)));
+  const std::uint32_t sw = sx1 - sx0;
+  thread_local std::vector<std::uint32_t> scratch;
+  scratch.assign(std::size_t{sw} * rect.h, 0);
+  draw_into(reinterpret_cast<unsigned char*>(scratch.data()), sw, rect.h, std::size_t{sw} * 4, sx0, rect.y, scene,
+            digests, s, l);
+  for (std::uint32_t j = 0; j < rect.h; ++j)
+    std::memcpy(frame + std::size_t{rect.y + j} * stride_px + rect.x, scratch.data() + std::size_t{j} * sw + (rect.x - sx0),
+                std::size_t{rect.w} * 4);
 }
 
 }  // namespace zavrin

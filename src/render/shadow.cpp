@@ -162,7 +162,8 @@ void draw_shadow(const SceneCommand::Shadow& sh, const Affine& device, double s,
   const double w = sh.rect.x1 - sh.rect.x0, h = sh.rect.y1 - sh.rect.y0;
   const double pad = shadow_pad(sh.blur, s);
   const std::uint32_t pw = shadow_mask_side(w, s, pad), ph = shadow_mask_side(h, s, pad);
-  if (pw == 0 || ph == 0 || !(sh.color.a > 0)) return;
+  // A rectangle without area (or with NaN sides) casts no shadow.
+  if (!(w > 0) || !(h > 0) || pw == 0 || ph == 0 || !(sh.color.a > 0)) return;
   const MaskKey key{std::bit_cast<std::uint64_t>(w), std::bit_cast<std::uint64_t>(h),
                     std::bit_cast<std::uint32_t>(sh.radius), std::bit_cast<std::uint32_t>(sh.blur),
                     std::bit_cast<std::uint64_t>(s)};
