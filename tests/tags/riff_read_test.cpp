@@ -166,6 +166,9 @@ TEST(RiffRead, AudioChunkSizes) {
       {"size 0 with audio after it", wav(head + wchunk("data", "", 0) + audio_bytes(3000)), no_size, 0},
       {"size too small", wav(head + wchunk("data", audio_bytes(1000), 400)), no_size, 0},
       {"a few uncovered bytes", wav(head + wchunk("data", audio_bytes(1000)) + Bytes(3, '\x05')), no_size, 0},
+      // Raw tags appended after the audio are no sound: such files still read.
+      {"raw ID3v2 tag after the audio", wav(head + wchunk("data", audio_bytes(100)) + Bytes("ID3\x03\0\0\0\0\0\x01x", 11)), "", 100},
+      {"ID3v1 block after the audio", wav(head + wchunk("data", audio_bytes(100)) + "TAG" + Bytes(125, '\0')), "", 100},
       {"size 0 then a chunk past the end", wav(head + wchunk("data", "", 0) + "abcd" + audio_bytes(50)), no_size, 0},
       {"AIFF: SSND then a chunk past the end",
        aiff(achunk("COMM", Bytes(18, '\0')) + achunk("SSND", Bytes(8, '\0') + audio_bytes(40), 48) + "Qx7z" +

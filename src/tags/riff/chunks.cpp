@@ -110,7 +110,15 @@ Result<ChunkWalk, IoError> walk_chunks(const File& file, std::uint64_t file_size
     const bool audio_is_last = a + 1 == walk.chunks.size();
     // Bytes right after the audio chunk that no chunk covers: its stored size is
     // smaller than the audio really there, and a save would drop the rest.
-    if (audio_is_last && offset < file_size) return err(read_error(audio_chunk_size_message));
+    if (audio_is_last && offset < file_size) {
+      // A tag some taggers append raw after the audio (ID3v2, or an ID3v1
+      // block) is not sound; anything else may be.
+      auto tail = read_at(file, file_size, offset, 3);
+      if (!tail) return err(tail.error());
+      const bool tag_tail = tail->size() == 3 && (std::equal(tail->begin(), tail->end(), "ID3") ||
+                                                  std::equal(tail->begin(), tail->end(), "TAG"));
+      if (!tag_tail) return err(read_error(audio_chunk_size_message));
+    }
     if (!audio_is_last && runs_past_end[a + 1]) {
       // A "chunk" claiming to run past the end right after the audio is most
       // likely more audio. AIFF saves insert their tag chunk right after SSND,
