@@ -162,28 +162,29 @@ struct Metrics {
   float ascent = 0, descent = 0, gap = 0;
 };
 
-Metrics line_metrics(const std::vector<Item>& items, std::size_t from, std::size_t to,
-                     FontFace& fallback, float size) {
-  Metrics m;
-  bool any = false;
-  FontFace* last = nullptr;
-  auto take = [&](FontFace* f) {
-    if (f == last) return;
-    last = f;
-    FaceMetrics fm = f->metrics(size);
-    m.ascent = std::max(m.ascent, fm.ascent);
-    m.descent = std::max(m.descent, fm.descent);
-    m.gap = std::max(m.gap, fm.line_gap);
-    any = true;
-  };
-  for (std::size_t i = from; i < to; ++i) take(items[i].face);
-  if (!any) take(&fallback);
-  return m;
-}
-
+// Emits the items whose cluster lies in the byte range [from, to) as one line, in
+// their shaped (visual) order.
 void emit_line(TextLayout& out, const std::vector<Item>& items, std::size_t from, std::size_t to,
                float width, FontFace& fallback, const LayoutRequest& req, float size, float& top) {
-  const Metrics m = line_metrics(items, from, to, fallback, size);
+  std::vector<std::size_t> picked;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].cluster >= from && items[i].cluster < to) picked.push_back(i);
+  Metrics m;
+  {
+    bool any = false;
+    FontFace* last = nullptr;
+    auto take = [&](FontFace* f) {
+      if (f == last) return;
+      last = f;
+      FaceMetrics fm = f->metrics(size);
+      m.ascent = std::max(m.ascent, fm.ascent);
+      m.descent = std::max(m.descent, fm.descent);
+      m.gap = std::max(m.gap, fm.line_gap);
+      any = true;
+    };
+    for (std::size_t i : picked) take(items[i].face);
+    if (!any) take(&fallback);
+  }
   LayoutLine line;
   line.top = top;
   if (req.line_height) {
@@ -195,7 +196,7 @@ void emit_line(TextLayout& out, const std::vector<Item>& items, std::size_t from
     line.bottom = top + m.ascent + m.descent + m.gap;
   }
   float pen = 0;
-  for (std::size_t i = from; i < to; ++i) {
+  for (std::size_t i : picked) {
     const Item& it = items[i];
     if (line.runs.empty() || line.runs.back().font != it.face->data ||
         line.runs.back().face_index != it.face->face_index) {
@@ -221,19 +222,17 @@ void lay_paragraph(TextLayout& out, FontCollection& fonts, std::string_view para
   const auto items = shape_runs(para, runs, req, size, spacing);
   FontFace& fallback = runs.empty() ? fonts.primary() : *runs.front().face;
   if (!req.max_advance) {
-    emit_line(out, items, 0, items.size(), -1, fallback, req, size, top);
+    emit_line(out, items, 0, para.size() + 1, -1, fallback, req, size, top);
     return;
   }
-  float max_adv = std::isfinite(*req.max_advance) ? *req.max_advance : 0.0f;
+  const float max_adv = std::isfinite(*req.max_advance) ? *req.max_advance : 0.0f;
 
-  // Items are in cluster order for the scripts laid out here, so a byte range of
-  // the paragraph is a contiguous range of items.
-  auto first_item_at = [&](std::size_t byte) {
-    return static_cast<std::size_t>(
-        std::lower_bound(items.begin(), items.end(), byte,
-                         [](const Item& it, std::size_t b) { return it.cluster < b; }) -
-        items.begin());
-  };
+  // Advance of every byte range, whatever order the glyphs came out in.
+  std::vector<double> prefix(para.size() + 1, 0.0);
+  for (const Item& it : items)
+    if (it.cluster < para.size()) prefix[it.cluster + 1] += it.advance;
+  for (std::size_t i = 1; i < prefix.size(); ++i) prefix[i] += prefix[i - 1];
+
   // Width of [from, to) without its trailing white space.
   const auto cps_off = code_point_offsets(para);
   auto fit_width = [&](std::size_t from, std::size_t to) {
@@ -245,9 +244,7 @@ void lay_paragraph(TextLayout& out, FontCollection& fonts, std::string_view para
       if (cp.empty() || !is_space(cp.front())) break;
       end = start;
     }
-    float w = 0;
-    for (std::size_t i = first_item_at(from), e = first_item_at(end); i < e; ++i) w += items[i].advance;
-    return std::pair<float, std::size_t>(w, end);
+    return static_cast<float>(prefix[end] - prefix[from]);
   };
 
   const auto breaks = boundaries(para, true);
@@ -257,28 +254,25 @@ void lay_paragraph(TextLayout& out, FontCollection& fonts, std::string_view para
   for (std::size_t bi = 1; bi < breaks.size(); ++bi) {
     const std::size_t b = breaks[bi];
     if (b <= start) continue;
-    auto [w, content_end] = fit_width(start, b);
-    (void)content_end;
+    const float w = fit_width(start, b);
     if (w <= max_adv || best == 0) {
       best = b;
       best_width = w;
       if (w > max_adv) {
         // A single piece wider than the room stands alone on its line.
-        emit_line(out, items, first_item_at(start), first_item_at(b), w, fallback, req, size, top);
+        emit_line(out, items, start, b, w, fallback, req, size, top);
         start = b;
         best = 0;
       }
       continue;
     }
-    emit_line(out, items, first_item_at(start), first_item_at(best), best_width, fallback, req,
-              size, top);
+    emit_line(out, items, start, best, best_width, fallback, req, size, top);
     start = best;
     best = 0;
     --bi;  // measure this break again from the new line start
   }
   if (start < para.size() || para.empty())
-    emit_line(out, items, first_item_at(start), items.size(), fit_width(start, para.size()).first,
-              fallback, req, size, top);
+    emit_line(out, items, start, para.size(), fit_width(start, para.size()), fallback, req, size, top);
 }
 
 bool hard_break_at(std::string_view s, std::size_t i, std::size_t& len) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 
 #include "render/scene.h"
@@ -238,6 +239,34 @@ TEST(TextEngine, WrappedTextBreaksAtSpacesAndSurvivesBadWidths) {
   EXPECT_NEAR(ys[1] - ys[0], 22, 1e-3);
   EXPECT_GT(ys[0], 50);
   EXPECT_LT(ys[0], 72);
+}
+
+std::size_t glyph_count(const TextLayout& layout) {
+  std::size_t n = 0;
+  for (auto& line : layout.lines)
+    for (auto& run : line.runs) n += run.glyphs.size();
+  return n;
+}
+
+TEST(TextEngine, WrappingKeepsEveryGlyphOfRightToLeftAndMixedText) {
+  TextEngine te = init_text_engine();
+  install_fonts(te, FontCollection::with_system_fonts());
+  // Hebrew words (right to left, shaped in reverse order) mixed with Latin ones.
+  const std::string text =
+      "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D song "
+      "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D title";
+  const std::size_t all = glyph_count(*text_layout(te, text, 16, 0, false));
+  Scene scene;
+  draw_wrapped_text(te, scene, text, 0, 0, 40, 16, 20, Color{});
+  std::size_t drawn = 0;
+  std::set<double> lines;
+  for (auto& c : scene.commands)
+    if (auto* g = c.get<SceneCommand::Glyphs>()) {
+      drawn += g->glyphs.size();
+      for (auto& glyph : g->glyphs) lines.insert(glyph.y);
+    }
+  EXPECT_EQ(drawn, all);
+  EXPECT_EQ(lines.size(), 5u);  // a word a line at this width
 }
 
 // The plain rule: the longest prefix (k from n − 1 down) whose candidate fits.
