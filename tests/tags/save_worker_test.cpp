@@ -416,3 +416,41 @@ TEST(WantedTags, FromJobAndItem) {
 
 }  // namespace
 }  // namespace zavrin
+
+namespace zavrin {
+namespace {
+
+using namespace save_test;
+namespace fs = std::filesystem;
+
+// Once the song is replaced, a failure to read its new state must not claim that the
+// song is unchanged.
+TEST(SaveSong, FailureAfterTheRenameSaysTheSongWasSaved) {
+  TempDir dir;
+  fs::path p = dir / "song.wav";
+  write_file(p, simple_wav(noise(1000)));
+  SaveJob job;
+  SongSaveItem item;
+  item.path = p;
+  auto fi = stat_path(p);
+  item.mark = file_mark_from_times(fi->mtime_sec, fi->mtime_nsec, fi->size);
+  item.title = "New";
+  job.songs.push_back(item);
+  SaveHooks hooks;
+  Bytes saved;
+  hooks.after_step = [&](int step, const fs::path& song, const fs::path&) {
+    if (step == 19) {
+      saved = read_file(song);
+      fs::rename(song, dir / "moved.wav");  // another program moves it away at once
+    }
+  };
+  auto r = save_song(job, item, &hooks);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error_class, save_class::failed);
+  EXPECT_EQ(r.message, "the song was saved, but Zavrin couldn\u2019t read its new state (No such file or directory)");
+  EXPECT_EQ(read_file(dir / "moved.wav"), saved);  // the saved file itself is kept
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"moved.wav"});
+}
+
+}  // namespace
+}  // namespace zavrin
