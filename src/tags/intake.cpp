@@ -159,7 +159,11 @@ IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
     IntakeItem item;
     item.path = path;
     item.file_name = file_name;
+    // The picture is moved around the normalising copy rather than copied with it.
+    std::optional<CoverArt> cover = std::move(parsed->tags.cover);
+    parsed->tags.cover.reset();
     item.tags = normalize_tags(parsed->tags);
+    if (cover && !cover->data.empty()) item.tags.cover = std::move(cover);
     item.format = parsed->format;
     item.duration = parsed->duration;
     item.file_size = after->size;

@@ -10,7 +10,11 @@ std::optional<std::string_view> format_of_path(const std::filesystem::path& path
   if (name.empty() || name == ".." || !is_valid_utf8(name)) return std::nullopt;
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::nullopt;
-  const std::string ext = unicode_lower(std::string_view(name).substr(dot + 1));
+  const std::string_view raw = std::string_view(name).substr(dot + 1);
+  // Only ASCII extensions can match; ASCII lower case is then the full lower case.
+  for (char c : raw)
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+  const std::string ext = ascii_lower(raw);
   if (ext == "wav" || ext == "wave") return "wav";
   if (ext == "aif" || ext == "aiff" || ext == "aifc") return "aiff";
   if (ext == "flac") return "flac";

@@ -95,8 +95,13 @@ std::vector<Id3Frame> parse_id3v2_frames(std::span<const std::uint8_t> tag) {
   const std::uint8_t flags = tag[5];
   const std::uint64_t end = std::min<std::uint64_t>(10 + std::uint64_t{load_syncsafe(tag.data() + 6)}, tag.size());
   if (end <= 10) return frames;
-  std::vector<std::uint8_t> area(tag.begin() + 10, tag.begin() + static_cast<std::ptrdiff_t>(end));
-  if (version != 4 && (flags & 0x80)) area = undo_unsynchronisation(area);
+  // The frame area as given, or its copy with unsynchronisation undone.
+  std::vector<std::uint8_t> undone;
+  std::span<const std::uint8_t> area = tag.subspan(10, static_cast<std::size_t>(end - 10));
+  if (version != 4 && (flags & 0x80)) {
+    undone = undo_unsynchronisation(area);
+    area = undone;
+  }
 
   std::uint64_t pos = 0;
   if ((flags & 0x40) && area.size() > 3) {
@@ -122,7 +127,8 @@ std::vector<Id3Frame> parse_id3v2_frames(std::span<const std::uint8_t> tag) {
     }
     if (!fits(n, pos + header_len, size)) break;
     std::string id(reinterpret_cast<const char*>(h), id_len);
-    std::span<const std::uint8_t> raw(area.data() + pos + header_len, static_cast<std::size_t>(size));
+    std::span<const std::uint8_t> raw = area.subspan(static_cast<std::size_t>(pos + header_len),
+                                                     static_cast<std::size_t>(size));
     pos += header_len + size;
 
     std::vector<std::uint8_t> body;
