@@ -292,3 +292,45 @@ TEST(Log, LinesAreRedactedWithTheCurrentNames) {
 
 }  // namespace
 }  // namespace zavrin::test
+
+namespace zavrin::test {
+namespace {
+
+TEST(Note, StandardErrorGetsTheTextUnchangedTheLogItsKindAndRedaction) {
+  FakeWorld w;
+  w.env["HOME"] = "/home/anna";
+  auto d = w.started();
+  ::testing::internal::CaptureStderr();
+  d->note_line("update: saved /home/anna/x.wav for me@mail.org");
+  d->note_line("plain words");
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "update: saved /home/anna/x.wav for me@mail.org\nplain words\n");
+  auto all = read_log_lines(w.dir());
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[1].substr(21), "update  saved ~/<file>.wav for <email>");
+  EXPECT_EQ(all[2].substr(21), "event  plain words");
+}
+
+TEST(Note, BeforeStartOnlyStandardError) {
+  FakeWorld w;
+  Diagnostics d(w.services());
+  ::testing::internal::CaptureStderr();
+  d.note_line("early: words");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "early: words\n");
+  EXPECT_FALSE(std::filesystem::exists(w.dir()));
+}
+
+TEST(StartUpFailures, AFolderThatCannotBeMadeIsIgnored) {
+  FakeWorld w;
+  write_file(w.app_data(), "a file, not a folder");
+  Diagnostics d(w.services());
+  d.start(w.app_data());
+  d.append_log("a", "x");
+  d.mark_clean_exit("quit");
+  d.clear_pending_report(false);
+  ASSERT_TRUE(d.snapshot());
+  EXPECT_FALSE(d.snapshot()->pending);
+}
+
+}  // namespace
+}  // namespace zavrin::test

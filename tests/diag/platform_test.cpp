@@ -66,7 +66,7 @@ TEST(Process, OutputOfAChildWhoseDescendantKeepsThePipe) {
   o.capture_stdout = true;
   o.timeout = std::chrono::milliseconds(3000);
   auto t0 = std::chrono::steady_clock::now();
-  auto r = run_process({"sh", "-c", "echo hi; sleep 20 & exit 0"}, o);
+  auto r = run_process({"sh", "-c", "echo hi; sleep 5 & exit 0"}, o);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.output, "hi\n");
