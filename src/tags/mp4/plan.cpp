@@ -129,7 +129,7 @@ struct ChildAction {
 };
 using ChildRule = std::function<ChildAction(const ChildAtom&)>;
 
-Bytes rebuild_path(Span buf, std::string_view type, const AtomSpan& span, const ChildRule& rule,
+Bytes mp4_rebuild_path(Span buf, std::string_view type, const AtomSpan& span, const ChildRule& rule,
                    const std::vector<Bytes>& extra) {
   std::vector<Bytes> owned;
   std::vector<Span> pieces;
@@ -153,17 +153,17 @@ struct MetaContext {
   const Bytes& hdlr;
 };
 
-Bytes rebuild_meta(const MetaContext& ctx, const std::optional<AtomSpan>& meta) {
+Bytes mp4_rebuild_meta(const MetaContext& ctx, const std::optional<AtomSpan>& meta) {
   if (!meta) {
     static const Bytes zero4{0, 0, 0, 0};
     return mp4_atom("meta", {zero4, ctx.hdlr, ctx.ilst});
   }
-  ChildRule drop_old = [](const ChildAtom& c) {
+  ChildRule mp4_drop_old_items = [](const ChildAtom& c) {
     ChildAction a;
     if (c.atom_type == "ilst" || c.atom_type == "free") a.kind = ChildAction::Kind::Drop;
     return a;
   };
-  return rebuild_path(ctx.moov, "meta", *meta, drop_old, {ctx.ilst});
+  return mp4_rebuild_path(ctx.moov, "meta", *meta, mp4_drop_old_items, {ctx.ilst});
 }
 
 bool is_offset_container(std::string_view t) {
@@ -246,24 +246,24 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
   std::optional<AtomSpan> udta = first_child(moov, layout->moov_root, "udta");
   std::vector<Bytes> moov_extra;
   Bytes new_udta;
-  ChildRule replace_meta = [&](const ChildAtom& c) {
+  ChildRule mp4_replace_meta_child = [&](const ChildAtom& c) {
     ChildAction a;
     if (c.atom_type == "meta") {
       a.kind = ChildAction::Kind::Replace;
-      a.bytes = rebuild_meta(ctx, c.span);
+      a.bytes = mp4_rebuild_meta(ctx, c.span);
     }
     return a;
   };
   if (udta) {
     bool has_meta = first_child(moov, *udta, "meta").has_value();
     std::vector<Bytes> extra;
-    if (!has_meta) extra.push_back(rebuild_meta(ctx, std::nullopt));
-    new_udta = rebuild_path(moov, "udta", *udta, replace_meta, extra);
+    if (!has_meta) extra.push_back(mp4_rebuild_meta(ctx, std::nullopt));
+    new_udta = mp4_rebuild_path(moov, "udta", *udta, mp4_replace_meta_child, extra);
   } else {
-    moov_extra.push_back(mp4_atom("udta", {rebuild_meta(ctx, std::nullopt)}));
+    moov_extra.push_back(mp4_atom("udta", {mp4_rebuild_meta(ctx, std::nullopt)}));
   }
   bool udta_replaced = false;
-  ChildRule replace_udta = [&](const ChildAtom& c) {
+  ChildRule mp4_replace_udta_child = [&](const ChildAtom& c) {
     ChildAction a;
     // Only the first udta is the one rebuilt; moov holds one in practice.
     if (c.atom_type == "udta" && udta && !udta_replaced && c.span.start == udta->start) {
@@ -273,7 +273,7 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
     }
     return a;
   };
-  Bytes new_moov = rebuild_path(moov, "moov", layout->moov_root, replace_udta, moov_extra);
+  Bytes new_moov = mp4_rebuild_path(moov, "moov", layout->moov_root, mp4_replace_udta_child, moov_extra);
 
   if (layout->moov.header_len != 8)
     return err(with_product_name("{} can\u2019t save into this M4A file (its moov is over 4 GB)"));

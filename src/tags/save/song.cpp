@@ -110,11 +110,15 @@ class SongSave {
     const bool cut = take_cut_short();
     if (!plan.ok()) return fail(plan.error());
     if (cut) return fail(cut_short_message);
-    TagSet expected = wanted_;
+    // Only what the later steps need of the song's reading is kept past here, so a
+    // big cover is not held several times over.
     if (format_ == "flac") {
-      expected.cover = flac_cover_after_save(parsed.value(), wanted_);
-      expected = normalize_tags(expected);
+      wanted_.cover = flac_cover_after_save(parsed.value(), wanted_);
+      wanted_ = normalize_tags(wanted_);
     }
+    std::vector<ChunkPosition> old_positions;
+    if (format_ == "m4a") old_positions = mp4_chunk_offsets(parsed.value());
+    parsed = Result<ParsedFile, IoError>(ParsedFile{});
     done(11);
 
     // 12: the temporary file, flushed to disk with the song's permission bits.
@@ -139,7 +143,8 @@ class SongSave {
     done(14);
 
     // 15: every field as wanted.
-    auto changed = changed_fields(expected, normalize_tags(readback->tags));
+    auto changed = changed_fields(wanted_, normalize_tags(readback->tags));
+    readback->tags = TagSet{};
     if (!changed.empty())
       return fail("the new tags didn\u2019t read back (" + join_keys(changed) + ")");
     done(15);
@@ -152,7 +157,7 @@ class SongSave {
     done(16);
 
     // 17: every M4A chunk offset still points at the same audio byte.
-    if (format_ == "m4a" && mp4_chunk_offsets(readback.value()) != mp4_chunk_offsets(parsed.value()))
+    if (format_ == "m4a" && mp4_chunk_offsets(readback.value()) != old_positions)
       return fail("the audio\u2019s positions moved");
     done(17);
 
