@@ -159,6 +159,16 @@ def main():
         tag.save(path, v2_version=3)
         songs["id3prefix"] = path
 
+        # 24-bit 96 kHz mono with a cover of a megabyte (a PICTURE block far
+        # larger than the others).
+        path = fx.tone(os.path.join(work, "hires.flac"), "-sample_fmt", "s32", seconds=1.37, channels=1, rate=96000)
+        f = FLAC(path)
+        f["TITLE"] = ["Hi-res"]
+        big = png + bytes((i * 7919) % 251 for i in range(1 << 20))
+        add_picture(f, big, "image/png", 3)
+        f.save()
+        songs["hires"] = path
+
         for name, path in songs.items():
             got = fx.tagtool_read(path)
             if not failures.check("error" not in got, f"{name}: read failed: {got.get('error')}"):

@@ -116,8 +116,13 @@ def sample_bytes(path, aiff):
                 swapped[0::2], swapped[1::2] = frames[1::2], frames[0::2]
                 frames = bytes(swapped)
             return frames
-    with wave.open(path, "rb") as f:
-        return f.readframes(f.getnframes())
+    try:
+        with wave.open(path, "rb") as f:
+            return f.readframes(f.getnframes())
+    except wave.Error:
+        # WAVE_FORMAT_EXTENSIBLE (more than two channels, float or 24-bit
+        # samples): ffmpeg copies the sample bytes out unchanged instead.
+        return fx.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-f", "data", "-"]).stdout
 
 
 def check_song(failures, name, path, want, aiff):
@@ -224,6 +229,17 @@ def main():
             offset, length = got["audio"][0]
             failures.check(fx.file_bytes(nopad, offset, length) == sample_bytes(path, aiff=False),
                            "nopad.wav: audio range holds the sample bytes")
+
+        # Other sample formats: the duration comes from the byte rate (WAV) or
+        # the frame count and the extended-float rate (AIFF).
+        for name, extra, rate, channels in (("s24.wav", ["-c:a", "pcm_s24le"], 48000, 2),
+                                            ("f32.wav", ["-c:a", "pcm_f32le"], 96000, 1),
+                                            ("u8.wav", ["-c:a", "pcm_u8"], 8000, 1),
+                                            ("surround.wav", ["-c:a", "pcm_s16le"], 44100, 6),
+                                            ("s24.aiff", ["-c:a", "pcm_s24be"], 88200, 2),
+                                            ("s32.aiff", ["-c:a", "pcm_s32be"], 22050, 1)):
+            path = fx.tone(os.path.join(work, name), *extra, seconds=1.37, channels=channels, rate=rate)
+            check_song(failures, name, path, fx.empty_tags(), aiff=name.endswith(".aiff"))
 
         # Refused: RF64, and audio chunks whose stored size leaves audio uncovered.
         refused = []
