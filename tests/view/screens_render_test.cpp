@@ -154,5 +154,44 @@ TEST(ScreensRender, EmptyScreenPaletteAndCentring) {
   EXPECT_LT(all.y1, z + 146);
 }
 
+
+// The states a fresh start shows in its window, as the window test compares them:
+// the name prompt with an empty and with a typed name (caret in both phases), and
+// the drop zone. The caret's blink may change nothing but the caret's own pixels.
+TEST(ScreensRender, WindowReferenceFrames) {
+  struct State {
+    const char* name;
+    std::string typed;
+  } states[] = {{"window_first_start", ""}, {"window_first_typed", "Mira Lune"}};
+  for (const State& st : states) {
+    SCOPED_TRACE(st.name);
+    auto app = test::make_app();
+    app->ui.screen = Screen::First;
+    app->ui.focus = FieldId::First;
+    app->ui.edit.text = st.typed;
+    app->ui.edit.caret = app->ui.edit.anchor = st.typed.size();
+    app->ui.caret_shown = true;
+    Frame on = render(*app, 1280, 800, 1, (std::string(st.name) + "_caret_on").c_str());
+    app->ui.caret_shown = false;
+    Frame off = render(*app, 1280, 800, 1, (std::string(st.name) + "_caret_off").c_str());
+    const double caret_x = 360 + 44 + text_layout(app->text_engine, st.typed, 40, -0.6f, false)->width;
+    const Rect caret{caret_x, 312 + 42, caret_x + 2, 312 + 82};
+    std::size_t changed = 0, outside = 0;
+    for (uint32_t y = 0; y < on.h; ++y)
+      for (uint32_t x = 0; x < on.w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * on.w + x;
+        if (on.px[i] == off.px[i]) continue;
+        ++changed;
+        if (x + 1 < caret.x0 || x > caret.x1 + 1 || y + 1 < caret.y0 || y > caret.y1 + 1) ++outside;
+      }
+    EXPECT_GT(changed, 40u) << "the caret shows in one phase";
+    EXPECT_EQ(outside, 0u);
+  }
+  auto app = test::make_app();
+  app->ui.screen = Screen::Empty;
+  app->ui.focus.reset();
+  render(*app, 1280, 800, 1, "window_empty");
+}
+
 }  // namespace
 }  // namespace zavrin
