@@ -2,6 +2,7 @@
 // that every failure leaves the song byte for byte as it was, with no temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/files.h"
@@ -450,6 +451,46 @@ TEST(SaveSong, FailureAfterTheRenameSaysTheSongWasSaved) {
   EXPECT_EQ(r.message, "the song was saved, but Zavrin couldn\u2019t read its new state (No such file or directory)");
   EXPECT_EQ(read_file(dir / "moved.wav"), saved);  // the saved file itself is kept
   EXPECT_EQ(dir.names(), std::vector<std::string>{"moved.wav"});
+}
+
+}  // namespace
+}  // namespace zavrin
+
+namespace zavrin {
+namespace {
+
+using namespace save_test;
+namespace fs = std::filesystem;
+
+// A temporary M4A whose chunk offsets point elsewhere in the audio is never renamed.
+TEST(SaveSong, M4aWhoseChunkOffsetsMovedIsRefused) {
+  TempDir dir;
+  fs::path p = dir / "song.m4a";
+  write_file(p, simple_m4a(noise(4000), false, text_item("\xA9nam", "Old")));
+  Bytes before = read_file(p);
+  SaveJob job;
+  SongSaveItem item;
+  item.path = p;
+  auto fi = stat_path(p);
+  item.mark = file_mark_from_times(fi->mtime_sec, fi->mtime_nsec, fi->size);
+  item.title = "New";
+  job.songs.push_back(item);
+  SaveHooks hooks;
+  hooks.after_step = [&](int step, const fs::path&, const fs::path& temp) {
+    if (step != 12) return;
+    Bytes t = read_file(temp);
+    const Bytes key{'s', 't', 'c', 'o'};
+    auto at = static_cast<std::size_t>(std::search(t.begin(), t.end(), key.begin(), key.end()) - t.begin());
+    t[at + 4 + 8 + 3] += 1;  // the first chunk offset, one byte further
+    fs::permissions(temp, fs::perms::owner_write, fs::perm_options::add);
+    write_file(temp, t);
+  };
+  auto r = save_song(job, item, &hooks);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error_class, save_class::failed);
+  EXPECT_EQ(r.message, "the audio\u2019s positions moved");
+  EXPECT_EQ(read_file(p), before);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"song.m4a"});
 }
 
 }  // namespace
