@@ -76,6 +76,10 @@ TEST(DiagChild, Run) {
     wait_for_go();
     ::raise(SIGSEGV);
     std::this_thread::sleep_for(std::chrono::seconds(30));
+  } else if (mode == "signal-thread") {
+    wait_for_go();
+    start_named_thread("sigworker", [] { ::raise(SIGBUS); });
+    std::this_thread::sleep_for(std::chrono::seconds(30));
   } else if (mode == "hang") {
     note("child: waiting to be killed");
     wait_for_go();

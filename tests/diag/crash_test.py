@@ -122,6 +122,7 @@ def dies_as_crash(mode, fatal_text):
 dies_as_crash("thread-throw", "thread 'worker' failed: index out of range (thread worker)")
 dies_as_crash("fatal", "broken invariant at ")
 dies_as_crash("signal", "signal SIGSEGV (thread main)")
+dies_as_crash("signal-thread", "signal SIGBUS (thread sigworker)")
 
 # kill -9: nothing can be written, the record is left behind without "fatal".
 with tempfile.TemporaryDirectory() as root:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
-
-#include "platform/thread.h"
 
 namespace zavrin {
 namespace {
@@ -25,6 +24,7 @@ char g_in[65536];
 char g_out[65536 + 32];
 char g_line[512];
 std::thread::id g_main_thread;
+char g_main_os_name[17];
 
 struct Buf {
   char* p;
@@ -90,10 +90,17 @@ void record(int sig) {
     b.put(" fatal  signal ");
     b.put(signal_name(sig));
     b.put(" (thread ");
-    std::string_view thread = current_thread_name();
-    if (std::this_thread::get_id() == g_main_thread) thread = "main";
-    if (thread.empty()) thread = "?";
-    for (char c : thread) b.put(c);
+    // The OS name (prctl is a plain system call); the thread-local name of the
+    // thread helper might allocate on first touch, which a handler must not do.
+    char os_name[17] = {};
+    ::prctl(PR_GET_NAME, os_name, 0, 0, 0);
+    if (std::this_thread::get_id() == g_main_thread) {
+      b.put("main");
+    } else if (os_name[0] == 0 || std::strcmp(os_name, g_main_os_name) == 0) {
+      b.put("?");  // unnamed: it carries the name it inherited
+    } else {
+      b.put(os_name);
+    }
     b.put(")\n");
     int fd = ::open(g_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -196,6 +203,7 @@ void install_fatal_signal_handlers(const std::string& log_path, const std::strin
   std::memcpy(g_log_path, log_path.c_str(), log_path.size() + 1);
   std::memcpy(g_record_path, record_path.c_str(), record_path.size() + 1);
   g_main_thread = std::this_thread::get_id();
+  ::prctl(PR_GET_NAME, g_main_os_name, 0, 0, 0);
   for (int sig : kSignals) {
     struct sigaction sa {};
     sa.sa_sigaction = &on_signal;
