@@ -204,12 +204,23 @@ def m4a_case(d, faststart):
     with open(song, "rb") as f:
         head = f.read(64)
     check_eq(b"moov" in head[:64] and faststart or not faststart, True, "fixture layout")
+    # Items another tagger wrote (mutagen also leaves its "free" padding in the meta).
+    pre = MP4(song)
+    pre["\xa9cmt"] = ["keep this comment"]
+    pre["----:com.apple.iTunes:MOOD"] = [b"calm"]
+    pre["----:com.apple.iTunes:isrc"] = [b"OLDISRC"]
+    pre.save()
     before = stream_md5(song)
     job = base_job([song])
     cover = with_cover(job, d)
     _, results = save(job, d)
     saved_ok(results)
     m = MP4(song)
+    check_eq(m["\xa9cmt"], ["keep this comment"], "an unmanaged item is kept")
+    check_eq([bytes(v) for v in m["----:com.apple.iTunes:MOOD"]], [b"calm"], "an unmanaged freeform item")
+    check("----:com.apple.iTunes:isrc" not in m, "a managed freeform item in lower case is dropped")
+    check_eq([bytes(v) for v in m["----:com.apple.iTunes:ISRC"]], [b"USXXX2400001"], "ISRC")
+    check_eq(m["\xa9gen"], ["Electronic"], "©gen")
     check_eq(m["\xa9nam"], [TITLE], "©nam")
     check_eq(m["\xa9ART"], ["Mara Vell"], "©ART")
     check_eq(m["aART"], ["Mara Vell"], "aART")
