@@ -302,6 +302,14 @@ bool hard_break_at(std::string_view s, std::size_t i, std::size_t& len) {
 TextLayout build_layout(FontCollection& fonts, std::string_view text, const LayoutRequest& req) {
   TextLayout out;
   if (text.empty()) return out;
+  // The shaping and break libraries count in 32-bit offsets; nothing shown is near
+  // this, so a larger text is laid out up to a character boundary below it.
+  constexpr std::size_t kMaxBytes = std::size_t{1} << 30;
+  if (text.size() > kMaxBytes) {
+    std::size_t cut = kMaxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text = text.substr(0, cut);
+  }
   const float size = std::isfinite(req.size) && req.size > 0 ? std::min(req.size, 100000.0f) : 0.0f;
   const float spacing = std::isfinite(req.letter_spacing) ? req.letter_spacing : 0.0f;
   float top = 0;
