@@ -398,6 +398,23 @@ TEST(PlanM4a, ShiftedChunkOffsetPast32BitsIsRefused) {
   EXPECT_EQ(plan.error(), "this M4A file is too big to retag");
 }
 
+TEST(PlanM4a, MoovWithA64BitSizeIsRefused) {
+  TempDir dir;
+  Bytes small = moov_with({0}, {}, true);
+  // The same moov with a 16-byte header (size 1, then the 64-bit size).
+  Bytes big;
+  u32be(big, 1);
+  put(big, "moov");
+  u32be(big, 0);
+  u32be(big, static_cast<std::uint32_t>(small.size() + 8));
+  big.insert(big.end(), small.begin() + 8, small.end());
+  write_file(dir / "a.m4a", cat({ftyp(), big, atom("mdat", noise(100))}));
+  auto o = open_parsed(dir / "a.m4a");
+  auto plan = plan_m4a(o.parsed, TagSet{});
+  ASSERT_FALSE(plan.ok());
+  EXPECT_EQ(plan.error(), "Zavrin can\u2019t save into this M4A file (its moov is over 4 GB)");
+}
+
 TEST(PlanMp3, OneTagThenTheAudioWithoutId3v1) {
   TempDir dir;
   Bytes audio = noise(500);
