@@ -1,8 +1,10 @@
 """The real program under X: two copies and the hand-over, closing the window, an
 unclean end found by the next start, and an idle loop that sleeps.
 
-Each case runs the zavrin binary with its own app-data, runtime and home folders, on
-the X display the test run provides (or on one of its own when there is none)."""
+Each case runs the zavrin binary with its own app-data, runtime and home folders. The
+cases move the pointer and the keyboard focus, so they run on an X server and window
+manager of their own: tests of other windows running at the same time on a shared
+display would otherwise see their hover and focus change under them."""
 import json
 import os
 import queue
@@ -21,18 +23,22 @@ BIN = os.environ.get("ZAVRIN_BIN", "")
 
 
 def start_private_display():
-    """An Xvfb and openbox of our own, when the test run gave us no display."""
-    for n in range(140, 200):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+    """An Xvfb and openbox of our own."""
+    # -displayfd lets the server pick a free display number itself, so parallel runs
+    # never race for one.
+    r, w = os.pipe()
+    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(w,))
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
             break
-    disp = f":{n}"
-    x = subprocess.Popen(["Xvfb", disp, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        number += chunk
+    os.close(r)
+    disp = ":" + number.decode().strip()
     env = dict(os.environ, DISPLAY=disp)
-    for _ in range(100):
-        if subprocess.call(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0:
-            break
-        time.sleep(0.05)
     wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.3)
     return disp, [wm, x]
@@ -44,6 +50,51 @@ def write_wav(path, seconds=0.2):
         w.setsampwidth(2)
         w.setframerate(8000)
         w.writeframes(struct.pack("<h", 0) * int(8000 * seconds))
+
+
+def xdnd_send(display, target, names):
+    """Sends X drag-and-drop messages to a window, as a file manager dragging files
+    over it would (with the root window standing in for the drag source)."""
+    import ctypes
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    d = x.XOpenDisplay(display.encode())
+    root = x.XDefaultRootWindow(d)
+    atom = lambda n: x.XInternAtom(d, n.encode(), 0)
+    data = {
+        "XdndEnter": [root, 5 << 24, atom("text/uri-list"), 0, 0],
+        "XdndPosition": [root, 0, (400 << 16) | 400, 0, atom("XdndActionCopy")],
+        "XdndLeave": [root, 0, 0, 0, 0],
+    }
+    for name in names:
+        ev = XEvent()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.display = d
+        ev.xclient.window = target
+        ev.xclient.message_type = atom(name)
+        ev.xclient.format = 32
+        for i, v in enumerate(data[name]):
+            ev.xclient.data[i] = v
+        x.XSendEvent(d, target, 0, 0, ctypes.byref(ev))
+    x.XFlush(d)
+    x.XCloseDisplay(d)
 
 
 class Copy:
@@ -93,10 +144,7 @@ class ShellProcess(unittest.TestCase):
     def setUpClass(cls):
         if not BIN or not os.path.exists(BIN):
             raise unittest.SkipTest("ZAVRIN_BIN is not built")
-        cls.owned = []
-        cls.display = os.environ.get("DISPLAY")
-        if not cls.display:
-            cls.display, cls.owned = start_private_display()
+        cls.display, cls.owned = start_private_display()
 
     @classmethod
     def tearDownClass(cls):
@@ -209,31 +257,31 @@ class ShellProcess(unittest.TestCase):
         self.assertIn("second launch: handed 0 argument(s)", second.stderr.decode())
 
     def test_closing_the_window_exits_zero_and_keeps_the_placement(self):
-        first = self.start()
-        self.wait_ready(first)
-        wid = self.window_of(first)
-        geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=self.env,
-                             capture_output=True, text=True).stdout
-        width = int(dict(l.split("=") for l in geo.split())["WIDTH"])
-        # The drawn close button at the top right.
-        subprocess.run(["xdotool", "mousemove", "--window", wid, str(width - 20), "20"], env=self.env)
-        time.sleep(0.2)
-        subprocess.run(["xdotool", "click", "1"], env=self.env)
-        try:
-            code = first.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            # Without the drawn button, the window manager's close request.
-            subprocess.run(["xdotool", "windowactivate", "--sync", wid, "key", "alt+F4"], env=self.env)
-            code = first.proc.wait(timeout=10)
-        self.assertEqual(code, 0)
-        with open(os.path.join(self.appdata, "Zavrin", "window.json")) as f:
-            text = f.read()
-        data = json.loads(text)
-        self.assertEqual(list(data.keys()), ["height", "maximized", "width", "x", "y"])
-        self.assertEqual((data["width"], data["height"], data["maximized"]), (1280, 800, False))
-        self.assertTrue(all(isinstance(data[k], int) for k in ("x", "y", "width", "height")))
-        self.assertNotIn(" ", text)
-        self.assertFalse(os.path.exists(os.path.join(self.appdata, "Zavrin", "Diagnostics", "running.json")))
+        for way in ("drawn close button", "window manager's close request"):
+            with self.subTest(way=way):
+                path = os.path.join(self.appdata, "Zavrin", "window.json")
+                if os.path.exists(path):
+                    os.remove(path)
+                first = self.start()
+                wid = self.wait_ready(first)
+                if way.startswith("drawn"):
+                    geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=self.env,
+                                         capture_output=True, text=True).stdout
+                    width = int(dict(l.split("=") for l in geo.split())["WIDTH"])
+                    subprocess.run(["xdotool", "mousemove", "--window", wid, str(width - 20), "20"], env=self.env)
+                    time.sleep(0.2)
+                    subprocess.run(["xdotool", "click", "1"], env=self.env)
+                else:
+                    subprocess.run(["xdotool", "windowactivate", "--sync", wid, "key", "alt+F4"], env=self.env)
+                self.assertEqual(first.proc.wait(timeout=10), 0)
+                with open(path) as f:
+                    text = f.read()
+                data = json.loads(text)
+                self.assertEqual(list(data.keys()), ["height", "maximized", "width", "x", "y"])
+                self.assertEqual((data["width"], data["height"], data["maximized"]), (1280, 800, False))
+                self.assertTrue(all(isinstance(data[k], int) for k in ("x", "y", "width", "height")))
+                self.assertNotIn(" ", text)
+                self.assertFalse(os.path.exists(os.path.join(self.appdata, "Zavrin", "Diagnostics", "running.json")))
 
     def test_a_killed_run_is_reported_unclean_at_the_next_start(self):
         first = self.start()
@@ -244,6 +292,23 @@ class ShellProcess(unittest.TestCase):
         self.wait_ready(again)
         with open(os.path.join(self.appdata, "Zavrin", "Diagnostics", "pending.json")) as f:
             self.assertEqual(json.load(f)["kind"], "unclean")
+
+    def test_files_dragged_over_the_drop_zone_light_it_up(self):
+        self.remember_me()
+        first = self.start()
+        self.wait_ready(first)
+        wid = self.press_enter(first)
+        subprocess.run(["xdotool", "mousemove", "0", "0"], env=self.env)
+        time.sleep(0.3)
+        idle = self.screenshot(wid)
+        xdnd_send(self.display, int(wid), ["XdndEnter", "XdndPosition"])
+        time.sleep(0.4)
+        hovered = self.screenshot(wid)
+        xdnd_send(self.display, int(wid), ["XdndLeave"])
+        time.sleep(0.4)
+        left = self.screenshot(wid)
+        self.assertNotEqual(idle, hovered, "the drag over the window was not shown")
+        self.assertEqual(idle, left, "the drop zone stayed lit after the drag left")
 
     def test_an_idle_loop_sleeps(self):
         self.remember_me()
