@@ -1,0 +1,185 @@
+// render_frame on a real window (needs $DISPLAY, with a window manager): the first
+// frame fills the window, an unchanged frame sends nothing, a caret blink sends only
+// its tiles, and what the X server shows equals the kept frame buffer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/state.h"
+#include "platform/window.h"
+#include "render/frame.h"
+#include "render/renderer.h"
+#include "view/build_view.h"
+
+// X11's headers come last: their macros (None, Status) would rename our names.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+namespace zavrin {
+namespace {
+
+// Reads the window's pixels back from the X server through libX11 (loaded at run
+// time, as the program does).
+class XReader {
+ public:
+  XReader() {
+    lib_ = SDL_LoadObject("libX11.so.6");
+    if (!lib_) return;
+    get_image_ = reinterpret_cast<decltype(get_image_)>(SDL_LoadFunction(lib_, "XGetImage"));
+    sync_ = reinterpret_cast<decltype(sync_)>(SDL_LoadFunction(lib_, "XSync"));
+  }
+  ~XReader() {
+    if (lib_) SDL_UnloadObject(lib_);
+  }
+  // 0x00RRGGBB per pixel, or empty when the window cannot be read.
+  std::vector<std::uint32_t> read(const Window& window, int w, int h) {
+    std::vector<std::uint32_t> out;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!get_image_ || !sync_ || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.native()), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+      return out;
+    sync_(info.info.x11.display, False);
+    XImage* img = get_image_(info.info.x11.display, info.info.x11.window, 0, 0, static_cast<unsigned>(w),
+                             static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!img) return out;
+    out.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint32_t>(img->f.get_pixel(img, x, y)) & 0xFFFFFF;
+    img->f.destroy_image(img);
+    return out;
+  }
+
+ private:
+  void* lib_ = nullptr;
+  XImage* (*get_image_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  int (*sync_)(Display*, Bool) = nullptr;
+};
+
+void pump_for(std::chrono::milliseconds d) {
+  const auto end = std::chrono::steady_clock::now() + d;
+  SDL_Event e;
+  while (std::chrono::steady_clock::now() < end) {
+    while (SDL_PollEvent(&e)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+class RenderWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    auto created = Window::create(WindowOptions{"Zavrin", 1000, 700, 0, 0});
+    ASSERT_TRUE(created.ok()) << created.error();
+    app_.text_engine = init_text_engine();
+    app_.window = std::shared_ptr<Window>(std::move(created.value()));
+    app_.window_thread = std::this_thread::get_id();
+    app_.window->set_position(50, 50);
+    app_.window->show();
+    pump_for(std::chrono::milliseconds(300));
+  }
+  void TearDown() override { app_.window.reset(); }
+
+  void expect_screen_matches_frame(const char* step) {
+    pump_for(std::chrono::milliseconds(50));
+    const int w = static_cast<int>(app_.window->pixel_width()), h = static_cast<int>(app_.window->pixel_height());
+    const std::vector<std::uint32_t> shown = reader_.read(*app_.window, w, h);
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(w) * h) << step;
+    // The kept frame of this window is what a fresh render of the same state gives.
+    Scene scene;
+    build_view(app_, w / app_.window->scale(), h / app_.window->scale(), app_.window->scale(), scene);
+    const std::vector<std::uint32_t> expected = render_full(scene, w, h, app_.window->scale());
+    std::size_t bad = 0, first = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (shown[i] != (expected[i] & 0xFFFFFF) && bad++ == 0) first = i;
+    EXPECT_EQ(bad, 0u) << step << ": first at x " << first % w << " y " << first / w;
+  }
+
+  App app_;
+  XReader reader_;
+};
+
+TEST_F(RenderWindow, PresentsOnlyWhatChangedAndTheScreenShowsTheFrame) {
+  app_.ui.first_name = app_.ui.edit.text = "Ada";
+  app_.ui.edit.caret = app_.ui.edit.anchor = 3;
+  Window& win = *app_.window;
+  const std::uint64_t area = std::uint64_t{win.pixel_width()} * win.pixel_height();
+
+  render_frame(app_);
+  EXPECT_TRUE(last_frame_stats().full);
+  EXPECT_TRUE(last_frame_stats().presented);
+  EXPECT_EQ(win.presented_pixel_count(), area);
+  EXPECT_TRUE(app_.first_frame_noted);
+  expect_screen_matches_frame("first frame");
+
+  // Nothing changed: nothing rasterised, nothing sent.
+  const std::uint64_t sent = win.presented_pixel_count();
+  const std::uint64_t rects = win.presented_rect_count();
+  render_frame(app_);
+  EXPECT_EQ(last_frame_stats().rects, 0u);
+  EXPECT_EQ(win.presented_pixel_count(), sent);
+  EXPECT_EQ(win.presented_rect_count(), rects);
+
+  // A caret blink sends a few tiles, not the window.
+  app_.ui.caret_shown = false;
+  render_frame(app_);
+  EXPECT_FALSE(last_frame_stats().full);
+  const std::uint64_t blink = win.presented_pixel_count() - sent;
+  EXPECT_GT(blink, 0u);
+  EXPECT_LE(blink, 6u * 32 * 32);
+  expect_screen_matches_frame("caret hidden");
+
+  // Typing, then another screen.
+  app_.ui.caret_shown = true;
+  app_.ui.first_name = app_.ui.edit.text = "Ada Lovelace";
+  app_.ui.edit.caret = app_.ui.edit.anchor = 12;
+  render_frame(app_);
+  expect_screen_matches_frame("typed");
+  app_.ui.screen = Screen::Empty;
+  app_.ui.focus.reset();
+  render_frame(app_);
+  expect_screen_matches_frame("empty screen");
+  app_.ui.drop_hover = true;
+  render_frame(app_);
+  expect_screen_matches_frame("drop hover");
+}
+
+TEST_F(RenderWindow, ResizeRedrawsAllAndKeepsTheScreenRight) {
+  render_frame(app_);
+  app_.window->set_size(1150, 760);
+  pump_for(std::chrono::milliseconds(300));
+  render_frame(app_);
+  EXPECT_TRUE(last_frame_stats().full);
+  EXPECT_EQ(app_.window->pixel_width(), 1150u);
+  expect_screen_matches_frame("resized");
+}
+
+TEST_F(RenderWindow, FrameDrawnOffTheWindowThreadIsRedrawnInFullNextTime) {
+  render_frame(app_);
+  app_.window_thread = std::thread::id();  // as if another thread drew it
+  app_.ui.hovered = Place::of(Place::Menu);
+  const std::uint64_t sent = app_.window->presented_pixel_count();
+  render_frame(app_);
+  EXPECT_FALSE(last_frame_stats().presented);
+  EXPECT_EQ(app_.window->presented_pixel_count(), sent);
+  app_.window_thread = std::this_thread::get_id();
+  render_frame(app_);
+  EXPECT_TRUE(last_frame_stats().full);
+  EXPECT_TRUE(last_frame_stats().presented);
+  expect_screen_matches_frame("after an unpresented frame");
+}
+
+TEST_F(RenderWindow, NoWindowDrawsNothing) {
+  App bare;
+  bare.text_engine = init_text_engine();
+  render_frame(bare);
+  EXPECT_FALSE(last_frame_stats().built);
+  EXPECT_FALSE(bare.first_frame_noted);
+  EXPECT_TRUE(bare.hit_regions.empty());
+}
+
+}  // namespace
+}  // namespace zavrin
