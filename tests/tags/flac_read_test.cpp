@@ -239,6 +239,16 @@ TEST(FlacRead, Id3PrefixCompletesButNeverOverrides) {
   EXPECT_EQ(layout_of(p).blocks.front().offset, prefix.size() + 4);
 }
 
+TEST(FlacRead, Id3v24PrefixWithFooter) {
+  Bytes tag = id3_tag({{"TIT2", "Footer"}});
+  tag[3] = '\x04';
+  tag[5] = '\x10';  // footer present: 10 more bytes after the tag
+  Bytes footer = "3DI" + tag.substr(3, 7);
+  const ParsedFile p = read_ok(flac({{4, vorbis({"ALBUM=A"})}}, tag + footer));
+  EXPECT_EQ(p.tags.title, "Footer");
+  EXPECT_EQ(layout_of(p).blocks.front().offset, tag.size() + footer.size() + 4);
+}
+
 TEST(FlacRead, DurationAndAudioRange) {
   const Bytes file = flac({{1, Bytes(100, '\0')}});
   const ParsedFile p = read_ok(file);

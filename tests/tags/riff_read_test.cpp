@@ -275,6 +275,19 @@ TEST(RiffRead, AiffDurationNameAuthAndId3) {
   EXPECT_EQ(p.audio[0], (ByteRange{ssnd_at + 8, ssnd.size()}));
 }
 
+TEST(RiffRead, Id3ChunkInEitherSpellingAndFormat) {
+  const Bytes tag = id3_tag({{"TIT2", "Tagged"}});
+  const std::vector<std::pair<Bytes, std::string_view>> files = {
+      {wav(fmt_chunk() + wchunk("data", audio_bytes(10)) + wchunk("ID3 ", tag)), "wav"},
+      {wav(fmt_chunk() + wchunk("id3 ", tag) + wchunk("data", audio_bytes(10))), "wav"},
+      {aiff(achunk("SSND", Bytes(8, '\0')) + achunk("id3 ", tag)), "aiff"},
+      {aiff(achunk("ID3 ", tag) + achunk("SSND", Bytes(8, '\0'))), "aiff"},
+  };
+  for (const auto& [file, format] : files) EXPECT_EQ(read_ok(file, format).tags.title, "Tagged") << format;
+  // A chunk holding no ID3 tag, or only part of one, is not taken for one.
+  EXPECT_EQ(read_ok(wav(fmt_chunk() + wchunk("id3 ", "ID3") + wchunk("data", "")), "wav").tags.title, "");
+}
+
 TEST(RiffRead, LargeWavReadsOnlyItsHeaders) {
   const auto path = temp_path(".wav");
   const std::uint32_t audio_size = 100u << 20;
