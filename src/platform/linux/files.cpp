@@ -94,6 +94,8 @@ Status<IoError> File::write_all(const void* data, std::size_t length) {
       if (errno == EINTR) continue;
       return last_error();
     }
+    // A write that accepts nothing would loop forever.
+    if (n == 0) return err(IoError{0, "failed to write whole buffer"});
     done += static_cast<std::size_t>(n);
   }
   return Ok{};
