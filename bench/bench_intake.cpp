@@ -86,6 +86,32 @@ void BM_Intake(benchmark::State& state) {
 }
 BENCHMARK(BM_Intake)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The 200 songs of one format (argument: index into `formats`), handed as files.
+std::vector<std::filesystem::path> files_of(const Songs& s, int format) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& p : s.files)
+    if (p.extension() == std::string(".") + formats[format]) out.push_back(p);
+  return out;
+}
+
+void BM_IntakeFormat(benchmark::State& state) {
+  auto& s = songs();
+  if (!s.ok) {
+    state.SkipWithError("no songs");
+    return;
+  }
+  const auto files = files_of(s, static_cast<int>(state.range(0)));
+  state.SetLabel(formats[state.range(0)]);
+  std::size_t read = 0;
+  for (auto _ : state) {
+    auto r = zavrin::read_release(files);
+    read += r.tracks.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_IntakeFormat)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 #ifdef ZAVRIN_HAVE_TAGLIB
 void BM_TagLib(benchmark::State& state) {
   auto& s = songs();
@@ -110,6 +136,27 @@ void BM_TagLib(benchmark::State& state) {
   state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TagLib)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TagLibFormat(benchmark::State& state) {
+  auto& s = songs();
+  if (!s.ok) {
+    state.SkipWithError("no songs");
+    return;
+  }
+  const auto files = files_of(s, static_cast<int>(state.range(0)));
+  state.SetLabel(formats[state.range(0)]);
+  std::size_t read = 0;
+  for (auto _ : state) {
+    for (const auto& p : files) {
+      TagLib::FileRef f(p.c_str(), true, TagLib::AudioProperties::Average);
+      auto props = f.file()->properties();
+      benchmark::DoNotOptimize(props);
+      ++read;
+    }
+  }
+  state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TagLibFormat)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 // A 100 MB WAV with its tags in an "id3 " chunk after the audio (sparse on disk).

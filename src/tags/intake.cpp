@@ -138,6 +138,7 @@ IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
 
   std::vector<IntakeItem> items;
   items.reserve(files.size());
+  std::optional<std::size_t> cover_holder;  // the item whose picture is kept
   for (const auto& path : files) {
     const std::string file_name = name_text(path);
     auto fail = [&](const IoError& e) { result.unreadable.push_back(UnreadableFile{file_name, e.message}); };
@@ -159,15 +160,22 @@ IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
     IntakeItem item;
     item.path = path;
     item.file_name = file_name;
-    // The picture is moved around the normalising copy rather than copied with it.
+    // Only the picture of the first song in track order is kept: the track order of
+    // an item is known now, so a picture that cannot come first is dropped at once
+    // (a thousand 300 KB covers would otherwise stay in memory until the end).
     std::optional<CoverArt> cover = std::move(parsed->tags.cover);
     parsed->tags.cover.reset();
     item.tags = normalize_tags(parsed->tags);
-    if (cover && !cover->data.empty()) item.tags.cover = std::move(cover);
     item.format = parsed->format;
     item.duration = parsed->duration;
     item.file_size = after->size;
     item.modified_ms = modified_ms_of(*after);
+    if (cover && !cover->data.empty() &&
+        (!cover_holder || track_order_less(item, items[*cover_holder]))) {
+      if (cover_holder) items[*cover_holder].tags.cover.reset();
+      item.tags.cover = std::move(cover);
+      cover_holder = items.size();
+    }
     items.push_back(std::move(item));
   }
   if (items.size() >= 2) std::stable_sort(items.begin(), items.end(), track_order_less);

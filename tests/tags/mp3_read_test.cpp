@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "id3_build.h"
 #include "tags/mp3/duration.h"
@@ -101,6 +102,35 @@ TEST(Mp3Duration, FalseSyncIsSkipped) {
   ByteVec data{0xFF, 0xFB, 0x90, 0x44, 0, 0, 0};
   append(data, frames(5, xing("Xing", 1, 42)));
   EXPECT_NEAR(mp3_duration(data, data.size()), 42 * 1152.0 / 44100.0, 1e-9);
+}
+
+TEST(Mp3Duration, APrefixDecidesOnlyWhatTheWholeWindowWould) {
+  // Frames placed so that their start, their successor or their header block fall on
+  // either side of a 4 KiB prefix; junk of several kinds before them.
+  std::mt19937 rng(7);
+  int decided = 0;
+  for (int round = 0; round < 400; ++round) {
+    ByteVec w;
+    const std::size_t lead = std::uniform_int_distribution<std::size_t>(0, 5000)(rng);
+    for (std::size_t k = 0; k < lead; ++k) {
+      // Junk with false syncs now and then.
+      std::uint8_t b = static_cast<std::uint8_t>(rng());
+      w.push_back(k % 97 == 0 ? 0xFF : b);
+    }
+    const int kind = round % 3;
+    append(w, frames(4, kind == 0 ? xing("Xing", 1, 100 + round) : kind == 1 ? vbri(50 + round) : ByteVec{}));
+    w.resize(std::min<std::size_t>(w.size(), 65536));
+    const double whole = mp3_duration(w, w.size());
+    for (std::size_t cut : {std::size_t{4096}, lead, lead + 40, lead + 420}) {
+      if (cut >= w.size()) continue;
+      auto part = mp3_duration_from_prefix(std::span<const std::uint8_t>(w).first(cut), w.size());
+      if (part) {
+        ++decided;
+        EXPECT_EQ(*part, whole) << "round " << round << " cut " << cut;
+      }
+    }
+  }
+  EXPECT_GT(decided, 40);  // the early answer is actually used
 }
 
 class Mp3File : public ::testing::Test {

@@ -54,13 +54,20 @@ std::optional<MpegFrame> parse_mpeg_frame_header(std::span<const std::uint8_t> b
   return f;
 }
 
-double mp3_duration(std::span<const std::uint8_t> w, std::uint64_t audio_length) {
+namespace {
+
+// The frame search over a window. With `prefix_only` the window is the start of a
+// longer one: any step whose outcome could depend on bytes after it gives none.
+std::optional<double> search(std::span<const std::uint8_t> w, std::uint64_t audio_length, bool prefix_only) {
   const std::uint64_t n = w.size();
-  if (n < 5) return 0;
+  if (n < 5) return prefix_only ? std::nullopt : std::optional<double>(0);
   for (std::uint64_t i = 0; i + 5 <= n; ++i) {
     auto f = parse_mpeg_frame_header(w, i);
     if (!f) continue;
     const std::uint64_t next = i + f->frame_len;
+    // Near the end of the window a frame is taken without its successor; in a prefix
+    // that end is not the real one.
+    if (prefix_only && (next + 4 > n || i + 54 > n)) return std::nullopt;
     if (!parse_mpeg_frame_header(w, next) && next + 4 < n) continue;
 
     const std::uint64_t side = f->mpeg1 ? (f->mono ? 17 : 32) : (f->mono ? 9 : 17);
@@ -73,7 +80,17 @@ double mp3_duration(std::span<const std::uint8_t> w, std::uint64_t audio_length)
     if (audio_length <= i) return 0;
     return static_cast<double>(audio_length - i) * 8.0 / (static_cast<double>(f->bitrate_kbps) * 1000.0);
   }
-  return 0;
+  return prefix_only ? std::nullopt : std::optional<double>(0);
+}
+
+}  // namespace
+
+double mp3_duration(std::span<const std::uint8_t> w, std::uint64_t audio_length) {
+  return *search(w, audio_length, false);
+}
+
+std::optional<double> mp3_duration_from_prefix(std::span<const std::uint8_t> prefix, std::uint64_t audio_length) {
+  return search(prefix, audio_length, true);
 }
 
 }  // namespace zavrin

@@ -23,4 +23,11 @@ std::optional<MpegFrame> parse_mpeg_frame_header(std::span<const std::uint8_t> b
 // the audio's length; 0 when no frame is recognised.
 double mp3_duration(std::span<const std::uint8_t> window, std::uint64_t audio_length);
 
+// The same result from the first bytes of that window alone, when they decide it: the
+// frame search may stop early only where the whole window would give the same answer.
+// None when the rest of the window is needed. `prefix` must be shorter than the
+// whole window would be.
+std::optional<double> mp3_duration_from_prefix(std::span<const std::uint8_t> prefix,
+                                               std::uint64_t audio_length);
+
 }  // namespace zavrin

@@ -7,7 +7,16 @@
 
 namespace zavrin {
 
+namespace {
+// Tags and the frame window are parsed into owned frames right away, so the raw bytes
+// can live in one buffer per thread that is reused from song to song.
+thread_local std::vector<std::uint8_t> scratch;
+}  // namespace
+
 Result<ParsedFile, IoError> read_mp3(const File& file, std::uint64_t size) {
+  struct Trim {
+    ~Trim() { trim_scratch(scratch); }
+  } trim;
   FileLayout::Mp3 layout;
   std::uint64_t pos = 0;
   while (true) {
@@ -15,7 +24,7 @@ Result<ParsedFile, IoError> read_mp3(const File& file, std::uint64_t size) {
     if (!head) return err(head.error());
     const std::uint64_t tag_size = id3v2_tag_size(*head);
     if (head->size() != 10 || tag_size == 0) break;
-    auto tag = read_at(file, size, pos, tag_size);
+    auto tag = read_at_reusing(file, size, pos, tag_size, scratch);
     if (!tag) return err(tag.error());
     auto frames = parse_id3v2_frames(*tag);
     layout.frames.insert(layout.frames.end(), std::make_move_iterator(frames.begin()),
@@ -31,9 +40,20 @@ Result<ParsedFile, IoError> read_mp3(const File& file, std::uint64_t size) {
 
   ParsedFile out;
   out.audio.push_back(ByteRange{pos, end - pos});
-  auto window = read_at(file, size, pos, 65536);
-  if (!window) return err(window.error());
-  out.duration = mp3_duration(*window, end - pos);
+  // The first frame is normally within the first few kilobytes: look there first and
+  // read the whole 64 KiB search window only when those bytes do not decide.
+  constexpr std::uint64_t window_len = 65536, prefix_len = 4096;
+  auto prefix = read_at_reusing(file, size, pos, prefix_len, scratch);
+  if (!prefix) return err(prefix.error());
+  std::optional<double> duration;
+  if (prefix->size() == prefix_len) duration = mp3_duration_from_prefix(*prefix, end - pos);
+  else duration = mp3_duration(*prefix, end - pos);  // the file ends inside the window
+  if (!duration) {
+    auto window = read_at_reusing(file, size, pos, window_len, scratch);
+    if (!window) return err(window.error());
+    duration = mp3_duration(*window, end - pos);
+  }
+  out.duration = *duration;
   out.tags = tags_from_id3_frames(layout.frames);
   out.layout.variant = std::move(layout);
   out.format = "mp3";

@@ -39,6 +39,29 @@ Result<std::vector<std::uint8_t>, IoError> read_at(const File& file, std::uint64
   return buf;
 }
 
+Result<std::span<const std::uint8_t>, IoError> read_at_reusing(const File& file, std::uint64_t file_size,
+                                                                 std::uint64_t offset, std::uint64_t count,
+                                                                 std::vector<std::uint8_t>& scratch) {
+  if (offset >= file_size) return std::span<const std::uint8_t>{};
+  std::uint64_t n = std::min(count, file_size - offset);
+  if (n == 0) return std::span<const std::uint8_t>{};
+  if (n > std::numeric_limits<std::size_t>::max() / 2) return err(read_error("this file is too large to read"));
+  if (scratch.size() < n) scratch.resize(static_cast<std::size_t>(n));
+  std::size_t got = 0;
+  while (got < n) {
+    auto r = file.read_at(offset + got, scratch.data() + got, static_cast<std::size_t>(n) - got);
+    if (!r) return err(r.error());
+    if (*r == 0) break;
+    got += *r;
+  }
+  bytes_handed_out.fetch_add(got, std::memory_order_relaxed);
+  return std::span<const std::uint8_t>(scratch.data(), got);
+}
+
+void trim_scratch(std::vector<std::uint8_t>& scratch, std::size_t keep) {
+  if (scratch.size() > keep) std::vector<std::uint8_t>().swap(scratch);
+}
+
 std::uint64_t read_at_byte_count() { return bytes_handed_out.load(std::memory_order_relaxed); }
 
 IoError read_error(std::string message) { return IoError{0, std::move(message)}; }

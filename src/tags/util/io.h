@@ -35,6 +35,15 @@ Result<OpenSong, IoError> open_for_read(const std::filesystem::path& path);
 Result<std::vector<std::uint8_t>, IoError> read_at(const File& file, std::uint64_t file_size,
                                                     std::uint64_t offset, std::uint64_t count);
 
+// read_at into a caller's scratch buffer that is kept between calls: the buffer only
+// grows (so a reused one is neither zeroed nor faulted in again) and the result views
+// its first bytes. The view is valid until the next use of `scratch`.
+Result<std::span<const std::uint8_t>, IoError> read_at_reusing(const File& file, std::uint64_t file_size,
+                                                                 std::uint64_t offset, std::uint64_t count,
+                                                                 std::vector<std::uint8_t>& scratch);
+// Releases a scratch buffer that grew beyond `keep` bytes.
+void trim_scratch(std::vector<std::uint8_t>& scratch, std::size_t keep = 8u << 20);
+
 // Bytes handed out by read_at in this process (for measuring how much a read touches).
 std::uint64_t read_at_byte_count();
 
