@@ -131,6 +131,32 @@ TEST(Widgets, FocusedWideTextScrollsWithTheCaret) {
   }
 }
 
+// The shell turns a press into a caret position with the recorded hit: its x plus
+// the width of the text up to a boundary must be where the caret is drawn there.
+TEST(Widgets, RecordedHitPredictsTheDrawnCaretAtEveryBoundary) {
+  const std::string text = "Caf\xC3\xA9 \xE2\x80\x94 1234 a rather long value here";
+  for (bool right : {false, true})
+    for (bool tabular : {false, true}) {
+      SCOPED_TRACE(std::to_string(right) + std::to_string(tabular));
+      for (std::size_t k = 0; k <= text.size(); ++k) {
+        if (k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) continue;
+        Focused f(text, k, k);
+        TextInputStyle s = style(10, 130, right);
+        s.tabular = tabular;
+        s.letter_spacing = -0.6f;
+        f.draw(s);
+        const TextInputHit hit = f.app->text_engine.text_inputs.at(0);
+        EXPECT_EQ(hit.tabular, tabular ? 1 : 0);
+        const double predicted =
+            hit.x + text_layout(f.app->text_engine, text.substr(0, k), hit.size, hit.letter_spacing, hit.tabular)->width;
+        EXPECT_NEAR(path_bounds(f.caret_fill()->path).x0, predicted, 1e-9) << k;
+        // The caret never leaves the room.
+        EXPECT_GE(predicted, 10 - 1e-9);
+        EXPECT_LE(predicted, 130 + 1e-9);
+      }
+    }
+}
+
 TEST(Widgets, EmptyFocusedRightAlignedFieldPutsTheCaretAtTheRightEdge) {
   Focused f("", 0, 0);
   f.draw(style(10, 110, true));
