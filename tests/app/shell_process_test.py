@@ -5,6 +5,7 @@ Each case runs the zavrin binary with its own app-data, runtime and home folders
 cases move the pointer and the keyboard focus, so they run on an X server and window
 manager of their own: tests of other windows running at the same time on a shared
 display would otherwise see their hover and focus change under them."""
+import ctypes
 import json
 import os
 import queue
@@ -55,7 +56,7 @@ def write_wav(path, seconds=0.2):
 def xdnd_send(display, target, names):
     """Sends X drag-and-drop messages to a window, as a file manager dragging files
     over it would (with the root window standing in for the drag source)."""
-    import ctypes
+
     x = ctypes.CDLL("libX11.so.6")
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -95,6 +96,94 @@ def xdnd_send(display, target, names):
         x.XSendEvent(d, target, 0, 0, ctypes.byref(ev))
     x.XFlush(d)
     x.XCloseDisplay(d)
+
+
+def xdnd_drop(display, target, x_root, y_root, uris, timeout=5.0):
+    """Drops `uris` on the window through the X drag-and-drop protocol, acting as
+    the drag source: it owns the drag selection and hands over the URI list when
+    the window asks for it. True when the window asked."""
+    X = ctypes.CDLL("libX11.so.6")
+    vp, ul = ctypes.c_void_p, ctypes.c_ulong
+    X.XOpenDisplay.restype = vp; X.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    X.XInternAtom.restype = ul; X.XInternAtom.argtypes = [vp, ctypes.c_char_p, ctypes.c_int]
+    X.XDefaultRootWindow.restype = ul; X.XDefaultRootWindow.argtypes = [vp]
+    X.XCreateSimpleWindow.restype = ul
+    X.XCreateSimpleWindow.argtypes = [vp, ul, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ul, ul]
+    X.XSetSelectionOwner.argtypes = [vp, ul, ul, ul]
+    X.XSendEvent.argtypes = [vp, ul, ctypes.c_int, ctypes.c_long, vp]
+    X.XFlush.argtypes = [vp]
+    X.XPending.argtypes = [vp]
+    X.XNextEvent.argtypes = [vp, vp]
+    X.XChangeProperty.argtypes = [vp, ul, ul, ul, ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+    X.XCloseDisplay.argtypes = [vp]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ul), ("send_event", ctypes.c_int), ("display", vp),
+                    ("window", ul), ("message_type", ul), ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class SelectionRequest(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ul), ("send_event", ctypes.c_int), ("display", vp),
+                    ("owner", ul), ("requestor", ul), ("selection", ul), ("target", ul), ("property", ul), ("time", ul)]
+
+    class Selection(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ul), ("send_event", ctypes.c_int), ("display", vp),
+                    ("requestor", ul), ("selection", ul), ("target", ul), ("property", ul), ("time", ul)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("type", ctypes.c_int), ("xclient", ClientMessage), ("xselectionrequest", SelectionRequest),
+                    ("xselection", Selection), ("pad", ctypes.c_long * 24)]
+
+    d = X.XOpenDisplay(display.encode())
+    atom = lambda n: X.XInternAtom(d, n.encode(), 0)
+    root = X.XDefaultRootWindow(d)
+    src = X.XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0)
+    uri_list = atom("text/uri-list")
+    X.XSetSelectionOwner(d, atom("XdndSelection"), src, 0)
+
+    def send(name, data):
+        ev = XEvent()
+        ev.xclient.type = 33
+        ev.xclient.display = d
+        ev.xclient.window = target
+        ev.xclient.message_type = atom(name)
+        ev.xclient.format = 32
+        for i, v in enumerate(data):
+            ev.xclient.data[i] = v
+        X.XSendEvent(d, target, 0, 0, ctypes.byref(ev))
+        X.XFlush(d)
+
+    payload = "".join(u + "\r\n" for u in uris).encode()
+    send("XdndEnter", [src, 5 << 24, uri_list, 0, 0])
+    send("XdndPosition", [src, 0, (x_root << 16) | y_root, 0, atom("XdndActionCopy")])
+    time.sleep(0.2)
+    send("XdndDrop", [src, 0, 0, 0, 0])
+    finished = atom("XdndFinished")
+    deadline = time.monotonic() + timeout
+    served = False
+    while time.monotonic() < deadline:
+        if not X.XPending(d):
+            time.sleep(0.01)
+            continue
+        ev = XEvent()
+        X.XNextEvent(d, ctypes.byref(ev))
+        if ev.type == 30:  # SelectionRequest: hand over the dropped paths
+            r = ev.xselectionrequest
+            X.XChangeProperty(d, r.requestor, r.property, uri_list, 8, 0, payload, len(payload))
+            note = XEvent()
+            note.xselection.type = 31
+            note.xselection.display = d
+            note.xselection.requestor = r.requestor
+            note.xselection.selection = r.selection
+            note.xselection.target = r.target
+            note.xselection.property = r.property
+            note.xselection.time = r.time
+            X.XSendEvent(d, r.requestor, 0, 0, ctypes.byref(note))
+            X.XFlush(d)
+            served = True
+        elif ev.type == 33 and ev.xclient.message_type == finished:
+            break
+    X.XCloseDisplay(d)
+    return served
 
 
 class Copy:
@@ -309,6 +398,22 @@ class ShellProcess(unittest.TestCase):
         left = self.screenshot(wid)
         self.assertNotEqual(idle, hovered, "the drag over the window was not shown")
         self.assertEqual(idle, left, "the drop zone stayed lit after the drag left")
+
+    def test_a_folder_dropped_on_the_window_is_read(self):
+        self.remember_me()
+        first = self.start()
+        self.wait_ready(first)
+        wid = self.press_enter(first)
+        album = os.path.join(self.tmp, "dropped album")
+        os.makedirs(album)
+        for n in ("01 A.wav", "02 B.wav"):
+            write_wav(os.path.join(album, n))
+        geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=self.env,
+                             capture_output=True, text=True).stdout
+        g = dict(l.split("=") for l in geo.split())
+        uri = "file://" + album.replace(" ", "%20")
+        self.assertTrue(xdnd_drop(self.display, int(wid), int(g["X"]) + 600, int(g["Y"]) + 300, [uri]))
+        self.assertRegex(first.wait_line("time: read "), r"^time: read 2 files in \d+ ms$")
 
     def test_an_idle_loop_sleeps(self):
         self.remember_me()
