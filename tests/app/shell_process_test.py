@@ -308,6 +308,8 @@ class ShellProcess(unittest.TestCase):
         first = self.start()
         self.wait_ready(first)
         wid = self.press_enter(first)
+        time.sleep(0.3)
+        drop_zone = self.screenshot(wid)
         album = os.path.join(self.tmp, "work", "album")
         os.makedirs(album)
         write_wav(os.path.join(album, "01 One.wav"))
@@ -323,12 +325,16 @@ class ShellProcess(unittest.TestCase):
         self.assertLess(took, 1.0)
         self.assertIn("second launch: handed 3 argument(s) to the running copy", second.stderr.decode())
         read = first.wait_line("time: read ")
+        noted = time.monotonic()
         self.assertRegex(read, r"^time: read 3 files in \d+ ms$")
-        # 500 ms after the read the checking step gives way to the release.
+        # "Checking the store rules" for 500 ms, then the release replaces the drop zone.
         checking = self.screenshot(wid)
-        time.sleep(0.9)
+        checked_in_time = time.monotonic() - noted < 0.4
+        time.sleep(1.2)
         shown = self.screenshot(wid)
-        self.assertNotEqual(checking, shown, "the release never replaced the checking step")
+        self.assertNotEqual(drop_zone, shown, "the release never replaced the drop zone")
+        if checked_in_time:
+            self.assertNotEqual(checking, shown, "the release was shown before its checking step ended")
         self.assertIsNone(first.proc.poll())
 
     def test_without_a_running_copy_a_start_becomes_the_running_copy(self):
