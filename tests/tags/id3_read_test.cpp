@@ -121,6 +121,28 @@ TEST(Id3Frames, UserTextFrames) {
   EXPECT_EQ(u.isrc, "GBX");
 }
 
+TEST(Id3Frames, UserTextDescriptionEndsAtItsEncodingsTerminator) {
+  struct Case {
+    const char* name;
+    ByteVec body;
+    const char* desc;
+    const char* value;
+  } cases[] = {
+      {"latin-1, several values", {0, 'a', 0, 'b', 0, 'c', 0}, "a", "b, c"},
+      // UTF-16: the terminator is a 00 00 pair at an odd offset, not the 00 00 that
+      // straddles "d\0" and the next unit.
+      {"utf-16", {1, 0xFF, 0xFE, 'd', 0, 0, 0, 0xFF, 0xFE, 'v', 0}, "d", "v"},
+      {"utf-16be straddling zeros", {2, 0x01, 0x00, 0x00, 0x41, 0, 0, 0, 'x'}, "ĀA", "x"},
+      {"no terminator", {3, ' ', 'd', 'e', 's', 'c'}, "desc", ""},
+      {"empty", {}, "", ""},
+  };
+  for (const auto& c : cases) {
+    auto [desc, value] = decode_txxx(c.body);
+    EXPECT_EQ(desc, c.desc) << c.name;
+    EXPECT_EQ(value, c.value) << c.name;
+  }
+}
+
 TEST(Id3Frames, ProducersFromInvolvedPeople) {
   ByteVec f = id3_text(4, "TIPL", std::string("Producer\0Ann\0mixer\0Bob\0co-producer\0Cy\0producer", 46));
   append(f, id3_text(4, "TCOM", "Writer"));
