@@ -56,6 +56,26 @@ TEST(ReadAt, CutsRequestsToTheFile) {
   EXPECT_EQ(std::string(r->begin(), r->end()), "34");
 }
 
+TEST(ReadAt, ReusingAScratchBufferViewsOnlyWhatWasRead) {
+  TempDir dir;
+  auto song = open_for_read(dir.write("f.bin", bytes("abcdefghij")));
+  ASSERT_TRUE(song);
+  std::vector<std::uint8_t> scratch;
+  auto big = read_at_reusing(song->file, song->size, 0, 8, scratch);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(std::string(big->begin(), big->end()), "abcdefgh");
+  // A shorter read into the grown buffer sees only its own bytes.
+  auto tail = read_at_reusing(song->file, song->size, 7, 100, scratch);
+  ASSERT_TRUE(tail);
+  EXPECT_EQ(std::string(tail->begin(), tail->end()), "hij");
+  EXPECT_TRUE(read_at_reusing(song->file, song->size, 10, 5, scratch)->empty());
+  std::vector<std::uint8_t> huge(9u << 20);
+  trim_scratch(huge);
+  EXPECT_EQ(huge.capacity(), 0u);
+  trim_scratch(scratch);
+  EXPECT_GE(scratch.size(), 8u);  // small buffers are kept for the next song
+}
+
 TEST(ReadAt, CountsTheBytesItHandsOut) {
   TempDir dir;
   auto song = open_for_read(dir.write("f.bin", ByteVec(1000, 1)));
