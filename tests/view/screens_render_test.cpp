@@ -188,6 +188,13 @@ TEST(ScreensRender, WindowReferenceFrames) {
     EXPECT_EQ(outside, 0u);
   }
   auto app = test::make_app();
+  app->ui.screen = Screen::First;
+  app->ui.focus = FieldId::First;
+  for (bool shown : {true, false}) {
+    app->ui.caret_shown = shown;
+    // A window of 1920 × 1200 device pixels at 144 dpi.
+    render(*app, 1280, 800, 1.5, shown ? "window_first_start_15_caret_on" : "window_first_start_15_caret_off");
+  }
   app->ui.screen = Screen::Empty;
   app->ui.focus.reset();
   render(*app, 1280, 800, 1, "window_empty");
