@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -174,6 +175,31 @@ TEST(Instance, ListenerTakesGoodFramesAndClosesOnBadOnes) {
   EXPECT_EQ(got, (std::vector<std::string>{"/a\n/b", ""}));
   EXPECT_EQ(std::filesystem::status(rt.socket(id)).permissions() & std::filesystem::perms::group_all,
             std::filesystem::perms::none);
+}
+
+TEST(Instance, AnotherUserCannotHandOver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  RuntimeDir rt;
+  const std::string id = "test.other.user";
+  std::atomic<int> received{0};
+  ASSERT_TRUE(start_handover_listener(id, [&](std::string) { received += 1; }));
+  // The runtime folder is ours alone, so another user must not reach the socket; the
+  // listener also checks the peer's user id.
+  std::filesystem::permissions(rt.socket(id).parent_path(), std::filesystem::perms::all);
+  std::filesystem::permissions(rt.socket(id), std::filesystem::perms::all);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const int answer = raw_exchange(rt.socket(id), *handover_frame("/etc"), 3000);
+    ::_exit(answer == 1 ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a hand-over from another user was answered";
+  EXPECT_EQ(received.load(), 0);
+  EXPECT_TRUE(send_handover(id, "/mine", 3, 20));
+  EXPECT_EQ(received.load(), 1);
 }
 
 TEST(Instance, NoRunningCopyMeansNoAnswer) {

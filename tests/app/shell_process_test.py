@@ -352,7 +352,7 @@ class ShellProcess(unittest.TestCase):
         self.assertIn("second launch: handed 0 argument(s)", second.stderr.decode())
 
     def test_closing_the_window_exits_zero_and_keeps_the_placement(self):
-        for way in ("drawn close button", "window manager's close request"):
+        for way in ("drawn close button", "window manager's close request", "SIGTERM"):
             with self.subTest(way=way):
                 path = os.path.join(self.appdata, "Zavrin", "window.json")
                 if os.path.exists(path):
@@ -366,6 +366,9 @@ class ShellProcess(unittest.TestCase):
                     subprocess.run(["xdotool", "mousemove", "--window", wid, str(width - 20), "20"], env=self.env)
                     time.sleep(0.2)
                     subprocess.run(["xdotool", "click", "1"], env=self.env)
+                elif way == "SIGTERM":
+                    # The session ending, or an interrupt from the terminal.
+                    os.kill(first.proc.pid, signal.SIGTERM)
                 else:
                     subprocess.run(["xdotool", "windowactivate", "--sync", wid, "key", "alt+F4"], env=self.env)
                 self.assertEqual(first.proc.wait(timeout=10), 0)
