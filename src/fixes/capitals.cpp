@@ -116,7 +116,11 @@ std::string title_case(std::string_view text) {
       continue;
     }
     const bool inside = r != first_word && r != last_word;
-    const bool after_break = fixes::break_mark_at_end().find(std::string_view(lower).substr(0, runs[r].start)).has_value();
+    // The mark can only be the last character of the previous word (blank runs hold no
+    // marks), so the test looks at that word and the blanks after it, not the whole text.
+    const std::size_t from = r >= 2 ? runs[r - 2].start : 0;
+    const bool after_break =
+        fixes::break_mark_at_end().find(std::string_view(lower).substr(from, runs[r].start - from)).has_value();
     if (inside && !after_break && listed(small_words, unicode_lower(core))) {
       out += word;
       continue;

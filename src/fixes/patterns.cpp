@@ -16,6 +16,8 @@ namespace {
 const std::string ws = "[\\p{White_Space}]";
 const std::string non_ws = "[^\\p{White_Space}]";
 const std::string sep = "[\\p{White_Space}_\\-.]";  // blanks, "_", "-", "."
+const std::string at_ws_run_start = "(?<![\\p{White_Space}])";
+const std::string at_sep_run_start = "(?<![\\p{White_Space}_\\-.])";
 const std::string ascii_boundary =
     "(?:(?<=[A-Za-z0-9_])(?![A-Za-z0-9_])|(?<![A-Za-z0-9_])(?=[A-Za-z0-9_]))";
 
@@ -40,33 +42,33 @@ const Regex& title_feat_form() {
 }
 
 const Regex& bracketed_feat() {
-  static const Regex r(ws + "*[(\\[]" + ws + "*" + feat_word() + ws + "+([^)\\]]+?)" + ws + "*[)\\]]");
+  static const Regex r(at_ws_run_start + ws + "*[(\\[]" + ws + "*" + feat_word() + ws + "+([^)\\]]+?)" + ws + "*[)\\]]");
   return r;
 }
 
 const Regex& trailing_feat() {
-  static const Regex r(ws + "+" + feat_word() + ws + "+([^\\n]+)\\z");
+  static const Regex r(at_ws_run_start + ws + "+" + feat_word() + ws + "+([^\\n]+)\\z");
   return r;
 }
 
 const Regex& trailing_bracket_groups() {
-  static const Regex r("(?:" + ws + "*[(\\[][^()\\[\\]\\n]*[)\\]])+" + ws + "*\\z");
+  static const Regex r(at_ws_run_start + "(?:" + ws + "*[(\\[][^()\\[\\]\\n]*[)\\]])+" + ws + "*\\z");
   return r;
 }
 
 const Regex& explicit_mark() {
-  static const Regex r(ws + "*[(\\[]" + ws + "*(?:" + ci("explicit") + "(?:" + ws + "+" + ci("version") + ")?|" +
+  static const Regex r(at_ws_run_start + ws + "*[(\\[]" + ws + "*(?:" + ci("explicit") + "(?:" + ws + "+" + ci("version") + ")?|" +
                        ci("dirty") + ")" + ws + "*[)\\]]");
   return r;
 }
 
 const Regex& leftover(int n) {
-  static const Regex l1(sep + "*" + ascii_boundary + leftover_word() + sep + "*" + version() + ws + "*\\z");
-  static const Regex l2(ws + "*[(\\[]" + ws + "*" + leftover_word() + "(?:" + sep + "*" + version() + ")?" + ws +
+  static const Regex l1(at_sep_run_start + sep + "*" + ascii_boundary + leftover_word() + sep + "*" + version() + ws + "*\\z");
+  static const Regex l2(at_ws_run_start + ws + "*[(\\[]" + ws + "*" + leftover_word() + "(?:" + sep + "*" + version() + ")?" + ws +
                         "*[)\\]]" + ws + "*\\z");
-  static const Regex l3(ws + "*[_\\-]+" + ws + "*" + leftover_word() + ws + "*\\z");
-  static const Regex l4(sep + "+" + ci("v") + "\\.?" + ws + "*[0-9]+" + ws + "*\\z");
-  static const Regex l5(ws + "*[(\\[]" + ws + "*" + ci("v") + "\\.?" + ws + "*[0-9]+" + ws + "*[)\\]]" + ws + "*\\z");
+  static const Regex l3(at_ws_run_start + "(?:" + ws + "+|(?<![_\\-]))[_\\-]+" + ws + "*" + leftover_word() + ws + "*\\z");
+  static const Regex l4(at_sep_run_start + sep + "+" + ci("v") + "\\.?" + ws + "*[0-9]+" + ws + "*\\z");
+  static const Regex l5(at_ws_run_start + ws + "*[(\\[]" + ws + "*" + ci("v") + "\\.?" + ws + "*[0-9]+" + ws + "*[)\\]]" + ws + "*\\z");
   switch (n) {
     case 0:
       return l1;
@@ -82,7 +84,7 @@ const Regex& leftover(int n) {
 }
 
 const Regex& trailing_leftover_word() {
-  static const Regex r(ws + "+(" + leftover_word() + ")" + ws + "*\\z");
+  static const Regex r(at_ws_run_start + ws + "+(" + leftover_word() + ")" + ws + "*\\z");
   return r;
 }
 
@@ -92,7 +94,7 @@ const Regex& word_capital() {
 }
 
 const Regex& word_core() {
-  static const Regex r("^[^\\p{L}\\p{N}]+|[^\\p{L}\\p{N}\\&]+\\z");
+  static const Regex r("^[^\\p{L}\\p{N}]+|(?<![^\\p{L}\\p{N}\\&])[^\\p{L}\\p{N}\\&]+\\z");
   return r;
 }
 

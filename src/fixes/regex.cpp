@@ -35,6 +35,9 @@ Regex::~Regex() = default;
 
 namespace {
 
+// In ICU's units of match-engine steps, "typically on the order of milliseconds".
+constexpr std::int32_t search_step_limit = 100;
+
 // Runs `body` with a matcher over the UTF-8 text; the matcher's indexes are byte offsets.
 template <class Body>
 void with_matcher(const icu::RegexPattern& pattern, std::string_view text, Body&& body) {
@@ -44,6 +47,9 @@ void with_matcher(const icu::RegexPattern& pattern, std::string_view text, Body&
   std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
   if (U_SUCCESS(status) && matcher) {
     matcher->reset(ut);
+    // Text read from files can be built to make a backtracking search take hours; a
+    // search that runs this long counts as finding nothing (no real title comes close).
+    matcher->setTimeLimit(search_step_limit, status);
     body(*matcher);
   }
   matcher.reset();
