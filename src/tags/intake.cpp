@@ -18,14 +18,27 @@ namespace {
 std::string name_text(const std::filesystem::path& p) { return lossy_utf8(p.filename().native()); }
 
 // Paths compare component by component, exactly: the key joins the components with
-// a byte that no component holds.
+// a byte that no component holds. A "." inside the path and the empty name after a
+// trailing separator are no components ("a/./b" is "a/b"); ".." is one.
 std::string component_key(const std::filesystem::path& p) {
   std::string key;
+  bool first = true;
   for (const auto& part : p) {
-    key += part.native();
+    const auto& name = part.native();
+    const bool skip = name.empty() || (name == "." && !first);
+    first = false;
+    if (skip) continue;
+    key += name;
     key.push_back('\0');
   }
   return key;
+}
+
+// A name starting with "." is hidden (.DS_Store, .cache); "." and ".." themselves
+// only say where a folder is, as in a dropped "/music/.".
+bool hidden_name(const std::filesystem::path& p) {
+  const std::string name = p.filename().native();
+  return name.starts_with(".") && name != "." && name != "..";
 }
 
 struct Walk {
@@ -37,7 +50,7 @@ void walk(const std::vector<std::filesystem::path>& paths, int depth, Walk& w) {
   for (const auto& path : paths) {
     auto info = stat_path(path, /*follow_links=*/false);
     if (!info) continue;
-    if (name_text(path).starts_with(".")) continue;  // hidden names, files and folders
+    if (hidden_name(path)) continue;  // files and folders alike
     if (info->symlink) continue;
     if (info->directory) {
       if (depth > 1) continue;

@@ -74,10 +74,13 @@ TEST_F(Intake, SkipsLinksAndCountsEachSongOnce) {
   song("set/02 b.mp3");
   std::filesystem::create_symlink(a, dir.path() / "set" / "03 link.mp3");
   std::filesystem::create_directory_symlink(dir.path() / "set", dir.path() / "linked-folder");
-  auto r = read({dir.path() / "set", a, dir.path() / "set" / "." / ".." / "set" / "01 a.mp3",
-                 dir.path() / "linked-folder", dir.path() / "missing.mp3"});
-  // The same file named through "." and ".." is another path, component by component.
+  auto r = read({dir.path() / "set", a, dir.path() / "set" / "." / "01 a.mp3",
+                 dir.path() / "set" / ".." / "set" / "01 a.mp3", dir.path() / "linked-folder",
+                 dir.path() / "missing.mp3"});
+  // "." is no component; a path through ".." is another path, component by component.
   EXPECT_EQ(names(r), (std::vector<std::string>{"01 a.mp3", "01 a.mp3", "02 b.mp3"}));
+  // A dropped "folder/." is that folder, not a hidden name.
+  EXPECT_EQ(names(read({dir.path() / "set" / "."})), (std::vector<std::string>{"01 a.mp3", "02 b.mp3"}));
   auto twice = read({dir.path() / "set", a, a});
   EXPECT_EQ(names(twice), (std::vector<std::string>{"01 a.mp3", "02 b.mp3"}));
 }
