@@ -147,8 +147,10 @@ TEST(FindFeat, Clauses) {
       {"Song ft. Bob (x) y", true, "Bob (x) y", "Song", ""},
       {"Song\u0085feat.\u0085Bob", true, "Bob", "Song", ""},
       {"Song feat. Bob\nMore", false, "", "", ""},
+      {"Song feat. Bob\n", false, "", "", ""},  // the end is the very end, not before a final line break
       {"Song featuringBob", false, "", "", ""},
       {"Song", false, "", "", ""},
+      {"Café ☕ feat. Zoë (Live)", true, "Zoë", "Café ☕", " (Live)"},  // byte offsets
   };
   for (const FeatCase& c : cases) {
     auto m = find_feat(c.text);
@@ -215,6 +217,7 @@ TEST(TitleFromFileName, Examples) {
       {"Ann - Song.wav", "Bob", "Ann - Song"},
       {"noext", "", "Noext"},
       {"file.toolong1", "", "File.toolong1"},
+      {"song.wav\n", "", "Song.wav"},  // an extension must end the name
   };
   for (const NameCase& c : cases) EXPECT_EQ(title_from_file_name(c.file, c.artist), c.title) << c.file;
 }
