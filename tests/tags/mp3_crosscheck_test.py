@@ -139,7 +139,25 @@ tag2 += b"3DI\x04\x00\x50" + tf.syncsafe(len(body2))
 p = write("twotags.mp3", tag1 + tag2 + audio)
 expect("two tags", p, {"title": "First Tag", "artist": "Second Tag"}, audio_start=len(tag1) + len(tag2))
 
-# 10. Refusals and oddities.
+# 10. Tags written by another writer: ffmpeg's own ID3v2.3 and 2.4 muxer, with a cover.
+jpeg_path = path("cover.jpg")
+with open(jpeg_path, "wb") as f:
+    f.write(jpeg)
+for version in (3, 4):
+    p = path(f"ffmpeg-v{version}.mp3")
+    tf.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=330:duration=2",
+            "-i", jpeg_path, "-map", "0:a", "-map", "1:v", "-c:a", "libmp3lame", "-b:a", "192k",
+            "-c:v", "copy", "-id3v2_version", str(version), "-metadata:s:v", "comment=Cover (front)",
+            "-metadata", "title=Ffmpeg Title", "-metadata", "artist=Ffmpeg Artist",
+            "-metadata", "album=Ffmpeg Album", "-metadata", "track=4/9", "-metadata", "disc=1/1",
+            "-metadata", "date=2019", "-metadata", "genre=Ambient", "-metadata", "composer=Comp Oser",
+            "-metadata", "publisher=Pub Lisher", "-metadata", "copyright=(C) 2019 X", p])
+    want = tf.id3_oracle(p)
+    checks.eq(want["title"], "Ffmpeg Title", f"ffmpeg v{version}: oracle sanity")
+    checks.ok(want["cover"] is not None, f"ffmpeg v{version}: oracle sees the cover")
+    expect(f"ffmpeg v{version}", p, want)
+
+# 11. Refusals and oddities.
 p = write("tagsonly.mp3", tf.id3v2_bytes(3, tf.frame_v23("TIT2", tf.text_body("x", 0)), padding=500))
 got = tf.tagtool_read(p)[0]
 checks.eq(got.get("error"), "no audio in this MP3", "tags only: refused")
