@@ -1,5 +1,6 @@
 #include "tags/mp4/plan.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -188,6 +189,16 @@ void collect_tables(Span bytes, const AtomSpan& span, std::vector<ChunkOffsetTab
   }
 }
 
+// True when the children of `span` cover it to its end (but for a tail too short to
+// be an atom). A child that claims to run past its parent hides every child after
+// it, and a rebuild from the children that can be walked would drop them unseen.
+bool walks_whole(Span buf, const AtomSpan& span) {
+  std::uint64_t pos = span.is_meta ? sat_add_u64(span.content, 4) : span.content;
+  for (const auto& child : atom_children(buf, span)) pos = child.span.end;
+  const std::uint64_t end = std::min<std::uint64_t>(span.end, buf.size());
+  return pos >= end || end - pos < 8;
+}
+
 }  // namespace
 
 Bytes mp4_atom(std::string_view atom_type, const std::vector<Span>& pieces) {
@@ -244,6 +255,11 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
   MetaContext ctx{moov, ilst, hdlr};
 
   std::optional<AtomSpan> udta = first_child(moov, layout->moov_root, "udta");
+  std::optional<AtomSpan> old_meta = udta ? first_child(moov, *udta, "meta") : std::nullopt;
+  // The containers rebuilt here must be walked whole, or the rebuild would lose atoms.
+  if (!walks_whole(moov, layout->moov_root) || (udta && !walks_whole(moov, *udta)) ||
+      (old_meta && !walks_whole(moov, *old_meta)))
+    return err(std::string(cut_short_message));
   std::vector<Bytes> moov_extra;
   Bytes new_udta;
   ChildRule mp4_replace_meta_child = [&](const ChildAtom& c) {
@@ -255,7 +271,7 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
     return a;
   };
   if (udta) {
-    bool has_meta = first_child(moov, *udta, "meta").has_value();
+    bool has_meta = old_meta.has_value();
     std::vector<Bytes> extra;
     if (!has_meta) extra.push_back(mp4_rebuild_meta(ctx, std::nullopt));
     new_udta = mp4_rebuild_path(moov, "udta", *udta, mp4_replace_meta_child, extra);

@@ -1,0 +1,176 @@
+"""M4A layouts that real files have, saved and checked by ffmpeg's decoder: audio on
+both sides of the moov, 64-bit chunk offsets in a moov that comes first, a moov that
+shrinks; and a moov whose children cannot all be walked is never rewritten."""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from save_helpers import (audio_md5, base_job, check, check_eq, main, png, save, sha256, sine,
+                          leftovers)
+
+from mutagen.mp4 import MP4, MP4Cover  # noqa: E402
+
+CONTAINERS = {b"moov", b"trak", b"mdia", b"minf", b"stbl"}
+
+
+def atoms(b, start, end):
+    out, p = [], start
+    while p + 8 <= end:
+        size, typ = struct.unpack(">I4s", b[p:p + 8])
+        if size < 8 or p + size > end:
+            break
+        out.append((typ, p, size))
+        p += size
+    return out
+
+
+def top(b, typ):
+    for t, p, s in atoms(b, 0, len(b)):
+        if t == typ:
+            return p, s
+    raise AssertionError(f"no {typ} atom")
+
+
+def rebuild(b, p, size, fn):
+    """The atom at p rebuilt: containers recursively, every other atom through fn."""
+    typ = b[p + 4:p + 8]
+    if typ not in CONTAINERS:
+        return fn(typ, bytes(b[p:p + size]))
+    body = b"".join(rebuild(b, cp, cs, fn) for _, cp, cs in atoms(b, p + 8, p + size))
+    return struct.pack(">I", 8 + len(body)) + typ + body
+
+
+def offsets(moov):
+    """Every chunk offset of an atom buffer, tables in order."""
+    found = []
+
+    def fn(typ, atom):
+        if typ in (b"stco", b"co64"):
+            n = struct.unpack(">I", atom[12:16])[0]
+            w = 8 if typ == b"co64" else 4
+            found.extend(struct.unpack(">" + ("Q" if w == 8 else "I") * n, atom[16:16 + n * w]))
+        return atom
+    rebuild(moov, 0, len(moov), fn)
+    return found
+
+
+def with_offsets(moov, new, co64=False):
+    """The moov with its chunk offsets replaced by `new` (in order), as co64 when asked."""
+    it = iter(new)
+
+    def fn(typ, atom):
+        if typ not in (b"stco", b"co64"):
+            return atom
+        n = struct.unpack(">I", atom[12:16])[0]
+        vals = [next(it) for _ in range(n)]
+        kind, fmt = (b"co64", "Q") if co64 or typ == b"co64" else (b"stco", "I")
+        body = atom[8:16] + struct.pack(">" + fmt * n, *vals)
+        return struct.pack(">I", 8 + len(body)) + kind + body
+    return rebuild(moov, 0, len(moov), fn)
+
+
+def aac(d, name, *extra):
+    return sine(os.path.join(d, name), "-c:a", "aac", "-b:a", "96k", *extra, seconds=3)
+
+
+def saved_ok(results):
+    check_eq(len(results), 1, "one result")
+    check(results[0]["ok"], f"save failed: {results[0]}")
+
+
+def save_and_compare(d, song, cover=None):
+    before = audio_md5(song)
+    job = base_job([song])
+    if cover:
+        job["cover"] = {"mime": "", "path": cover}
+    _, results = save(job, d)
+    saved_ok(results)
+    check_eq(audio_md5(song), before, "decoded audio after the save")
+    check_eq(MP4(song)["\xa9nam"], ["Song 1 (feat. Ada, Bo)"], "title read by mutagen")
+    check_eq(leftovers(d, [os.path.basename(song), "job.json", "cover.png"]), [], "leftovers")
+
+
+def test_audio_before_and_after_the_moov(d):
+    song = aac(d, "split.m4a")  # ftyp, free, mdat, moov
+    b = open(song, "rb").read()
+    mp, ms = top(b, b"mdat")
+    vp, vs = top(b, b"moov")
+    check(vp > mp, "fixture: moov after mdat")
+    moov = b[vp:vp + vs]
+    offs = offsets(moov)
+    cut = sorted(offs)[len(offs) // 2]  # the second mdat starts with this chunk
+    first = b[mp + 8:cut]
+    second = b[cut:mp + ms]
+    mdat2_payload = mp + 8 + len(first) + vs + 8
+    new = [o if o < cut else o - cut + mdat2_payload for o in offs]
+    moov2 = with_offsets(moov, new)
+    check_eq(len(moov2), vs, "same moov size")
+    out = (b[:mp] + struct.pack(">I", 8 + len(first)) + b"mdat" + first + moov2 +
+           struct.pack(">I", 8 + len(second)) + b"mdat" + second)
+    ref = audio_md5(song)
+    with open(song, "wb") as f:
+        f.write(out)
+    check_eq(audio_md5(song), ref, "fixture decodes as the original")
+    save_and_compare(d, song)
+    b = open(song, "rb").read()
+    check_eq([t for t, _, _ in atoms(b, 0, len(b))], [b"ftyp", b"free", b"mdat", b"moov", b"mdat"],
+             "layout kept")
+
+
+def test_64_bit_offsets_in_a_moov_that_comes_first(d):
+    song = aac(d, "co64.m4a", "-movflags", "+faststart")  # ftyp, moov, free, mdat
+    b = open(song, "rb").read()
+    vp, vs = top(b, b"moov")
+    moov = b[vp:vp + vs]
+    offs = offsets(moov)
+    grow = len(with_offsets(moov, offs, co64=True)) - vs
+    moov2 = with_offsets(moov, [o + grow for o in offs], co64=True)
+    ref = audio_md5(song)
+    with open(song, "wb") as f:
+        f.write(b[:vp] + moov2 + b[vp + vs:])
+    check_eq(audio_md5(song), ref, "fixture decodes as the original")
+    save_and_compare(d, song, png(os.path.join(d, "cover.png"), "300x300"))
+    b = open(song, "rb").read()
+    vp, vs = top(b, b"moov")
+    check(b"co64" in b[vp:vp + vs], "the table stays 64-bit")
+
+
+def test_moov_that_comes_first_shrinks(d):
+    song = aac(d, "shrink.m4a", "-movflags", "+faststart")
+    m = MP4(song)
+    m["covr"] = [MP4Cover(os.urandom(200_000), imageformat=MP4Cover.FORMAT_JPEG)]
+    m["\xa9nam"] = ["x" * 5000]
+    m.save()
+    size = os.path.getsize(song)
+    save_and_compare(d, song)  # no cover in the job: the moov loses 200 kB
+    check(os.path.getsize(song) < size - 200_000, "the moov shrank")
+
+
+def test_moov_with_a_child_that_cannot_be_walked_is_left_alone(d):
+    # A child claiming to run past the moov hides everything after it (here the
+    # track); rebuilding the moov from what can be walked would drop the track.
+    song = aac(d, "damaged.m4a")  # moov last: no chunk offset needs fixing
+    b = bytearray(open(song, "rb").read())
+    vp, vs = top(b, b"moov")
+    kids = atoms(b, vp + 8, vp + vs)
+    check_eq(kids[0][0], b"mvhd", "fixture: mvhd first")
+    at = kids[0][1] + kids[0][2]
+    b[at:at] = struct.pack(">I4s", 0x7FFFFFF0, b"junk") + bytes(4)
+    b[vp:vp + 4] = struct.pack(">I", vs + 12)
+    with open(song, "wb") as f:
+        f.write(b)
+    before = sha256(song)
+    _, results = save(base_job([song]), d)
+    check_eq(len(results), 1, "one result")
+    r = results[0]
+    check(not r["ok"], "a moov that cannot be walked whole is not rewritten")
+    check_eq((r["class"], r["message"]), (5, "this file is cut short or damaged"), "class and message")
+    check_eq(sha256(song), before, "song bytes unchanged")
+    check_eq(leftovers(d, ["damaged.m4a", "job.json"]), [], "no temporary file")
+
+
+if __name__ == "__main__":
+    main([test_audio_before_and_after_the_moov, test_64_bit_offsets_in_a_moov_that_comes_first,
+          test_moov_that_comes_first_shrinks,
+          test_moov_with_a_child_that_cannot_be_walked_is_left_alone])
