@@ -118,8 +118,8 @@ void collect_audio_files(const std::vector<std::filesystem::path>& paths, int de
   walk(paths, depth, w);
 }
 
-std::uint32_t number_from_file_name(const std::filesystem::path& path) {
-  const std::string name = name_text(path);
+namespace {
+std::uint32_t number_from_name(std::string_view name) {
   auto start = skip_leading_space(name);
   if (!start) return 0;
   std::size_t i = *start;
@@ -132,10 +132,14 @@ std::uint32_t number_from_file_name(const std::filesystem::path& path) {
   }
   return value;
 }
+}  // namespace
+
+std::uint32_t number_from_file_name(const std::filesystem::path& path) { return number_from_name(name_text(path)); }
 
 bool track_order_less(const IntakeItem& a, const IntakeItem& b) {
   auto key = [](const IntakeItem& t) -> std::uint64_t {
-    std::uint64_t k = t.tags.trackNo != 0 ? t.tags.trackNo : number_from_file_name(t.path);
+    // file_name is the path's last component as text, made once per song.
+    std::uint64_t k = t.tags.trackNo != 0 ? t.tags.trackNo : number_from_name(t.file_name);
     return k == 0 ? 1000000 : k;
   };
   const std::uint64_t ka = key(a), kb = key(b);

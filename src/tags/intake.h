@@ -63,7 +63,7 @@ struct IntakeResult {
 // One song read, before it becomes an IntakeTrack.
 struct IntakeItem {
   std::filesystem::path path;
-  std::string file_name;
+  std::string file_name;  // the path's last component as text (the track order reads it)
   TagSet tags;  // normalised
   std::string format;
   double duration = 0;
