@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "render/font_faces.h"
+#include "render/glyph_cache.h"
 #include "render/renderer.h"
 #include "render/shadow.h"
 
@@ -281,52 +281,7 @@ class Replayer {
     cairo_restore(cr_);
   }
 
-  void glyphs(const SceneCommand::Glyphs& c) {
-    if (c.glyphs.empty() || !(c.size > 0)) return;
-    const Affine t = device_ * c.transform;
-    if (!invertible(t)) return;
-    cairo_font_face_t* face = font_face_for(c.font, c.face_index);
-    if (!face) return;
-    const bool wrapped = c.color.a < 1 && c.outline_width > 0;
-    if (wrapped) {
-      float min_x = c.glyphs[0].x, max_x = min_x, min_y = c.glyphs[0].y, max_y = min_y;
-      for (const Glyph& g : c.glyphs) {
-        min_x = std::min(min_x, g.x);
-        max_x = std::max(max_x, g.x);
-        min_y = std::min(min_y, g.y);
-        max_y = std::max(max_y, g.y);
-      }
-      const double size = c.size;
-      push(SceneCommand::PushLayer{rect_path({min_x - size, min_y - 1.5 * size, max_x + 1.5 * size, max_y + size}),
-                                   c.transform, c.color.a});
-    }
-    set_matrix(cr_, t);
-    cairo_set_font_face(cr_, face);
-    cairo_set_font_size(cr_, c.size);
-    cairo_set_font_options(cr_, font_options());
-    glyph_buf_.resize(c.glyphs.size());
-    for (std::size_t i = 0; i < c.glyphs.size(); ++i) {
-      glyph_buf_[i].index = c.glyphs[i].id;
-      glyph_buf_[i].x = c.glyphs[i].x;
-      glyph_buf_[i].y = c.glyphs[i].y;
-    }
-    cairo_new_path(cr_);
-    cairo_glyph_path(cr_, glyph_buf_.data(), static_cast<int>(glyph_buf_.size()));
-    set_color(cr_, c.color, wrapped);
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-    if (c.outline_width > 0) {
-      cairo_fill_preserve(cr_);
-      cairo_set_line_width(cr_, c.outline_width);
-      cairo_set_miter_limit(cr_, 4);
-      cairo_set_dash(cr_, nullptr, 0, 0);
-      cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-      cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
-      cairo_stroke(cr_);
-    } else {
-      cairo_fill(cr_);
-    }
-    if (wrapped) pop();
-  }
+  void glyphs(const SceneCommand::Glyphs& c) { draw_glyph_run(c, device_, cr_); }
 
   void shadow(const SceneCommand::Shadow& c) { draw_shadow(c, device_, s_, cr_); }
 
@@ -351,22 +306,10 @@ class Replayer {
   }
 
  private:
-  static const cairo_font_options_t* font_options() {
-    static cairo_font_options_t* o = [] {
-      cairo_font_options_t* f = cairo_font_options_create();
-      cairo_font_options_set_hint_style(f, CAIRO_HINT_STYLE_NONE);
-      cairo_font_options_set_hint_metrics(f, CAIRO_HINT_METRICS_OFF);
-      cairo_font_options_set_antialias(f, CAIRO_ANTIALIAS_GRAY);
-      return f;
-    }();
-    return o;
-  }
-
   cairo_t* cr_;
   double s_;
   Affine device_;
   std::vector<Layer> layers_;
-  std::vector<cairo_glyph_t> glyph_buf_;
 };
 
 // L meets B as the tile rule says; any NaN makes it miss.

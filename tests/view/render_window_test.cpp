@@ -1,4 +1,4 @@
-// render_frame on a real window (needs $DISPLAY, with a window manager): the first
+// render_frame on a real window (a private Xvfb with openbox): the first
 // frame fills the window, an unchanged frame sends nothing, a caret blink sends only
 // its tiles, and what the X server shows equals the kept frame buffer.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "render/frame.h"
 #include "render/renderer.h"
 #include "view/build_view.h"
+#include "render_private_display.h"
 
 // X11's headers come last: their macros (None, Status) would rename our names.
 #include <SDL2/SDL.h>
@@ -71,7 +72,9 @@ void pump_for(std::chrono::milliseconds d) {
 class RenderWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    // A server of its own: nothing else may cover the window while it is read back.
+    display_ = std::make_unique<testing_display::PrivateDisplay>();
+    if (!display_->available()) GTEST_SKIP() << "no X display";
     auto created = Window::create(WindowOptions{"Zavrin", 1000, 700, 0, 0});
     ASSERT_TRUE(created.ok()) << created.error();
     app_.text_engine = init_text_engine();
@@ -81,7 +84,10 @@ class RenderWindow : public ::testing::Test {
     app_.window->show();
     pump_for(std::chrono::milliseconds(300));
   }
-  void TearDown() override { app_.window.reset(); }
+  void TearDown() override {
+    app_.window.reset();
+    display_.reset();
+  }
 
   void expect_screen_matches_frame(const char* step) {
     pump_for(std::chrono::milliseconds(50));
@@ -98,6 +104,7 @@ class RenderWindow : public ::testing::Test {
     EXPECT_EQ(bad, 0u) << step << ": first at x " << first % w << " y " << first / w;
   }
 
+  std::unique_ptr<testing_display::PrivateDisplay> display_;
   App app_;
   XReader reader_;
 };

@@ -1,0 +1,195 @@
+// The glyph-run mask cache.
+#include "render/glyph_cache.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "render/font_faces.h"
+
+namespace zavrin {
+
+namespace {
+
+struct RunMask {
+  cairo_surface_t* surface = nullptr;  // A8 coverage, or null when nothing shows
+  int x = 0, y = 0;                    // offset of the mask from the run's whole-pixel origin
+  int w = 0, h = 0;
+  std::size_t bytes = 0;
+  ~RunMask() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+class GlyphCache {
+ public:
+  RunMask* find(const std::string& key) {
+    auto it = masks_.find(key);
+    return it == masks_.end() ? nullptr : it->second.get();
+  }
+  RunMask* insert(std::string key, std::unique_ptr<RunMask> mask) {
+    // Bounded by count and memory; emptied whole when either would be exceeded.
+    if (masks_.size() >= 2048 || bytes_ + mask->bytes > (64u << 20)) clear();
+    bytes_ += mask->bytes;
+    ++renders_;
+    return masks_.emplace(std::move(key), std::move(mask)).first->second.get();
+  }
+  void clear() {
+    masks_.clear();
+    bytes_ = 0;
+  }
+  GlyphCacheStats stats() const { return {masks_.size(), renders_}; }
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<RunMask>> masks_;
+  std::size_t bytes_ = 0;
+  std::uint64_t renders_ = 0;
+};
+
+GlyphCache& cache() {
+  thread_local GlyphCache c;
+  return c;
+}
+
+const cairo_font_options_t* font_options() {
+  static cairo_font_options_t* o = [] {
+    cairo_font_options_t* f = cairo_font_options_create();
+    cairo_font_options_set_hint_style(f, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(f, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(f, CAIRO_ANTIALIAS_GRAY);
+    return f;
+  }();
+  return o;
+}
+
+template <class T>
+void put(std::string& key, const T& v) {
+  key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+bool finite_affine(const Affine& t) {
+  return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) && std::isfinite(t.e) &&
+         std::isfinite(t.f);
+}
+
+std::unique_ptr<RunMask> render_mask(const SceneCommand::Glyphs& run, const Affine& m, cairo_font_face_t* face) {
+  auto mask = std::make_unique<RunMask>();
+  // The run's box (the same one its bounds and the translucent-text layer use).
+  float min_x = run.glyphs[0].x, max_x = min_x, min_y = run.glyphs[0].y, max_y = min_y;
+  for (const Glyph& g : run.glyphs) {
+    min_x = std::min(min_x, g.x);
+    max_x = std::max(max_x, g.x);
+    min_y = std::min(min_y, g.y);
+    max_y = std::max(max_y, g.y);
+  }
+  const double size = run.size;
+  const Rect box{min_x - size, min_y - 1.5 * size, max_x + 1.5 * size, max_y + size};
+  const Point c[4] = {m.apply({box.x0, box.y0}), m.apply({box.x1, box.y0}), m.apply({box.x1, box.y1}),
+                      m.apply({box.x0, box.y1})};
+  double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const Point& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  x0 = std::floor(x0);
+  y0 = std::floor(y0);
+  x1 = std::ceil(x1);
+  y1 = std::ceil(y1);
+  if (!(x1 > x0 && y1 > y0) || x1 - x0 > 16384 || y1 - y0 > 16384 || std::fabs(x0) > 1e7 || std::fabs(y0) > 1e7)
+    return mask;
+  mask->x = static_cast<int>(x0);
+  mask->y = static_cast<int>(y0);
+  mask->w = static_cast<int>(x1 - x0);
+  mask->h = static_cast<int>(y1 - y0);
+  mask->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask->w, mask->h);
+  mask->bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(mask->surface)) * mask->h + 256;
+  cairo_t* cr = cairo_create(mask->surface);
+  cairo_matrix_t mm;
+  cairo_matrix_init(&mm, m.a, m.b, m.c, m.d, m.e - x0, m.f - y0);
+  cairo_set_matrix(cr, &mm);
+  // Clipped to the run's box, as a translucent run's layer would be.
+  cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+  cairo_clip(cr);
+  cairo_set_font_face(cr, face);
+  cairo_set_font_size(cr, run.size);
+  cairo_set_font_options(cr, font_options());
+  std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = {run.glyphs[i].id, run.glyphs[i].x, run.glyphs[i].y};
+  cairo_new_path(cr);
+  cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  if (run.outline_width > 0 && std::isfinite(run.outline_width)) {
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, run.outline_width);
+    cairo_set_miter_limit(cr, 4);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+  } else {
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(mask->surface);
+  return mask;
+}
+
+}  // namespace
+
+GlyphCacheStats glyph_cache_stats() { return cache().stats(); }
+void glyph_cache_clear() { cache().clear(); }
+
+void draw_glyph_run(const SceneCommand::Glyphs& run, const Affine& device, cairo_t* cr) {
+  if (run.glyphs.empty() || !(run.size > 0) || !std::isfinite(run.size) || !(run.color.a > 0)) return;
+  const Affine t = device * run.transform;
+  const double det = t.a * t.d - t.b * t.c;
+  if (!finite_affine(t) || !std::isfinite(det) || det == 0 || std::fabs(t.e) > 1e9 || std::fabs(t.f) > 1e9) return;
+  // The mask depends on the run's shape and the fraction of its device origin; the
+  // whole-pixel part only places it.
+  const double ox = std::floor(t.e), oy = std::floor(t.f);
+  Affine local = t;
+  local.e -= ox;
+  local.f -= oy;
+  std::string key;
+  key.reserve(96 + run.glyphs.size() * sizeof(Glyph));
+  put(key, run.font ? run.font->id : std::uint64_t{0});
+  put(key, run.face_index);
+  put(key, run.size);
+  put(key, run.outline_width);
+  for (double v : {local.a, local.b, local.c, local.d, local.e, local.f}) put(key, std::bit_cast<std::uint64_t>(v));
+  for (const Glyph& g : run.glyphs) {
+    put(key, g.id);
+    put(key, g.x);
+    put(key, g.y);
+  }
+  RunMask* mask = cache().find(key);
+  if (!mask) {
+    cairo_font_face_t* face = font_face_for(run.font, run.face_index);
+    if (!face) return;
+    mask = cache().insert(std::move(key), render_mask(run, local, face));
+  }
+  if (!mask->surface) return;
+  const double px = ox + mask->x, py = oy + mask->y;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_rgba(cr, run.color.r, run.color.g, run.color.b, run.color.a);
+  cairo_pattern_t* pat = cairo_pattern_create_for_surface(mask->surface);
+  cairo_matrix_t m;
+  cairo_matrix_init_translate(&m, -px, -py);
+  cairo_pattern_set_matrix(pat, &m);
+  cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, px, py, mask->w, mask->h);
+  cairo_clip(cr);
+  cairo_mask(cr, pat);
+  cairo_pattern_destroy(pat);
+  cairo_restore(cr);
+}
+
+}  // namespace zavrin

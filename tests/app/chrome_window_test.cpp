@@ -1,0 +1,174 @@
+// The chrome against a real window manager (a private Xvfb with openbox, and
+// xdotool to move the pointer): a caption drag moves the window, a drag on the
+// right edge resizes it, and the resize-zone and DPI tables.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <thread>
+
+#include "chrome_private_display.h"
+#include "winchrome/chrome.h"
+
+namespace zavrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ChromeResizeZone, EdgesAndCorners) {
+  const std::int32_t w = 1000, h = 700, e = 6;
+  struct Case {
+    std::int32_t x, y;
+    bool maximized;
+    WindowZone want;
+  } cases[] = {
+      {500, 0, false, WindowZone::ResizeTop},
+      {500, 5, false, WindowZone::ResizeTop},
+      {500, 6, false, WindowZone::Client},
+      {0, 0, false, WindowZone::ResizeTopLeft},
+      {11, 2, false, WindowZone::ResizeTopLeft},  // corners reach twice the edge along it
+      {12, 2, false, WindowZone::ResizeTop},
+      {999, 0, false, WindowZone::ResizeTopRight},
+      {988, 3, false, WindowZone::ResizeTopRight},
+      {999, 350, false, WindowZone::ResizeRight},
+      {0, 350, false, WindowZone::ResizeLeft},
+      {0, 695, false, WindowZone::ResizeBottomLeft},
+      {500, 699, false, WindowZone::ResizeBottom},
+      {999, 699, false, WindowZone::ResizeBottomRight},
+      {2, 5, false, WindowZone::ResizeTopLeft},
+      {500, 350, false, WindowZone::Client},
+      {500, 0, true, WindowZone::Client},  // a maximised window has no edges
+      {-1, 0, false, WindowZone::Client},
+      {1000, 0, false, WindowZone::Client},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resize_zone(c.x, c.y, w, h, e, c.maximized), c.want) << c.x << "," << c.y;
+  EXPECT_EQ(resize_zone(0, 0, w, h, 0, false), WindowZone::Client);
+}
+
+TEST(ChromeScale, FromXftDpi) {
+  struct Case {
+    const char* resources;
+    double scale;
+  } cases[] = {
+      {"Xft.dpi:\t144\n", 1.5},
+      {"Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2.0},
+      {"Xft.dpi: 96\n", 1.0},
+      {"Xft.dpi:\t96.5\n", 1.0},  // below 97 counts as 96
+      {"Xft.dpi:\t120", 1.25},
+      {"Xft.dpi:\tlots\n", 1.0},
+      {"Xft.dpi:\t-200\n", 1.0},
+      {"Xft.dpi:\tnan\n", 1.0},
+      {"*dpi:\t144\n", 1.0},
+      {"", 1.0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(scale_from_resources(c.resources), c.scale) << c.resources;
+}
+
+bool have_xdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+
+class ChromeWindowManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_xdotool()) GTEST_SKIP() << "needs xdotool";
+    display_ = std::make_unique<testing_display::PrivateDisplay>();
+    if (!display_->available()) GTEST_SKIP() << "no X display";
+    auto w = Window::create(WindowOptions{"Zavrin", 800, 560, 0, 0});
+    ASSERT_TRUE(w.ok()) << w.error();
+    window_ = std::move(w.value());
+    window_->set_position(200, 150);
+    window_->show();
+    install_chrome(*window_, chrome_state());
+    pump(400ms);
+  }
+  void TearDown() override {
+    if (window_) uninstall_chrome(chrome_state());
+    window_.reset();
+    display_.reset();
+  }
+
+  // Runs the event loop's caption rules while `ms` pass.
+  void pump(std::chrono::milliseconds d) {
+    const auto end = std::chrono::steady_clock::now() + d;
+    SDL_Event e;
+    while (std::chrono::steady_clock::now() < end) {
+      while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
+            e.button.y / window_->scale() < caption_height) {
+          const ChromeAction a = caption_press(chrome_, *window_, ChromeClock::now(), e.button.x, e.button.y);
+          if (a != ChromeAction::None) chrome_apply(*window_, a);
+        } else if (e.type == SDL_MOUSEMOTION) {
+          window_->pointer_moved(e.motion.x, e.motion.y);
+          if (e.motion.state & SDL_BUTTON_LMASK) moved_ |= caption_drag(chrome_, *window_, e.motion.x, e.motion.y);
+        } else if (e.type == SDL_MOUSEBUTTONUP) {
+          caption_release(chrome_);
+        }
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+
+  // Starts an xdotool script in the background and keeps the loop running meanwhile.
+  void drive(const std::string& script, std::chrono::milliseconds d) {
+    ASSERT_EQ(std::system(("xdotool " + script + " >/dev/null 2>&1 &").c_str()), 0);
+    pump(d);
+  }
+
+  std::unique_ptr<testing_display::PrivateDisplay> display_;
+  std::unique_ptr<Window> window_;
+  ChromeWindow chrome_;
+  bool moved_ = false;
+};
+
+TEST_F(ChromeWindowManager, CaptionDragMovesTheWindow) {
+  const PixelRect before = window_->rect();
+  const int x = before.x + 300, y = before.y + 30;
+  drive(fmt::format("mousemove {} {} sleep 0.2 mousedown 1 sleep 0.2 mousemove {} {} sleep 0.2 mousemove {} {} "
+                    "sleep 0.2 mousemove {} {} sleep 0.3 mouseup 1",
+                    x, y, x + 2, y + 1, x + 30, y + 20, x + 150, y + 80),
+        2000ms);
+  EXPECT_TRUE(moved_);
+  const PixelRect after = window_->rect();
+  EXPECT_GT(after.x - before.x, 100) << "window did not follow the drag";
+  EXPECT_GT(after.y - before.y, 40);
+  EXPECT_EQ(after.w, before.w);
+}
+
+TEST_F(ChromeWindowManager, SmallWobbleDoesNotMove) {
+  const PixelRect before = window_->rect();
+  const int x = before.x + 300, y = before.y + 30;
+  drive(fmt::format("mousemove {} {} sleep 0.2 mousedown 1 sleep 0.1 mousemove {} {} sleep 0.2 mouseup 1", x, y, x + 2,
+                    y + 2),
+        900ms);
+  EXPECT_FALSE(moved_);
+  EXPECT_EQ(window_->rect(), before);
+}
+
+TEST_F(ChromeWindowManager, DoubleClickOnTheCaptionMaximisesAndRestores) {
+  const PixelRect before = window_->rect();
+  const int x = before.x + 300, y = before.y + 30;
+  drive(fmt::format("mousemove {} {} sleep 0.2 click --repeat 2 --delay 80 1", x, y), 1200ms);
+  EXPECT_TRUE(window_->is_maximized());
+  const PixelRect max = window_->rect();
+  drive(fmt::format("mousemove {} {} sleep 0.2 click --repeat 2 --delay 80 1", max.x + 300, max.y + 30), 1200ms);
+  EXPECT_FALSE(window_->is_maximized());
+  EXPECT_EQ(window_->rect().w, before.w);
+}
+
+TEST_F(ChromeWindowManager, RightEdgeDragResizes) {
+  const PixelRect before = window_->rect();
+  const int x = before.x + before.w - 2, y = before.y + before.h / 2;
+  drive(fmt::format("mousemove {} {} sleep 0.2 mousedown 1 sleep 0.2 mousemove {} {} sleep 0.2 mousemove {} {} "
+                    "sleep 0.3 mouseup 1",
+                    x, y, x + 40, y, x + 120, y),
+        1800ms);
+  const PixelRect after = window_->rect();
+  EXPECT_GT(after.w - before.w, 60) << "the edge did not resize";
+  EXPECT_EQ(after.x, before.x);
+}
+
+}  // namespace
+}  // namespace zavrin
