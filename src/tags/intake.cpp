@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <system_error>
 #include <unordered_set>
 
@@ -195,7 +196,17 @@ IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
     }
     items.push_back(std::move(item));
   }
-  if (items.size() >= 2) std::stable_sort(items.begin(), items.end(), track_order_less);
+  if (items.size() >= 2) {
+    // Sort positions, then move each song once (songs are large records).
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return track_order_less(items[a], items[b]); });
+    std::vector<IntakeItem> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t i : order) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+  }
 
   result.album = most_common(items, [](const TagSet& t) -> std::string_view { return t.album; });
   result.artist = most_common(items, [](const TagSet& t) -> std::string_view { return t.albumArtist; });
