@@ -138,9 +138,9 @@ void remember_names(NameMemory& memory, std::string_view key, const std::vector<
     std::size_t start = 0;
     while (true) {
       std::size_t comma = text.find(',', start);
-      std::string piece = trim_owned(std::string_view(text).substr(
+      std::string item = trim_owned(std::string_view(text).substr(
           start, comma == std::string::npos ? std::string::npos : comma - start));
-      if (!piece.empty()) typed.push_back(std::move(piece));
+      if (!item.empty()) typed.push_back(std::move(item));
       if (comma == std::string::npos) break;
       start = comma + 1;
     }

@@ -122,9 +122,9 @@ std::vector<std::string> split_names(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     std::size_t comma = text.find(',', start);
-    std::string piece = trim_white_space(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
+    std::string item = trim_white_space(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
                                                                                              : comma - start));
-    if (!piece.empty()) out.push_back(std::move(piece));
+    if (!item.empty()) out.push_back(std::move(item));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
@@ -147,8 +147,8 @@ std::vector<std::string> split_trimmed(std::string_view text) {
 std::string accept_suggestion(std::string_view field_text, std::string_view chosen, bool is_list,
                               const std::vector<std::string>& known_names) {
   if (!is_list) return std::string(chosen);
-  std::vector<std::string> pieces = split_trimmed(field_text);
-  std::string last = unicode_lower(pieces.back());
+  std::vector<std::string> items = split_trimmed(field_text);
+  std::string last = unicode_lower(items.back());
   bool known = false;
   for (const std::string& name : known_names) {
     if (unicode_lower(name) == last) {
@@ -156,9 +156,9 @@ std::string accept_suggestion(std::string_view field_text, std::string_view chos
       break;
     }
   }
-  if (!known) pieces.pop_back();
+  if (!known) items.pop_back();
   std::string out;
-  for (const std::string& p : pieces) {
+  for (const std::string& p : items) {
     if (p.empty()) continue;
     out += p;
     out += ", ";

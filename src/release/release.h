@@ -131,13 +131,13 @@ void set_track_role_field(Track& track, std::string_view role, std::string text)
 std::optional<std::string> common_role_value(const std::vector<const Track*>& tracks, std::string_view role);
 std::optional<std::string> common_role_value(const std::vector<Track>& tracks, std::string_view role);
 
-// Split at ",", each piece trimmed of Unicode white space (White_Space), empties dropped.
+// Split at ",", each item trimmed of Unicode white space (White_Space), empties dropped.
 std::vector<std::string> split_names(std::string_view text);
-// Split at ",", each piece trimmed with trim_owned; empty pieces kept (n commas give n + 1).
+// Split at ",", each item trimmed with trim_owned; empty items kept (n commas give n + 1).
 std::vector<std::string> split_trimmed(std::string_view text);
 
 // The field text after the user picks a suggested name. For a list field the last
-// piece (the name being typed) is replaced unless it is already a known name.
+// item (the name being typed) is replaced unless it is already a known name.
 std::string accept_suggestion(std::string_view field_text, std::string_view chosen, bool is_list,
                               const std::vector<std::string>& known_names);
 
