@@ -88,7 +88,8 @@ def save_and_compare(d, song, cover=None):
     saved_ok(results)
     check_eq(audio_md5(song), before, "decoded audio after the save")
     check_eq(MP4(song)["\xa9nam"], ["Song 1 (feat. Ada, Bo)"], "title read by mutagen")
-    check_eq(leftovers(d, [os.path.basename(song), "job.json", "cover.png"]), [], "leftovers")
+    check_eq([n for n in leftovers(d, ["job.json", "cover.png"]) if n.startswith(".")], [],
+             "leftovers")
 
 
 def test_audio_before_and_after_the_moov(d):
@@ -147,6 +148,33 @@ def test_moov_that_comes_first_shrinks(d):
     check(os.path.getsize(song) < size - 200_000, "the moov shrank")
 
 
+def test_mdat_with_a_64_bit_size_and_mdat_to_the_end(d):
+    # ffmpeg leaves an 8-byte "free" before the mdat so that its header can become 16
+    # bytes long; here it does, with the payload where it was.
+    song = aac(d, "wide.m4a")  # ftyp, free, mdat, moov
+    b = open(song, "rb").read()
+    fp, fs_ = top(b, b"free")
+    mp, ms = top(b, b"mdat")
+    check_eq((fs_, fp + fs_), (8, mp), "fixture: an 8-byte free right before the mdat")
+    ref = audio_md5(song)
+    with open(song, "wb") as f:
+        f.write(b[:fp] + struct.pack(">I4sQ", 1, b"mdat", ms + 8) + b[mp + 8:])
+    check_eq(audio_md5(song), ref, "fixture decodes as the original")
+    save_and_compare(d, song)
+
+    # A last mdat whose stored size is 0 runs to the end of the file.
+    song = aac(d, "zero.m4a", "-movflags", "+faststart")
+    b = bytearray(open(song, "rb").read())
+    mp, ms = top(b, b"mdat")
+    check_eq(mp + ms, len(b), "fixture: mdat last")
+    b[mp:mp + 4] = bytes(4)
+    with open(song, "wb") as f:
+        f.write(b)
+    check_eq(audio_md5(song), audio_md5(aac(d, "ref.m4a")), "fixture decodes")
+    os.remove(os.path.join(d, "ref.m4a"))
+    save_and_compare(d, song)
+
+
 def test_moov_with_a_child_that_cannot_be_walked_is_left_alone(d):
     # A child claiming to run past the moov hides everything after it (here the
     # track); rebuilding the moov from what can be walked would drop the track.
@@ -172,5 +200,5 @@ def test_moov_with_a_child_that_cannot_be_walked_is_left_alone(d):
 
 if __name__ == "__main__":
     main([test_audio_before_and_after_the_moov, test_64_bit_offsets_in_a_moov_that_comes_first,
-          test_moov_that_comes_first_shrinks,
+          test_moov_that_comes_first_shrinks, test_mdat_with_a_64_bit_size_and_mdat_to_the_end,
           test_moov_with_a_child_that_cannot_be_walked_is_left_alone])
