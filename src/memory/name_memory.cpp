@@ -16,12 +16,6 @@ constexpr std::array<const char*, 4> people_keys = {"artists", "writers", "produ
 // Deeper documents are not ours; writing them back would recurse without bound.
 constexpr int max_depth = 256;
 
-json defaults() {
-  json past = json::object();
-  for (const char* key : past_keys) past[key] = json::array();
-  return json{{"me", ""}, {"people", json::array()}, {"past", std::move(past)}};
-}
-
 std::vector<std::string> strings_of(const json* value) {
   std::vector<std::string> out;
   if (!value || !value->is_array()) return out;
@@ -50,7 +44,15 @@ bool is_people_key(std::string_view key) {
   return false;
 }
 
+json defaults() { return default_memory_doc(); }
+
 }  // namespace
+
+nlohmann::json default_memory_doc() {
+  json past = json::object();
+  for (const char* key : past_keys) past[key] = json::array();
+  return json{{"me", ""}, {"people", json::array()}, {"past", std::move(past)}};
+}
 
 bool same_name(std::string_view a, std::string_view b) { return unicode_lower(a) == unicode_lower(b); }
 

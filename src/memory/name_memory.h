@@ -16,8 +16,11 @@
 
 namespace zavrin {
 
+// The document with nothing remembered: "me" empty, "people" empty, six empty "past" lists.
+nlohmann::json default_memory_doc();
+
 struct NameMemory {
-  nlohmann::json doc = nlohmann::json::object();
+  nlohmann::json doc = default_memory_doc();
 };
 
 // The most names one "past" list keeps.

@@ -31,6 +31,10 @@ TEST(NameMemory, DefaultsForMissingOrBrokenFiles) {
   }
 }
 
+TEST(NameMemory, AFreshDocumentIsTheDefaults) {
+  EXPECT_EQ(NameMemory{}.doc, parse_memory(std::nullopt).doc);
+}
+
 TEST(NameMemory, LoadingFeedsPeopleFromThePastLists) {
   NameMemory m = parse_memory(R"({"past":{"artists":["Ann","ann","Bob"]},"people":["ANN"]})");
   EXPECT_EQ(people_names(m), (Names{"ANN", "Bob"}));
