@@ -108,6 +108,9 @@ class Window {
   // those rectangles on screen. Rectangles are cut to the frame and the window.
   Status<> present(const std::uint32_t* frame, std::uint32_t frame_width, std::uint32_t frame_height,
                  std::size_t stride, std::span<const PixelRect> rects);
+  // True once after the window system lost the window's pixels (shown, exposed):
+  // the next present must send the whole frame, changed or not.
+  bool take_damage();
   // How many rectangles and pixels the presents so far have sent (for tests).
   std::uint64_t presented_rect_count() const;
   std::uint64_t presented_pixel_count() const;

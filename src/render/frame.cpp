@@ -104,13 +104,20 @@ void render_frame(App& app) {
     stats.full = u.full;
     stats.rects = static_cast<std::uint32_t>(u.rects.size());
     for (const DirtyRect& d : u.rects) stats.pixels += std::uint64_t{d.w} * d.h;
-    if (!u.rects.empty()) {
-      if (std::this_thread::get_id() == app.window_thread) {
+    const bool on_window_thread = std::this_thread::get_id() == app.window_thread;
+    // After an expose the window's pixels are gone: send the whole (current) frame.
+    const bool damaged = on_window_thread && window.take_damage();
+    if (!u.rects.empty() || damaged) {
+      if (on_window_thread) {
         std::vector<PixelRect> rects;
-        rects.reserve(u.rects.size());
-        for (const DirtyRect& d : u.rects)
-          rects.push_back({static_cast<std::int32_t>(d.x), static_cast<std::int32_t>(d.y), static_cast<std::int32_t>(d.w),
-                           static_cast<std::int32_t>(d.h)});
+        if (damaged) {
+          rects.push_back({0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)});
+        } else {
+          rects.reserve(u.rects.size());
+          for (const DirtyRect& d : u.rects)
+            rects.push_back({static_cast<std::int32_t>(d.x), static_cast<std::int32_t>(d.y),
+                             static_cast<std::int32_t>(d.w), static_cast<std::int32_t>(d.h)});
+        }
         // Only the dirty rectangles travel to the window.
         const auto shown = window.present(r.pixels(), w, h, w, rects);
         if (!shown.ok()) note("render: " + shown.error());

@@ -179,6 +179,26 @@ TEST_F(RenderWindow, FrameDrawnOffTheWindowThreadIsRedrawnInFullNextTime) {
   expect_screen_matches_frame("after an unpresented frame");
 }
 
+TEST_F(RenderWindow, ExposedWindowGetsTheWholeFrameAgain) {
+  render_frame(app_);
+  // Unmapped and mapped again, the window's pixels are gone; nothing in the view
+  // changed, yet the next frame must send everything.
+  app_.window->hide();
+  pump_for(std::chrono::milliseconds(200));
+  app_.window->show();
+  pump_for(std::chrono::milliseconds(300));
+  const std::uint64_t sent = app_.window->presented_pixel_count();
+  render_frame(app_);
+  EXPECT_EQ(last_frame_stats().rects, 0u);
+  EXPECT_EQ(app_.window->presented_pixel_count() - sent,
+            std::uint64_t{app_.window->pixel_width()} * app_.window->pixel_height());
+  expect_screen_matches_frame("after an expose");
+  // And once only.
+  const std::uint64_t again = app_.window->presented_pixel_count();
+  render_frame(app_);
+  EXPECT_EQ(app_.window->presented_pixel_count(), again);
+}
+
 TEST_F(RenderWindow, NoWindowDrawsNothing) {
   App bare;
   bare.text_engine = init_text_engine();

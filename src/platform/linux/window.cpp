@@ -162,6 +162,7 @@ struct Window::Impl {
   PixelRect restored;      // committed restored placement
   PixelRect candidate;     // the latest normal-state geometry, committed on the next event
   bool have_candidate = false;
+  bool damaged = false;
   std::uint64_t rects_sent = 0, pixels_sent = 0;
 
   bool maximized() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0; }
@@ -180,6 +181,10 @@ struct Window::Impl {
     auto* self = static_cast<Impl*>(data);
     if (e->type != SDL_WINDOWEVENT || e->window.windowID != self->id) return 1;
     switch (e->window.event) {
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_EXPOSED:
+        self->damaged = true;
+        break;
       case SDL_WINDOWEVENT_MAXIMIZED:
       case SDL_WINDOWEVENT_MINIMIZED:
         self->have_candidate = false;
@@ -344,6 +349,12 @@ Status<> Window::present(const std::uint32_t* frame, std::uint32_t frame_width, 
   if (SDL_UpdateWindowSurfaceRects(impl_->window, sent.data(), static_cast<int>(sent.size())) != 0)
     return err(std::string("window update: ") + SDL_GetError());
   return Ok{};
+}
+
+bool Window::take_damage() {
+  const bool d = impl_->damaged;
+  impl_->damaged = false;
+  return d;
 }
 
 std::uint64_t Window::presented_rect_count() const { return impl_->rects_sent; }
