@@ -1,7 +1,8 @@
-// The patterns of the fixes in ICU syntax. Three rules keep them exact:
+// The patterns of the fixes in ICU syntax. These rules keep them exact:
 // - `$` would also match before a final line break, so the end is `\z`;
-// - ICU's `\s` misses U+0085 and `.` stops at more than a line feed, so Unicode space is
-//   `[\p{White_Space}]` and "any character but a line feed" is `[^\n]`;
+// - Unicode space is the White_Space property (it holds U+0085) written out as
+//   `[\p{White_Space}]` rather than left to an engine's `\s`, and since ICU's `.` stops
+//   at more than a line feed, "any character but a line feed" is `[^\n]`;
 // - ICU's case-insensitive mode folds whole strings (it would take "ﬁnal" for "final"),
 //   so case is ignored letter by letter with sets (`ci`), as simple case folding does;
 // - the word boundary before a leftover word is an ASCII one ("Cafémaster 2" ends in
