@@ -269,6 +269,34 @@ TEST(TextEngine, WrappingKeepsEveryGlyphOfRightToLeftAndMixedText) {
   EXPECT_EQ(lines.size(), 5u);  // a word a line at this width
 }
 
+TEST(TextEngine, OddTextsLayOutWithoutHarm) {
+  TextEngine te = init_text_engine();
+  install_fonts(te, FontCollection::with_system_fonts());
+  const std::string texts[] = {
+      std::string("bad \xFF\xFE utf-8 \xC3"),          // stray and truncated bytes
+      std::string("\xED\xA0\x80 surrogate"),            // an encoded surrogate
+      std::string("nul\0inside", 11),
+      "\t\x01\x1B control",
+      "\xCC\x81\xCC\x81\xCC\x81",                        // combining marks alone
+      "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB emoji", // a ZWJ sequence no font has
+      "\xF4\x8F\xBF\xBD private use",
+      "\xE2\x80\xA8\xE2\x80\xA9\r\r\n",                 // only line breaks
+      std::string(20000, 'x'),
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t.substr(0, 20));
+    LayoutRef l = text_layout(te, t, 16, -0.6f, true);
+    EXPECT_TRUE(std::isfinite(l->width));
+    EXPECT_GE(l->height, 0);
+    Scene scene;
+    draw_text(te, scene, t, 0, 0, 16, 0, false, Color{});
+    draw_wrapped_text(te, scene, t, 0, 0, 50, 16, 20, Color{});
+    EXPECT_TRUE(std::isfinite(wrapped_text_height(te, t, 50, 16, 20)));
+    const std::string shown = ellipsize(te, t, 16, 0, 60);
+    EXPECT_LE(shown.size(), t.size() + 3);
+  }
+}
+
 // The plain rule: the longest prefix (k from n − 1 down) whose candidate fits.
 std::string scan_shorten(TextEngine& te, const std::string& text, float size, bool tabular,
                          bool keep_space, double max) {
