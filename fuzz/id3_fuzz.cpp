@@ -1,9 +1,14 @@
-// Feeds each input to the ID3v2 frame parser and the TagSet builder, and to the
-// picture probes, without a file in between.
+// Feeds each input to the ID3v2 frame parser and the TagSet builder, to the picture
+// probes and to the MP3 frame search, without a file in between. The frame search
+// must give the same duration from a short prefix as from the whole window whenever
+// the prefix claims to decide.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 
 #include "tags/id3/read.h"
+#include "tags/mp3/duration.h"
 #include "tags/util/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,5 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)zavrin::picture_size(bytes);
   (void)zavrin::is_cmyk_jpeg(bytes);
+  const std::size_t window = std::min<std::size_t>(size, 65536);
+  const double whole = zavrin::mp3_duration(bytes.first(window), size);
+  for (std::size_t cut : {std::size_t{64}, std::size_t{600}, std::size_t{4096}}) {
+    if (cut >= window) break;
+    auto part = zavrin::mp3_duration_from_prefix(bytes.first(cut), size);
+    if (part && *part != whole) std::abort();
+  }
   return 0;
 }

@@ -104,6 +104,22 @@ TEST(Mp3Duration, FalseSyncIsSkipped) {
   EXPECT_NEAR(mp3_duration(data, data.size()), 42 * 1152.0 / 44100.0, 1e-9);
 }
 
+TEST(Mp3Duration, APrefixEndingWhereASuccessorWouldEndDoesNotDecide) {
+  // A lone header whose successor would end exactly at the prefix's end: the whole
+  // window shows there is no successor, so the frame there does not count.
+  ByteVec w{0xFF, 0xFB, 0x90, 0x44};
+  w.resize(417 + 4 + 100, 0x11);
+  append(w, frames(4, xing("Xing", 1, 99)));
+  const double whole = mp3_duration(w, w.size());
+  EXPECT_NEAR(whole, 99 * 1152.0 / 44100.0, 1e-9);
+  for (std::size_t cut = 400; cut < 540; ++cut) {
+    auto part = mp3_duration_from_prefix(std::span<const std::uint8_t>(w).first(cut), w.size());
+    if (part) {
+      EXPECT_EQ(*part, whole) << "cut " << cut;
+    }
+  }
+}
+
 TEST(Mp3Duration, APrefixDecidesOnlyWhatTheWholeWindowWould) {
   // Frames placed so that their start, their successor or their header block fall on
   // either side of a 4 KiB prefix; junk of several kinds before them.

@@ -65,9 +65,9 @@ std::optional<double> search(std::span<const std::uint8_t> w, std::uint64_t audi
     auto f = parse_mpeg_frame_header(w, i);
     if (!f) continue;
     const std::uint64_t next = i + f->frame_len;
-    // Near the end of the window a frame is taken without its successor; in a prefix
-    // that end is not the real one.
-    if (prefix_only && (next + 4 > n || i + 54 > n)) return std::nullopt;
+    // Where the successor's header would reach the end of the window the frame is
+    // taken without it; in a prefix that end is not the real one.
+    if (prefix_only && (next + 4 >= n || i + 54 > n)) return std::nullopt;
     if (!parse_mpeg_frame_header(w, next) && next + 4 < n) continue;
 
     const std::uint64_t side = f->mpeg1 ? (f->mono ? 17 : 32) : (f->mono ? 9 : 17);
