@@ -147,7 +147,8 @@ TEST(FindFeat, Clauses) {
       {"Song ft. Bob (x) y", true, "Bob (x) y", "Song", ""},
       {"Song\u0085feat.\u0085Bob", true, "Bob", "Song", ""},
       {"Song feat. Bob\nMore", false, "", "", ""},
-      {"Song feat. Bob\n", false, "", "", ""},  // the end is the very end, not before a final line break
+      {"Song feat. Bob\n", false, "", "", ""},
+      {"Song feat. Bob\u2028Cy", true, "Bob\u2028Cy", "Song", ""},  // only a line feed stops the names  // the end is the very end, not before a final line break
       {"Song featuringBob", false, "", "", ""},
       {"Song", false, "", "", ""},
       {"Café ☕ feat. Zoë (Live)", true, "Zoë", "Café ☕", " (Live)"},  // byte offsets

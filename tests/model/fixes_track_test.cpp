@@ -22,6 +22,10 @@ TEST(FixNewTrack, ExactFeatFormIsSplitAtOnce) {
   EXPECT_EQ(t.feat, "Bob");
   EXPECT_FALSE(t.fix);
 
+  Track line = fix_new_track(track_with("A\u2028B (feat. C)"), "Ann");
+  EXPECT_EQ(line.title, "A\u2028B");
+  EXPECT_EQ(line.feat, "C");
+
   Track u = fix_new_track(track_with(" Song (feat. Bob) ", "", "bob"), "Ann");
   EXPECT_EQ(u.title, "Song");
   EXPECT_EQ(u.feat, "Bob");  // the names from the title first, repeats ignoring case dropped
