@@ -1,6 +1,8 @@
 // Task dialogs through zenity: the command line and how its answer maps back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/dialogs.h"
 
 namespace zavrin {
@@ -73,6 +75,20 @@ TEST(Dialogs, DismissingTheReadyDialogMeansLaterEvenWithoutZenity) {
   EXPECT_EQ(show_task_dialog(d, runner), 1u);
   ASSERT_EQ(ran.size(), 1u);
   EXPECT_EQ(ran[0][0], "zenity");
+}
+
+}  // namespace
+}  // namespace zavrin
+
+namespace zavrin {
+namespace {
+
+// Shows the ready-to-install dialog for real. Run by dialogs_window_test.py, which
+// gives it a display and answers the dialog; skipped otherwise.
+TEST(DialogWindow, TheAnswerGivenOnScreen) {
+  const char* expect = std::getenv("ZAVRIN_DIALOG_EXPECT");
+  if (!expect || !std::getenv("DISPLAY")) GTEST_SKIP() << "run by dialogs_window_test.py";
+  EXPECT_EQ(show_task_dialog(ready()), static_cast<std::size_t>(std::atoi(expect)));
 }
 
 }  // namespace

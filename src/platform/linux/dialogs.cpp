@@ -20,6 +20,9 @@ std::string text_of(const TaskDialog& d) {
 }
 
 std::size_t message_box(const TaskDialog& d) {
+  // The message box needs the window library's video side, which the program has
+  // started by the time any dialog shows; start it here for callers that have not.
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return d.dismiss_index;
   std::vector<SDL_MessageBoxButtonData> buttons;
   for (std::size_t i = 0; i < d.buttons.size(); ++i) {
     SDL_MessageBoxButtonData b{};

@@ -1,0 +1,102 @@
+"""The ready-to-install dialog on a real X display: Escape and the window manager's
+close both answer "Later" (the dismiss button), Return takes the default button.
+The dialog is shown by the tests_app program; this script answers it."""
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+BUILD = os.environ.get("ZAVRIN_BUILD_DIR", "")
+TESTS_APP = os.path.join(BUILD, "tests", "tests_app")
+
+
+def start_private_display():
+    r, w = os.pipe()
+    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(w,))
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(r)
+    disp = ":" + number.decode().strip()
+    wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=disp),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.3)
+    return disp, [wm, x]
+
+
+def find_window(env, title, timeout=30.0):
+    """A viewable top-level window whose name matches (found through the window
+    tree: xdotool does not match every kind of name property)."""
+    pattern = re.compile(title)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True).stdout
+        for line in tree.splitlines():
+            m = re.match(r'\s*(0x[0-9a-f]+) "(.*)":', line)
+            if m and pattern.search(m.group(2)):
+                state = subprocess.run(["xwininfo", "-id", m.group(1)], env=env, capture_output=True, text=True).stdout
+                if "IsViewable" in state:
+                    return m.group(1)
+        time.sleep(0.1)
+    raise AssertionError(f"no window named {title!r}")
+
+
+class DialogWindow(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(TESTS_APP):
+            raise unittest.SkipTest("tests_app is not built")
+        if subprocess.call(["which", "zenity"], stdout=subprocess.DEVNULL) != 0:
+            raise unittest.SkipTest("zenity is not installed")
+        cls.display, cls.owned = start_private_display()
+
+    @classmethod
+    def tearDownClass(cls):
+        for p in cls.owned:
+            p.terminate()
+            p.wait()
+
+    def answer(self, keys, expect, without_zenity=False):
+        env = dict(os.environ, DISPLAY=self.display, ZAVRIN_DIALOG_EXPECT=str(expect),
+                   ASAN_OPTIONS="detect_leaks=0", HOME=os.environ.get("HOME", "/tmp"))
+        title = "^Zavrin$"
+        if without_zenity:
+            # No zenity on the path: the window library's own message box stands in.
+            env["PATH"] = "/nonexistent"
+            title = "is ready to install"
+        tool_env = dict(env, PATH=os.environ.get("PATH", "/usr/bin:/bin"))
+        shown = subprocess.Popen([TESTS_APP, "--gtest_filter=DialogWindow.*"], env=env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        wid = find_window(tool_env, title)
+        subprocess.run(["xdotool", "windowactivate", "--sync", wid], env=tool_env, timeout=10)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", keys], env=tool_env, timeout=10)
+        out, _ = shown.communicate(timeout=30)
+        self.assertEqual(shown.returncode, 0, out.decode(errors="replace"))
+        self.assertIn(b"[  PASSED  ] 1 test", out)
+
+    def test_escape_means_later(self):
+        self.answer("Escape", 1)
+
+    def test_closing_the_dialog_means_later(self):
+        self.answer("alt+F4", 1)
+
+    def test_return_takes_restart_now(self):
+        self.answer("Return", 0)
+
+    def test_without_zenity_escape_means_later(self):
+        self.answer("Escape", 1, without_zenity=True)
+
+    def test_without_zenity_closing_means_later(self):
+        self.answer("alt+F4", 1, without_zenity=True)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
