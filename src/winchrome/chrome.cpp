@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "view/caption.h"
 
@@ -165,8 +166,23 @@ void caption_release(ChromeWindow& chrome) { chrome.press_held = false; }
 
 void install_chrome(Window& window, ChromeState& state) {
   const double s = window.scale();
-  window.set_minimum_size(static_cast<std::int32_t>(std::lround(min_client_width * s)),
-                          static_cast<std::int32_t>(std::lround(min_client_height * s)));
+  std::int32_t min_w = static_cast<std::int32_t>(std::lround(min_client_width * s));
+  std::int32_t min_h = static_cast<std::int32_t>(std::lround(min_client_height * s));
+  // Never larger than the work area of the monitor the window is on, or the window
+  // could not fit on a small screen.
+  const PixelRect r = window.rect();
+  const std::int64_t cx = std::int64_t{r.x} + r.w / 2, cy = std::int64_t{r.y} + r.h / 2;
+  const std::vector<MonitorInfo> monitors = window.monitors();
+  const MonitorInfo* on = monitors.empty() ? nullptr : &monitors.front();
+  for (const MonitorInfo& m : monitors)
+    if (cx >= m.bounds.x && cx < std::int64_t{m.bounds.x} + m.bounds.w && cy >= m.bounds.y &&
+        cy < std::int64_t{m.bounds.y} + m.bounds.h)
+      on = &m;
+  if (on) {
+    min_w = std::min(min_w, std::max(on->work.w, 1));
+    min_h = std::min(min_h, std::max(on->work.h, 1));
+  }
+  window.set_minimum_size(min_w, min_h);
   window.set_resize_edge(static_cast<std::int32_t>(std::lround(resize_edge_width * s)));
   state.chrome_window.store(&window);
   state.was_maximized.store(window.is_maximized() ? 1 : 0);
