@@ -111,6 +111,15 @@ TEST(WriteFileAtomic, NeverWritesThroughALinkAtTheTemporaryName) {
   EXPECT_FALSE(std::filesystem::is_symlink(target));
 }
 
+TEST(WriteFileAtomic, FolderThatCannotBeMadeIsAnError) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "plain") << "a file where a folder should be";
+  auto done = write_file_atomic(dir.path() / "plain" / "Zavrin" / "state.json", "x");
+  ASSERT_FALSE(done.ok());
+  EXPECT_NE(done.error().code, 0);
+  EXPECT_EQ(read_text(dir.path() / "plain"), "a file where a folder should be");
+}
+
 TEST(WriteFileAtomic, UnwritableFolderIsAnError) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   test::TempDir dir;
