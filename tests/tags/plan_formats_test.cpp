@@ -172,8 +172,16 @@ TEST(PlanRiff, ContainerOver4GBIsRefused) {
   r.chunks = {RiffChunk{"fmt ", 12, 16, 24}, RiffChunk{"data", 36, 0xFFFFFFF0ull, 0xFFFFFFF8ull}};
   p.layout.variant = r;
   p.audio = {ByteRange{44, 0xFFFFFFF0ull}};
-  File none;
-  auto plan = plan_riff_aiff(p, TagSet{}, none, 0xFFFFFFF8ull + 36);
+  // The file behind it is sparse: its chunk headers are real, its audio takes no room.
+  TempDir dir;
+  Bytes head = riff("RIFF", "WAVE", {chunk("fmt ", wav_fmt(), true)}, true);
+  put(head, "data");
+  u32le(head, 0xFFFFFFF0u);
+  write_file(dir / "big.wav", head);
+  fs::resize_file(dir / "big.wav", 0xFFFFFFF8ull + 36);
+  auto f = open_for_read(dir / "big.wav");
+  ASSERT_TRUE(f.ok());
+  auto plan = plan_riff_aiff(p, TagSet{}, f->file, f->size);
   ASSERT_FALSE(plan.ok());
   EXPECT_EQ(plan.error(), "the tags would make this file bigger than 4 GB");
 }

@@ -54,6 +54,32 @@ std::vector<std::uint8_t> text_value(const std::string& text) {
 }
 
 
+// A kept chunk, copied with its header and pad byte; a missing pad byte is added. The
+// last chunk of a file that was cut short keeps what is there under a header that
+// says so: with its old header, the added pad byte (or whatever chunk follows it in
+// the new file) would be read as one more byte of its body.
+Status<std::string> append_kept_chunk(WritePlan& body, const RiffChunk& c, const File& file,
+                                      std::uint64_t file_size, bool le) {
+  if (add_u64(c.offset, 8 + c.size) == file_size) {
+    auto head = read_at(file, file_size, c.offset, 8);
+    if (!head.ok()) return err(head.error().message);
+    if (head->size() == 8) {
+      const std::uint64_t stored = le ? load_u32_le(head->data() + 4) : load_u32_be(head->data() + 4);
+      if (stored != c.size) {
+        std::vector<std::uint8_t> header(head->begin(), head->begin() + 4);
+        put_u32(header, c.size, le);
+        body.push_back(WritePiece::of_bytes(std::move(header)));
+        body.push_back(WritePiece::of_range(c.offset + 8, c.size));
+        if (c.size & 1) body.push_back(WritePiece::of_bytes({0}));
+        return Ok{};
+      }
+    }
+  }
+  body.push_back(WritePiece::of_range(c.offset, c.span));
+  if ((c.size & 1) && c.span == c.size + 8) body.push_back(WritePiece::of_bytes({0}));
+  return Ok{};
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> riff_chunk(std::string_view id, const std::vector<std::uint8_t>& body,
@@ -139,8 +165,8 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
       body.push_back(WritePiece::of_bytes(tag_chunk));
       tags_placed = true;
     }
-    body.push_back(WritePiece::of_range(c.offset, c.span));
-    if ((c.size & 1) && c.span == c.size + 8) body.push_back(WritePiece::of_bytes({0}));
+    auto kept = append_kept_chunk(body, c, file, file_size, le);
+    if (!kept.ok()) return err(kept.error());
     if (!wav && id == "SSND" && !tags_placed) {
       body.push_back(WritePiece::of_bytes(tag_chunk));
       tags_placed = true;

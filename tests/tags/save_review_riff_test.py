@@ -1,0 +1,125 @@
+"""WAV and AIFF layouts that real files have, saved and checked by ffmpeg's decoder:
+odd-sized audio with and without its pad byte, chunks after the audio, a tag that
+another tagger put after the audio, and files cut one byte short."""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from save_helpers import (audio_md5, base_job, check, check_eq, ffmpeg, main, save, sha256,
+                          leftovers)
+
+from mutagen.id3 import TIT2  # noqa: E402
+from mutagen.wave import WAVE  # noqa: E402
+from mutagen.aiff import AIFF  # noqa: E402
+
+TITLE = "Song 1 (feat. Ada, Bo)"
+
+
+def chunks(b, le):
+    out, p = [], 12
+    while p + 8 <= len(b):
+        size = struct.unpack("<I" if le else ">I", b[p + 4:p + 8])[0]
+        out.append((b[p:p + 4], p, size))
+        p += 8 + size + (size & 1)
+    return out
+
+
+def tone(path, codec, samples):
+    """A mono 8 kHz tone of exactly `samples` one-byte samples: odd sizes on demand."""
+    ffmpeg("-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=8000:duration={samples / 8000}",
+           "-c:a", codec, path)
+    return path
+
+
+def fix_riff_size(b):
+    return b[:4] + struct.pack("<I", len(b) - 8) + b[8:]
+
+
+def saves_with_the_same_audio(d, song, read_title):
+    before = audio_md5(song)
+    _, results = save(base_job([song]), d)
+    check_eq(len(results), 1, "one result")
+    check(results[0]["ok"], f"{os.path.basename(song)}: save failed: {results[0]}")
+    check_eq(audio_md5(song), before, f"{os.path.basename(song)}: decoded audio")
+    check_eq(read_title(song), TITLE, f"{os.path.basename(song)}: title read by mutagen")
+    check_eq([n for n in leftovers(d, ["job.json"]) if n.startswith(".")], [], "leftovers")
+    # A second save of the saved file changes nothing.
+    first = open(song, "rb").read()
+    _, results = save(base_job([song]), d)
+    check(results[0]["ok"], f"{os.path.basename(song)}: second save failed: {results[0]}")
+    check(open(song, "rb").read() == first, f"{os.path.basename(song)}: second save is stable")
+
+
+def wav_title(p):
+    return str(WAVE(p).tags["TIT2"])
+
+
+def aiff_title(p):
+    return str(AIFF(p).tags["TIT2"])
+
+
+def test_odd_audio_with_chunks_after_it(d):
+    song = tone(os.path.join(d, "odd.wav"), "pcm_u8", 101)
+    b = open(song, "rb").read()
+    check_eq(chunks(b, True)[-1][:1] + (chunks(b, True)[-1][2],), (b"data", 101), "fixture")
+    if len(b) % 2:
+        b += b"\0"
+    body = b"adtl" + b"labl" + struct.pack("<I", 9) + b"\1\0\0\0lab\0" + b"\0"
+    with_list = fix_riff_size(b + b"LIST" + struct.pack("<I", len(body)) + body)
+    with open(song, "wb") as f:
+        f.write(with_list)
+    saves_with_the_same_audio(d, song, wav_title)
+    ids = [c[0] for c in chunks(open(song, "rb").read(), True)]
+    check_eq(ids[-2:], [b"data", b"LIST"], "the list after the audio stays after it")
+
+    # The same file written without the audio's pad byte.
+    song = os.path.join(d, "nopad.wav")
+    data = [c for c in chunks(with_list, True) if c[0] == b"data"][0]
+    end = data[1] + 8 + data[2]
+    with open(song, "wb") as f:
+        f.write(fix_riff_size(with_list[:end] + with_list[end + 1:]))
+    saves_with_the_same_audio(d, song, wav_title)
+
+
+def test_tag_written_after_odd_audio_by_another_tagger(d):
+    song = tone(os.path.join(d, "mut.wav"), "pcm_u8", 101)
+    w = WAVE(song)
+    w.add_tags()
+    w.tags.add(TIT2(encoding=3, text="Old"))
+    w.save()
+    check_eq(chunks(open(song, "rb").read(), True)[-1][0], b"id3 ", "fixture: id3 last")
+    saves_with_the_same_audio(d, song, wav_title)
+    ids = [c[0] for c in chunks(open(song, "rb").read(), True)]
+    check_eq(ids.count(b"id3 "), 1, "one tag chunk")
+    check(ids.index(b"id3 ") < ids.index(b"data"), "the tag chunk comes before the audio")
+
+
+def test_files_cut_one_byte_short(d):
+    # The audio chunk claims one byte more than the file holds: the file reads with
+    # what is there, and a save keeps exactly that.
+    for name, codec, samples in [("even.wav", "pcm_u8", 104), ("odd.wav", "pcm_u8", 103),
+                                 ("even.aiff", "pcm_s8", 104), ("odd.aiff", "pcm_s8", 103)]:
+        song = tone(os.path.join(d, name), codec, samples)
+        b = open(song, "rb").read()
+        with open(song, "wb") as f:
+            f.write(b[:-1])
+        saves_with_the_same_audio(d, song, wav_title if name.endswith("wav") else aiff_title)
+
+
+def test_refused_files_are_left_as_they_were(d):
+    # Trailing bytes after the audio that are not a tag may be sound: refused.
+    song = tone(os.path.join(d, "tail.wav"), "pcm_u8", 100)
+    with open(song, "ab") as f:
+        f.write(b"\x01\x02\x03\x04\x05\x06\x07\x08\x09")
+    before = sha256(song)
+    _, results = save(base_job([song]), d)
+    check(not results[0]["ok"], "refused")
+    check_eq(results[0]["class"], 5, "class")
+    check_eq(sha256(song), before, "unchanged")
+    check_eq(leftovers(d, ["tail.wav", "job.json"]), [], "no temporary file")
+
+
+if __name__ == "__main__":
+    main([test_odd_audio_with_chunks_after_it, test_tag_written_after_odd_audio_by_another_tagger,
+          test_files_cut_one_byte_short, test_refused_files_are_left_as_they_were])
