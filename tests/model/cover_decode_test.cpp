@@ -95,6 +95,14 @@ TEST_F(CoverDecode, PngsMatchImageMagickExactly) {
        "CopyOpacity -composite -define png:color-type=4",
        "4"},
       {"grey2.png", "-size 7x3 gradient:black-white -depth 2 -define png:color-type=0 -define png:bit-depth=2", "0"},
+      {"grey16.png",
+       "-size 300x2 gradient:#101010-#f0f0f0 -colorspace Gray -define png:bit-depth=16 -define png:color-type=0", "0",
+       true},
+      {"grey_alpha16.png",
+       "-size 300x2 gradient:#101010-#f0f0f0 -colorspace Gray \\( -size 300x2 gradient:#ffffff-#303030 \\) -alpha off "
+       "-compose CopyOpacity -composite -define png:color-type=4 -define png:bit-depth=16",
+       "4", true},
+      {"rgb_trns.png", "-size 4x4 xc:red -fill blue -draw 'point 0,0' -transparent blue -define png:color-type=2", "2"},
       {"interlaced.png", "-size 17x13 gradient:#00ff00-#ff00ff -depth 8 -interlace PNG -define png:color-type=2", "2"},
   };
   for (const PngCase& c : cases) {
