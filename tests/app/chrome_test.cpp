@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "chrome_private_display.h"
 #include "view/caption.h"
 #include "winchrome/chrome.h"
 
@@ -155,15 +156,21 @@ TEST(ChromeClicks, DoubleClickBookkeeping) {
   }
 }
 
-// With a display: the window-facing half.
+// On a private X server: the window-facing half.
 class ChromeWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    display_ = std::make_unique<testing_display::PrivateDisplay>();
+    if (!display_->available()) GTEST_SKIP() << "no X display";
     auto w = Window::create(WindowOptions{"Zavrin", 1200, 760, 0, 0});
     ASSERT_TRUE(w.ok()) << w.error();
     window_ = std::move(w.value());
   }
+  void TearDown() override {
+    window_.reset();
+    display_.reset();
+  }
+  std::unique_ptr<testing_display::PrivateDisplay> display_;
   std::unique_ptr<Window> window_;
 };
 

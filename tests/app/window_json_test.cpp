@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "chrome_private_display.h"
 #include "winchrome/window_json.h"
 
 namespace zavrin {
@@ -149,9 +150,10 @@ TEST(WindowPlacementChoice, MonitorsChecked) {
   EXPECT_TRUE(choose_placement(max, one).maximized);
 }
 
-// With a display and a window manager: save what a real window reports.
+// On a private X server with a window manager: save what a real window reports.
 TEST(WindowJsonWindow, SavesTheRestoredPlacement) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  testing_display::PrivateDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no X display";
   TempDir dir;
   auto created = Window::create(WindowOptions{"Zavrin", 900, 650, 0, 0});
   ASSERT_TRUE(created.ok()) << created.error();

@@ -23,7 +23,9 @@ namespace zavrin::testing_display {
 class PrivateDisplay {
  public:
   PrivateDisplay() {
-    for (int n = 160; n < 260 && x_pid_ <= 0; ++n) {
+    // Numbers spread by process id, so tests started together rarely collide.
+    for (int k = 0; k < 100 && x_pid_ <= 0; ++k) {
+      const int n = 160 + (static_cast<int>(::getpid()) + k) % 100;
       if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
           std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
         continue;
@@ -41,6 +43,14 @@ class PrivateDisplay {
         }
       }
       if (!up) continue;
+      // Another test may have taken the same number a moment earlier: then our
+      // server gives up and the socket is the other one's.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      int status = 0;
+      if (waitpid(x_pid_, &status, WNOHANG) == x_pid_) {
+        x_pid_ = 0;
+        continue;
+      }
       ::setenv("DISPLAY", disp.c_str(), 1);
       wm_pid_ = spawn({"openbox"});
       std::this_thread::sleep_for(std::chrono::milliseconds(600));
