@@ -47,6 +47,15 @@ void save_placement(const App& app) {
   if (app.window) (void)save_window_json(*app.window, app.app_data);
 }
 
+// A size change may be a change between maximised and restored, which the window
+// library does not always report on its own (a borderless window under some window
+// managers): compare with the state last seen, and keep the placement when it flipped.
+void note_size_change(App& app) {
+  if (!app.window) return;
+  const std::uint8_t maximized = app.window->is_maximized() ? 1 : 0;
+  if (chrome_state().was_maximized.exchange(maximized) != maximized) save_placement(app);
+}
+
 void apply_chrome(App& app, LoopState& loop, const ChromeReply& reply) {
   if (reply.redraw) request_redraw(app);
   if (reply.action == ChromeAction::Close) {
@@ -164,10 +173,10 @@ void scroll_by_wheel(App& app, double delta) {
 
 void on_window_event(App& app, LoopState& loop, const LoopEvent& e) {
   switch (e.kind) {
-    case LoopEvent::Resized:
     case LoopEvent::Exposed: request_redraw(app); break;
+    case LoopEvent::Resized:
     case LoopEvent::MaximizedChanged:
-      save_placement(app);
+      note_size_change(app);
       request_redraw(app);
       break;
     case LoopEvent::FocusChanged:

@@ -381,6 +381,46 @@ class ShellProcess(unittest.TestCase):
                 self.assertNotIn(" ", text)
                 self.assertFalse(os.path.exists(os.path.join(self.appdata, "Zavrin", "Diagnostics", "running.json")))
 
+    def read_window_json(self):
+        try:
+            with open(os.path.join(self.appdata, "Zavrin", "window.json")) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def wait_maximized(self, want):
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            data = self.read_window_json()
+            if data and data["maximized"] == want:
+                return data
+            time.sleep(0.05)
+        self.fail(f"window.json never said maximized={want}: {self.read_window_json()}")
+
+    def geometry(self, wid):
+        geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=self.env,
+                             capture_output=True, text=True).stdout
+        return {k: int(v) for k, v in (l.split("=") for l in geo.split()) if k != "SCREEN"}
+
+    def test_a_double_click_on_the_caption_maximises_and_the_next_start_remembers(self):
+        first = self.start()
+        wid = self.wait_ready(first)
+        double_click = ["mousemove", "--window", wid, "600", "30", "click", "--repeat", "2", "--delay", "80", "1"]
+        subprocess.run(["xdotool", *double_click], env=self.env)
+        data = self.wait_maximized(True)
+        self.assertEqual((data["width"], data["height"]), (1280, 800), "the restored size was not kept")
+        self.assertEqual(self.geometry(wid)["WIDTH"], 1920)
+        os.kill(first.proc.pid, signal.SIGTERM)
+        self.assertEqual(first.proc.wait(timeout=10), 0)
+        again = self.start()
+        wid = self.wait_ready(again)
+        time.sleep(0.3)
+        self.assertEqual(self.geometry(wid)["WIDTH"], 1920, "the next start did not open maximised")
+        subprocess.run(["xdotool", *double_click[:2], wid, *double_click[3:]], env=self.env)
+        self.wait_maximized(False)
+        time.sleep(0.3)
+        self.assertEqual(self.geometry(wid)["WIDTH"], 1280)
+
     def test_a_killed_run_is_reported_unclean_at_the_next_start(self):
         first = self.start()
         self.wait_ready(first)
