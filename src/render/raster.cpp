@@ -289,14 +289,22 @@ class Replayer {
     if (!c.image || c.image->width == 0 || c.image->height == 0 || !(c.sampler.alpha > 0)) return;
     const Affine t = device_ * c.transform;
     if (!invertible(t)) return;
-    const ResampledImage* img = resampled_image(c, t);
+    if (std::fabs(t.e) > 1e9 || std::fabs(t.f) > 1e9) return;
+    // The rendering depends on the fraction of the origin; whole pixels only place it,
+    // so a scrolled picture is not resampled again.
+    const double ox = std::floor(t.e), oy = std::floor(t.f);
+    Affine local = t;
+    local.e -= ox;
+    local.f -= oy;
+    const ResampledImage* img = resampled_image(c, local);
     if (!img || !img->surface) return;
     // A whole-pixel blit without filtering: the same pixels in every rectangle.
+    const double px = ox + img->x, py = oy + img->y;
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
-    cairo_set_source_surface(cr_, img->surface, img->x, img->y);
+    cairo_set_source_surface(cr_, img->surface, px, py);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr_, img->x, img->y, img->w, img->h);
+    cairo_rectangle(cr_, px, py, img->w, img->h);
     cairo_fill(cr_);
     cairo_restore(cr_);
   }

@@ -238,6 +238,20 @@ TEST(RenderPixels, ImagePaintsItsPixels) {
   EXPECT_EQ(out[12 * 16 + 2], 0xFF0000FFu);
 }
 
+TEST(RenderPixels, ScrolledImageKeepsItsPixels) {
+  // Moved by whole pixels, a scaled picture lands on exactly the same pixels, shifted.
+  auto draw_at = [](double x, double y) {
+    Scene s;
+    fill_rect(s, hex_color(0x141414), {0, 0, 200, 200});
+    push_image(s, SceneCommand::Image{testing_fixtures::checker_pixmap(), {}, {0, 0, 64, 64}, Affine{1.7, 0, 0, 1.7, x, y}});
+    return render_full(s, 200, 200, 1);
+  };
+  const auto a = draw_at(10.25, 20.5), b = draw_at(14.25, 27.5);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 150; ++x)
+      ASSERT_EQ(a[static_cast<std::size_t>(y) * 200 + x], b[static_cast<std::size_t>(y + 7) * 200 + x + 4]) << x << "," << y;
+}
+
 TEST(RenderPixels, DegenerateCommandsDrawNothingAndDoNotCrash) {
   Scene s;
   fill_rect(s, hex_color(0x101010), {0, 0, 32, 32});
