@@ -421,6 +421,22 @@ class ShellProcess(unittest.TestCase):
         time.sleep(0.3)
         self.assertEqual(self.geometry(wid)["WIDTH"], 1280)
 
+    def test_dragging_the_caption_moves_the_window(self):
+        first = self.start()
+        wid = self.wait_ready(first)
+        before = self.geometry(wid)
+        subprocess.run(["xdotool", "mousemove", "--window", wid, "600", "30", "mousedown", "1", "sleep", "0.1",
+                        "mousemove_relative", "5", "5", "sleep", "0.1", "mousemove_relative", "50", "30", "sleep", "0.1",
+                        "mousemove_relative", "50", "30", "sleep", "0.2", "mouseup", "1"], env=self.env)
+        time.sleep(0.5)
+        after = self.geometry(wid)
+        self.assertGreater(after["X"], before["X"] + 50)
+        self.assertGreater(after["Y"], before["Y"] + 30)
+        os.kill(first.proc.pid, signal.SIGTERM)
+        self.assertEqual(first.proc.wait(timeout=10), 0)
+        data = self.read_window_json()
+        self.assertEqual((data["x"], data["y"]), (after["X"], after["Y"]))
+
     def test_a_killed_run_is_reported_unclean_at_the_next_start(self):
         first = self.start()
         self.wait_ready(first)
