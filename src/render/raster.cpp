@@ -7,16 +7,12 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <tuple>
 #include <vector>
 
 #include "render/glyph_cache.h"
+#include "render/image_cache.h"
 #include "render/renderer.h"
 #include "render/shadow.h"
 
@@ -99,111 +95,8 @@ cairo_line_cap_t cap_of(LineCap c) {
   return CAIRO_LINE_CAP_ROUND;
 }
 
-cairo_extend_t extend_of(Extend e) {
-  switch (e) {
-    case Extend::None: return CAIRO_EXTEND_NONE;
-    case Extend::Pad: return CAIRO_EXTEND_PAD;
-    case Extend::Repeat: return CAIRO_EXTEND_REPEAT;
-    case Extend::Reflect: return CAIRO_EXTEND_REFLECT;
-  }
-  return CAIRO_EXTEND_PAD;
-}
-
-cairo_filter_t filter_of(ImageQuality q) {
-  switch (q) {
-    case ImageQuality::Low: return CAIRO_FILTER_NEAREST;
-    case ImageQuality::Medium: return CAIRO_FILTER_GOOD;
-    case ImageQuality::High: return CAIRO_FILTER_BEST;
-  }
-  return CAIRO_FILTER_GOOD;
-}
-
 void set_color(cairo_t* cr, const Color& c, bool opaque = false) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, opaque ? 1.0 : c.a);
-}
-
-// An image command drawn once at device resolution into a pixmap placed on whole
-// device pixels. Resampling depends on where the drawing surface starts (the image
-// filter steps in 16.16 fixed point from the surface origin), so drawing the picture
-// anew in each rectangle could give neighbouring rectangles slightly different
-// pixels; the kept rendering is only copied, and a cover is resampled once, not
-// every frame.
-struct ResampledImage {
-  cairo_surface_t* surface = nullptr;
-  int x = 0, y = 0, w = 0, h = 0;
-  ~ResampledImage() {
-    if (surface) cairo_surface_destroy(surface);
-  }
-};
-
-struct ImageKey {
-  std::uint64_t serial;
-  std::array<std::uint64_t, 10> numbers;  // transform, rectangle
-  std::uint32_t alpha;
-  std::uint8_t extend, quality;
-  auto tie() const { return std::tie(serial, numbers, alpha, extend, quality); }
-  bool operator<(const ImageKey& o) const { return tie() < o.tie(); }
-};
-
-const ResampledImage* resampled_image(const SceneCommand::Image& c, const Affine& t) {
-  thread_local std::map<ImageKey, std::unique_ptr<ResampledImage>> cache;
-  const ImageKey key{c.image->serial,
-                     {std::bit_cast<std::uint64_t>(t.a), std::bit_cast<std::uint64_t>(t.b), std::bit_cast<std::uint64_t>(t.c),
-                      std::bit_cast<std::uint64_t>(t.d), std::bit_cast<std::uint64_t>(t.e), std::bit_cast<std::uint64_t>(t.f),
-                      std::bit_cast<std::uint64_t>(c.rect.x0), std::bit_cast<std::uint64_t>(c.rect.y0),
-                      std::bit_cast<std::uint64_t>(c.rect.x1), std::bit_cast<std::uint64_t>(c.rect.y1)},
-                     std::bit_cast<std::uint32_t>(c.sampler.alpha),
-                     static_cast<std::uint8_t>(c.sampler.x_extend),
-                     static_cast<std::uint8_t>(c.sampler.quality)};
-  if (auto it = cache.find(key); it != cache.end()) return it->second.get();
-  if (cache.size() >= 16) cache.clear();
-  auto out = std::make_unique<ResampledImage>();
-  // The device box of the rectangle, whole pixels, one pixel of margin for the edges.
-  const Point p[4] = {t.apply({c.rect.x0, c.rect.y0}), t.apply({c.rect.x1, c.rect.y0}), t.apply({c.rect.x1, c.rect.y1}),
-                      t.apply({c.rect.x0, c.rect.y1})};
-  double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-  for (const Point& q : p) {
-    x0 = std::min(x0, q.x);
-    x1 = std::max(x1, q.x);
-    y0 = std::min(y0, q.y);
-    y1 = std::max(y1, q.y);
-  }
-  x0 = std::floor(x0) - 1;
-  y0 = std::floor(y0) - 1;
-  x1 = std::ceil(x1) + 1;
-  y1 = std::ceil(y1) + 1;
-  if (!(x1 - x0 > 0 && y1 - y0 > 0) || x1 - x0 > 16384 || y1 - y0 > 16384 || std::fabs(x0) > 1e7 || std::fabs(y0) > 1e7) {
-    return cache.emplace(key, std::move(out)).first->second.get();
-  }
-  out->x = static_cast<int>(x0);
-  out->y = static_cast<int>(y0);
-  out->w = static_cast<int>(x1 - x0);
-  out->h = static_cast<int>(y1 - y0);
-  out->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out->w, out->h);
-  cairo_surface_t* src = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(c.image->pixels.data())), CAIRO_FORMAT_ARGB32,
-      static_cast<int>(c.image->width), static_cast<int>(c.image->height), static_cast<int>(c.image->width * 4));
-  cairo_t* cr = cairo_create(out->surface);
-  cairo_matrix_t m;
-  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.e - x0, t.f - y0);
-  cairo_set_matrix(cr, &m);
-  cairo_pattern_t* pat = cairo_pattern_create_for_surface(src);
-  // One extend for both axes: Cairo has no separate vertical extend.
-  cairo_pattern_set_extend(pat, extend_of(c.sampler.x_extend));
-  cairo_pattern_set_filter(pat, filter_of(c.sampler.quality));
-  cairo_set_source(cr, pat);
-  cairo_rectangle(cr, c.rect.x0, c.rect.y0, c.rect.x1 - c.rect.x0, c.rect.y1 - c.rect.y0);
-  if (c.sampler.alpha < 1) {
-    cairo_clip(cr);
-    cairo_paint_with_alpha(cr, c.sampler.alpha);
-  } else {
-    cairo_fill(cr);
-  }
-  cairo_destroy(cr);
-  cairo_pattern_destroy(pat);
-  cairo_surface_destroy(src);
-  cairo_surface_flush(out->surface);
-  return cache.emplace(key, std::move(out)).first->second.get();
 }
 
 struct Layer {
@@ -285,29 +178,7 @@ class Replayer {
 
   void shadow(const SceneCommand::Shadow& c) { draw_shadow(c, device_, s_, cr_); }
 
-  void image(const SceneCommand::Image& c) {
-    if (!c.image || c.image->width == 0 || c.image->height == 0 || !(c.sampler.alpha > 0)) return;
-    const Affine t = device_ * c.transform;
-    if (!invertible(t)) return;
-    if (std::fabs(t.e) > 1e9 || std::fabs(t.f) > 1e9) return;
-    // The rendering depends on the fraction of the origin; whole pixels only place it,
-    // so a scrolled picture is not resampled again.
-    const double ox = std::floor(t.e), oy = std::floor(t.f);
-    Affine local = t;
-    local.e -= ox;
-    local.f -= oy;
-    const ResampledImage* img = resampled_image(c, local);
-    if (!img || !img->surface) return;
-    // A whole-pixel blit without filtering: the same pixels in every rectangle.
-    const double px = ox + img->x, py = oy + img->y;
-    cairo_save(cr_);
-    cairo_identity_matrix(cr_);
-    cairo_set_source_surface(cr_, img->surface, px, py);
-    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr_, px, py, img->w, img->h);
-    cairo_fill(cr_);
-    cairo_restore(cr_);
-  }
+  void image(const SceneCommand::Image& c) { draw_image(c, device_, cr_); }
 
   void unwind() {
     while (!layers_.empty()) pop();
