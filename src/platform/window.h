@@ -54,6 +54,8 @@ struct WindowOptions {
 // The scale factor from the X resources' Xft.dpi (dpi / 96; 1 when it is missing,
 // unreadable or below 97). Read once per process; needs a display connection.
 double display_scale();
+// The same, read from the X server now (not kept).
+double read_display_scale();
 
 // Parses the value of Xft.dpi out of a resource-manager text ("Xft.dpi:\t144\n...")
 // and turns it into a scale factor as display_scale does. Exposed for tests.

@@ -68,6 +68,18 @@ TEST(ChromeScale, FromXftDpi) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(scale_from_resources(c.resources), c.scale) << c.resources;
 }
 
+TEST(ChromeScale, ReadFromTheServersResources) {
+  testing_display::PrivateDisplay display;
+  // Only on a server of its own: the resources would change every other test's scale.
+  if (!display.own()) GTEST_SKIP() << "needs Xvfb";
+  if (std::system("command -v xrdb >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xrdb";
+  EXPECT_DOUBLE_EQ(read_display_scale(), 1.0);
+  ASSERT_EQ(std::system("echo 'Xft.dpi: 144' | xrdb -merge"), 0);
+  EXPECT_DOUBLE_EQ(read_display_scale(), 1.5);
+  ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -merge"), 0);
+  EXPECT_DOUBLE_EQ(read_display_scale(), 2.0);
+}
+
 bool have_xdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
 
 class ChromeWindowManager : public ::testing::Test {

@@ -65,6 +65,8 @@ class PrivateDisplay {
     }
   }
   bool available() const { return std::getenv("DISPLAY") != nullptr; }
+  // Whether the display is this process's own (safe to change its settings).
+  bool own() const { return x_pid_ > 0; }
 
  private:
   static pid_t spawn(std::initializer_list<const char*> args) {

@@ -118,17 +118,19 @@ double scale_from_resources(const std::string& resources) {
   return 1.0;
 }
 
+double read_display_scale() {
+  const XLib& x = xlib();
+  if (!x.ok()) return 1.0;
+  Display* d = x.open_display(nullptr);
+  if (!d) return 1.0;
+  const char* res = x.resource_manager_string(d);
+  const double s = res ? scale_from_resources(res) : 1.0;
+  x.close_display(d);
+  return s;
+}
+
 double display_scale() {
-  static const double scale = [] {
-    const XLib& x = xlib();
-    if (!x.ok()) return 1.0;
-    Display* d = x.open_display(nullptr);
-    if (!d) return 1.0;
-    const char* res = x.resource_manager_string(d);
-    const double s = res ? scale_from_resources(res) : 1.0;
-    x.close_display(d);
-    return s;
-  }();
+  static const double scale = read_display_scale();
   return scale;
 }
 
