@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/state.h"
+#include "diag/fatal.h"
 #include "diag/note.h"
 #include "platform/window.h"
 #include "render/renderer.h"
@@ -71,11 +72,8 @@ void render_frame(App& app) {
   Window& window = *app.window;
   std::uint32_t w = window.pixel_width(), h = window.pixel_height();
   const double s = window.scale();
-  if (!(s > 0) || !std::isnormal(s) || !std::isfinite(s)) {
-    // The window library promises a positive scale; anything else is a broken invariant.
-    note("fatal: the window's scale factor is not a positive number");
-    std::abort();
-  }
+  // The window library promises a positive scale; anything else is a broken invariant.
+  if (!(s > 0) || !std::isnormal(s) || !std::isfinite(s)) fatal("the window's scale factor is not a positive number");
 
   Scene scene;
   app.hit_regions = build_view(app, w / s, h / s, s, scene);
