@@ -67,6 +67,10 @@ void apply_chrome(App& app, LoopState& loop, const ChromeReply& reply) {
 }
 
 void cursor_moved(App& app, LoopState& loop, const LoopEvent& e) {
+  if (loop.moved_unsaved) {
+    loop.moved_unsaved = false;
+    save_placement(app);
+  }
   const double s = scale_of(app);
   app.pointer_x = e.x / s;
   app.pointer_y = e.y / s;
@@ -174,6 +178,7 @@ void scroll_by_wheel(App& app, double delta) {
 void on_window_event(App& app, LoopState& loop, const LoopEvent& e) {
   switch (e.kind) {
     case LoopEvent::Exposed: request_redraw(app); break;
+    case LoopEvent::Moved: loop.moved_unsaved = true; break;
     case LoopEvent::Resized:
     case LoopEvent::MaximizedChanged:
       note_size_change(app);

@@ -14,6 +14,10 @@ struct LoopState {
   LoopControl control;
   ChromeWindow chrome;
   bool resumed = false;
+  // The window moved since window.json was last written. X11 tells no end of a
+  // move; the pointer coming back into the window (the window manager has let go
+  // of it) counts as the end.
+  bool moved_unsaved = false;
   // Set once the window is up; the hand-over listener starts then.
   std::function<void()> on_window_ready;
 };

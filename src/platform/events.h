@@ -25,6 +25,7 @@ struct LoopEvent {
     CloseRequested,        // the window's close request
     Resized,               // the window's size changed
     MaximizedChanged,      // the window was maximised or restored
+    Moved,                 // the window's position changed
     FocusChanged,          // pressed: the window became active, else inactive
     Exposed,               // part of the window must be shown again
     DroppedFile,           // text: one dropped path

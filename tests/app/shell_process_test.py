@@ -432,10 +432,17 @@ class ShellProcess(unittest.TestCase):
         after = self.geometry(wid)
         self.assertGreater(after["X"], before["X"] + 50)
         self.assertGreater(after["Y"], before["Y"] + 30)
-        os.kill(first.proc.pid, signal.SIGTERM)
-        self.assertEqual(first.proc.wait(timeout=10), 0)
-        data = self.read_window_json()
+        # Once the pointer moves in the window again the move has ended: its end is
+        # kept at once, not only when the program closes.
+        subprocess.run(["xdotool", "mousemove_relative", "3", "3"], env=self.env)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            data = self.read_window_json()
+            if data and (data["x"], data["y"]) == (after["X"], after["Y"]):
+                break
+            time.sleep(0.05)
         self.assertEqual((data["x"], data["y"]), (after["X"], after["Y"]))
+        self.assertIsNone(first.proc.poll())
 
     def test_a_killed_run_is_reported_unclean_at_the_next_start(self):
         first = self.start()

@@ -69,6 +69,7 @@ LoopEvent translate(const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: out.kind = LoopEvent::CloseRequested; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: out.kind = LoopEvent::Resized; break;
+        case SDL_WINDOWEVENT_MOVED: out.kind = LoopEvent::Moved; break;
         case SDL_WINDOWEVENT_EXPOSED: out.kind = LoopEvent::Exposed; break;
         case SDL_WINDOWEVENT_LEAVE: out.kind = LoopEvent::CursorLeft; break;
         case SDL_WINDOWEVENT_MAXIMIZED:
