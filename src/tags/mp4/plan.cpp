@@ -332,7 +332,7 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
   bool moov_done = false;
   for (const auto& a : layout->atoms) {
     if (a.atom_type == "moov" && !moov_done && a.offset == layout->moov.offset) {
-      plan.push_back(WritePiece::of_bytes(new_moov));
+      plan.push_back(WritePiece::of_bytes(std::move(new_moov)));
       moov_done = true;
     } else {
       plan.push_back(WritePiece::of_range(a.offset, a.size));
