@@ -197,7 +197,18 @@ TEST(ScreensRender, WindowReferenceFrames) {
   }
   app->ui.screen = Screen::Empty;
   app->ui.focus.reset();
-  render(*app, 1280, 800, 1, "window_empty");
+  Frame rest = render(*app, 1280, 800, 1, "window_empty");
+  app->ui.hovered = Place::of(Place::ChooseFiles);
+  Frame hover = render(*app, 1280, 800, 1, "window_empty_hover");
+  // Hovering lights the target and the pill and changes nothing outside the zone.
+  for (uint32_t y = 0; y < rest.h; ++y)
+    for (uint32_t x = 0; x < rest.w; ++x) {
+      const bool in_zone = x >= 360 && x < 920 && y >= 242 && y < 242 + 264;
+      if (!in_zone) {
+        ASSERT_EQ(rest.px[y * rest.w + x], hover.px[y * rest.w + x]) << x << "," << y;
+      }
+    }
+  EXPECT_NE(rest.px, hover.px);
 }
 
 }  // namespace
