@@ -421,6 +421,24 @@ class ShellProcess(unittest.TestCase):
         time.sleep(0.3)
         self.assertEqual(self.geometry(wid)["WIDTH"], 1280)
 
+    def test_caption_buttons_act_only_when_pressed_and_released_on_the_same_one(self):
+        first = self.start()
+        wid = self.wait_ready(first)
+        w = self.geometry(wid)["WIDTH"]
+        minimize, maximize, close = str(w - 115), str(w - 69), str(w - 23)
+        # Down on minimise, up on close: neither acts.
+        subprocess.run(["xdotool", "mousemove", "--window", wid, minimize, "20", "mousedown", "1", "sleep", "0.1",
+                        "mousemove", "--window", wid, close, "20", "sleep", "0.1", "mouseup", "1"], env=self.env)
+        time.sleep(0.5)
+        self.assertIsNone(first.proc.poll(), "the close button acted on a press that began elsewhere")
+        state = subprocess.run(["xwininfo", "-id", wid], env=self.env, capture_output=True, text=True).stdout
+        self.assertIn("IsViewable", state, "the window was minimised")
+        # Down and up on maximise.
+        subprocess.run(["xdotool", "mousemove", "--window", wid, maximize, "20", "click", "1"], env=self.env)
+        self.wait_maximized(True)
+        time.sleep(0.3)
+        self.assertEqual(self.geometry(wid)["WIDTH"], 1920)
+
     def test_dragging_the_caption_moves_the_window(self):
         first = self.start()
         wid = self.wait_ready(first)
