@@ -297,6 +297,22 @@ TEST(TextEngine, OddTextsLayOutWithoutHarm) {
   }
 }
 
+TEST(TextEngine, DrawnRunsComposeWithTheScenesTransform) {
+  TextEngine te = init_text_engine();
+  Scene plain, lifted;
+  draw_text(te, plain, "Row", 10, 20, 16, 0, false, Color{});
+  lifted.transform = Affine::translate(5, 7) * Affine::scale(2, 2);
+  draw_text(te, lifted, "Row", 10, 20, 16, 0, false, Color{});
+  auto* a = plain.commands.at(0).get<SceneCommand::Glyphs>();
+  auto* b = lifted.commands.at(0).get<SceneCommand::Glyphs>();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(b->transform, lifted.transform * a->transform);
+  EXPECT_DOUBLE_EQ(a->transform.e, 10);
+  EXPECT_DOUBLE_EQ(a->outline_width, 0.35);
+  EXPECT_FLOAT_EQ(a->size, 16);
+  EXPECT_EQ(a->font->id, b->font->id);
+}
+
 // The plain rule: the longest prefix (k from n − 1 down) whose candidate fits.
 std::string scan_shorten(TextEngine& te, const std::string& text, float size, bool tabular,
                          bool keep_space, double max) {
