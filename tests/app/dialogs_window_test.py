@@ -3,6 +3,7 @@ close both answer "Later" (the dismiss button), Return takes the default button.
 The dialog is shown by the tests_app program; this script answers it."""
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -34,6 +35,10 @@ def start_private_display():
 def find_window(env, title, timeout=30.0):
     """A viewable top-level window whose name matches (found through the window
     tree: xdotool does not match every kind of name property)."""
+    if shutil.which("xwininfo") is None:
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
+                               env=env, capture_output=True, text=True, timeout=timeout)
+        return found.stdout.split()[-1]
     pattern = re.compile(title)
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -67,6 +72,8 @@ class DialogWindow(unittest.TestCase):
         env = dict(os.environ, DISPLAY=self.display, ZAVRIN_DIALOG_EXPECT=str(expect),
                    ASAN_OPTIONS="detect_leaks=0", HOME=os.environ.get("HOME", "/tmp"))
         title = "^Zavrin$"
+        if without_zenity and shutil.which("xwininfo") is None:
+            self.skipTest("finding the message box needs xwininfo (x11-utils)")
         if without_zenity:
             # No zenity on the path: the window library's own message box stands in.
             env["PATH"] = "/nonexistent"

@@ -431,8 +431,9 @@ class ShellProcess(unittest.TestCase):
                         "mousemove", "--window", wid, close, "20", "sleep", "0.1", "mouseup", "1"], env=self.env)
         time.sleep(0.5)
         self.assertIsNone(first.proc.poll(), "the close button acted on a press that began elsewhere")
-        state = subprocess.run(["xwininfo", "-id", wid], env=self.env, capture_output=True, text=True).stdout
-        self.assertIn("IsViewable", state, "the window was minimised")
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(first.proc.pid)], env=self.env,
+                               capture_output=True, text=True).stdout.split()
+        self.assertIn(wid, shown, "the window was minimised")
         # Down and up on maximise.
         subprocess.run(["xdotool", "mousemove", "--window", wid, maximize, "20", "click", "1"], env=self.env)
         self.wait_maximized(True)
