@@ -47,32 +47,60 @@ struct Walk {
   std::unordered_set<std::string> seen;
 };
 
-void walk(const std::vector<std::filesystem::path>& paths, int depth, Walk& w) {
-  for (const auto& path : paths) {
-    auto info = stat_path(path, /*follow_links=*/false);
-    if (!info) continue;
+// What a path is, by its own attributes (links not followed).
+enum class Kind { Link, Folder, Regular, Other };
+
+std::optional<Kind> kind_of(const std::filesystem::path& path) {
+  auto info = stat_path(path, /*follow_links=*/false);
+  if (!info) return std::nullopt;
+  return info->symlink ? Kind::Link : info->directory ? Kind::Folder : info->regular ? Kind::Regular : Kind::Other;
+}
+
+// A folder entry's kind from the listing itself where the file system gives it
+// (no extra call per file), else from its attributes.
+std::optional<Kind> kind_of(const std::filesystem::directory_entry& entry) {
+  std::error_code ec;
+  if (entry.is_symlink(ec)) return Kind::Link;
+  if (ec) return std::nullopt;
+  const bool folder = entry.is_directory(ec);
+  if (ec) return std::nullopt;
+  if (folder) return Kind::Folder;
+  const bool regular = entry.is_regular_file(ec);
+  if (ec) return std::nullopt;
+  return regular ? Kind::Regular : Kind::Other;
+}
+
+struct Candidate {
+  std::filesystem::path path;
+  std::optional<Kind> kind;  // none: the attributes could not be read
+};
+
+void walk(std::vector<Candidate>& candidates, int depth, Walk& w) {
+  for (auto& c : candidates) {
+    const std::filesystem::path& path = c.path;
+    if (!c.kind) continue;
     if (hidden_name(path)) continue;  // files and folders alike
-    if (info->symlink) continue;
-    if (info->directory) {
+    if (*c.kind == Kind::Link) continue;
+    if (*c.kind == Kind::Folder) {
       if (depth > 1) continue;
-      std::vector<std::pair<std::string, std::filesystem::path>> entries;
+      std::vector<std::pair<std::string, Candidate>> entries;
       std::error_code ec;
       std::filesystem::directory_iterator it(path, ec), end;
       // The listing stops quietly at the first error.
       while (!ec && it != end) {
-        entries.emplace_back(name_text(it->path()), it->path());
+        entries.emplace_back(name_text(it->path()), Candidate{it->path(), kind_of(*it)});
         it.increment(ec);
       }
       std::stable_sort(entries.begin(), entries.end(),
                        [](const auto& a, const auto& b) { return natural_cmp(a.first, b.first) < 0; });
-      std::vector<std::filesystem::path> children;
+      std::vector<Candidate> children;
       children.reserve(entries.size());
       for (auto& e : entries) children.push_back(std::move(e.second));
       walk(children, depth + 1, w);
       continue;
     }
     // Only regular files are songs: a FIFO or device named like one would block.
-    if (!info->regular) continue;
+    if (*c.kind != Kind::Regular) continue;
     if (!format_of_path(path)) continue;
     if (!w.seen.insert(component_key(path)).second) continue;
     w.found.push_back(path);
@@ -116,7 +144,10 @@ void collect_audio_files(const std::vector<std::filesystem::path>& paths, int de
                          std::vector<std::filesystem::path>& found) {
   Walk w{found, {}};
   for (const auto& p : found) w.seen.insert(component_key(p));
-  walk(paths, depth, w);
+  std::vector<Candidate> candidates;
+  candidates.reserve(paths.size());
+  for (const auto& p : paths) candidates.push_back(Candidate{p, kind_of(p)});
+  walk(candidates, depth, w);
 }
 
 namespace {
