@@ -40,15 +40,15 @@ std::string decode_utf16(std::span<const std::uint8_t> b, bool big_endian) {
   return out;
 }
 
-// Splits at U+0000, trims every piece and drops empty ones.
+// Splits at U+0000, trims every value and drops empty ones.
 std::vector<std::string> split_values(const std::string& text) {
   std::vector<std::string> values;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\0', start);
     if (end == std::string::npos) end = text.size();
-    std::string piece = trim_owned(std::string_view(text).substr(start, end - start));
-    if (!piece.empty()) values.push_back(std::move(piece));
+    std::string value = trim_owned(std::string_view(text).substr(start, end - start));
+    if (!value.empty()) values.push_back(std::move(value));
     start = end + 1;
   }
   return values;

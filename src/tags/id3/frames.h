@@ -30,7 +30,7 @@ std::vector<std::string> id3_text_values(std::span<const std::uint8_t> body);
 // The values of the first frame with `id`, joined with ", "; empty when none.
 std::string id3_text_value(const std::vector<Id3Frame>& frames, std::string_view id);
 
-// A TXXX body as (trimmed description, value pieces joined with ", ").
+// A TXXX body as (trimmed description, its values joined with ", ").
 std::pair<std::string, std::string> decode_txxx(std::span<const std::uint8_t> body);
 
 // One picture of an APIC frame: reported MIME ("image/png" or "image/jpeg"), the
