@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -112,8 +113,13 @@ std::string tags_from_json(const json& j, TagSet& out) {
   });
   for_each_number(out, [&](const char* k, std::uint32_t& v) {
     if (!j.contains(k) || j[k].is_null()) return;
-    if (!j[k].is_number_unsigned() && !j[k].is_number_integer()) problem = std::string(k) + " must be a number";
-    else v = static_cast<std::uint32_t>(j[k].get<std::int64_t>());
+    if (!j[k].is_number_unsigned() && !j[k].is_number_integer()) {
+      problem = std::string(k) + " must be a number";
+    } else if (j[k].is_number_unsigned()) {
+      v = static_cast<std::uint32_t>(std::min<std::uint64_t>(j[k].get<std::uint64_t>(), 4294967295u));
+    } else {
+      v = j[k].get<std::int64_t>() < 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(j[k].get<std::int64_t>(), 4294967295));
+    }
   });
   if (j.contains("explicit") && !j["explicit"].is_null()) {
     if (!j["explicit"].is_boolean()) problem = "explicit must be a boolean";
