@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "id3_build.h"
 #include "tags/intake.h"
 
@@ -195,6 +197,19 @@ TEST_F(Intake, UnreadableFilesAreListedInOrderMet) {
   EXPECT_EQ(r.unreadable[0].message, "no audio in this MP3");
   EXPECT_EQ(r.unreadable[1].file_name, "3.wav");
   EXPECT_FALSE(r.unreadable[1].message.empty());
+}
+
+TEST_F(Intake, ModificationTimeBefore1970CountsAsZero) {
+  auto old = song("old/1.mp3");
+  auto recent = song("old/2.mp3");
+  using namespace std::chrono;
+  const auto epoch = std::filesystem::file_time_type::clock::from_sys(system_clock::time_point{});
+  std::filesystem::last_write_time(old, epoch - hours(24 * 365));
+  std::filesystem::last_write_time(recent, epoch + seconds(1) + milliseconds(250));
+  auto r = read({dir.path() / "old"});
+  ASSERT_EQ(r.tracks.size(), 2u);
+  EXPECT_EQ(r.tracks[0].modified_ms, 0.0);
+  EXPECT_DOUBLE_EQ(r.tracks[1].modified_ms, 1250.0);
 }
 
 TEST_F(Intake, NothingFound) {
