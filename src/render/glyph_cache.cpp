@@ -77,6 +77,80 @@ bool finite_affine(const Affine& t) {
          std::isfinite(t.f);
 }
 
+// One glyph's coverage at a quarter-pixel offset, shared by every run that uses the
+// glyph at that size: a new run costs copies of glyphs already drawn, and only new
+// glyphs are outlined and stroked.
+struct GlyphMask {
+  cairo_surface_t* surface = nullptr;
+  int x = 0, y = 0;  // where the mask's corner lies from the glyph's whole-pixel origin
+  ~GlyphMask() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+class GlyphMasks {
+ public:
+  const GlyphMask* get(const SceneCommand::Glyphs& run, double scale, std::uint32_t id, int qx, int qy,
+                       cairo_font_face_t* face) {
+    std::string key;
+    put(key, run.font->id);
+    put(key, run.face_index);
+    put(key, run.size);
+    put(key, run.outline_width);
+    put(key, scale);
+    put(key, id);
+    put(key, static_cast<std::int8_t>(qx));
+    put(key, static_cast<std::int8_t>(qy));
+    if (auto it = masks_.find(key); it != masks_.end()) return it->second.get();
+    if (masks_.size() >= 8192) masks_.clear();
+    ++renders_;
+    auto g = std::make_unique<GlyphMask>();
+    const double px = scale * run.size;  // the glyph's size in device pixels
+    const double margin = std::ceil(run.outline_width * scale) + 2;
+    const int side = static_cast<int>(std::ceil(px * 2.5 + 2 * margin));
+    if (side > 0 && side < 4096) {
+      g->x = static_cast<int>(-std::ceil(px) - margin);
+      g->y = static_cast<int>(-std::ceil(1.5 * px) - margin);
+      g->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, side, side);
+      cairo_t* cr = cairo_create(g->surface);
+      cairo_matrix_t mm;
+      cairo_matrix_init(&mm, scale, 0, 0, scale, -g->x + qx / 4.0, -g->y + qy / 4.0);
+      cairo_set_matrix(cr, &mm);
+      cairo_set_font_face(cr, face);
+      cairo_set_font_size(cr, run.size);
+      cairo_set_font_options(cr, font_options());
+      const cairo_glyph_t one{id, 0, 0};
+      cairo_new_path(cr);
+      cairo_glyph_path(cr, &one, 1);
+      cairo_set_source_rgba(cr, 0, 0, 0, 1);
+      if (run.outline_width > 0 && std::isfinite(run.outline_width)) {
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, run.outline_width);
+        cairo_set_miter_limit(cr, 4);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
+      cairo_destroy(cr);
+      cairo_surface_flush(g->surface);
+    }
+    return masks_.emplace(std::move(key), std::move(g)).first->second.get();
+  }
+  void clear() { masks_.clear(); }
+  std::uint64_t renders() const { return renders_; }
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<GlyphMask>> masks_;
+  std::uint64_t renders_ = 0;
+};
+
+GlyphMasks& glyph_masks() {
+  thread_local GlyphMasks g;
+  return g;
+}
+
 std::unique_ptr<RunMask> render_mask(const SceneCommand::Glyphs& run, const Affine& m, cairo_font_face_t* face) {
   auto mask = std::make_unique<RunMask>();
   // The run's box (the same one its bounds and the translucent-text layer use).
@@ -120,6 +194,28 @@ std::unique_ptr<RunMask> render_mask(const SceneCommand::Glyphs& run, const Affi
   cairo_set_font_face(cr, face);
   cairo_set_font_size(cr, run.size);
   cairo_set_font_options(cr, font_options());
+  if (m.b == 0 && m.c == 0 && m.a == m.d && m.a > 0) {
+    // Upright text: put the run together from shared glyph masks.
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    const Point b0 = m.apply({box.x0, box.y0}), b1 = m.apply({box.x1, box.y1});
+    cairo_rectangle(cr, b0.x - x0, b0.y - y0, b1.x - b0.x, b1.y - b0.y);
+    cairo_clip(cr);
+    for (const Glyph& g : run.glyphs) {
+      const Point p = m.apply({g.x, g.y});
+      const double qx = std::round((p.x - x0) * 4), qy = std::round((p.y - y0) * 4);
+      if (!std::isfinite(qx) || !std::isfinite(qy)) continue;
+      const double ix = std::floor(qx / 4), iy = std::floor(qy / 4);
+      const GlyphMask* gm = glyph_masks().get(run, m.a, g.id, static_cast<int>(qx - ix * 4),
+                                              static_cast<int>(qy - iy * 4), face);
+      if (!gm || !gm->surface) continue;
+      cairo_set_source_surface(cr, gm->surface, ix + gm->x, iy + gm->y);
+      cairo_paint(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(mask->surface);
+    return mask;
+  }
   std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
   for (std::size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = {run.glyphs[i].id, run.glyphs[i].x, run.glyphs[i].y};
   cairo_new_path(cr);
@@ -143,8 +239,15 @@ std::unique_ptr<RunMask> render_mask(const SceneCommand::Glyphs& run, const Affi
 
 }  // namespace
 
-GlyphCacheStats glyph_cache_stats() { return cache().stats(); }
-void glyph_cache_clear() { cache().clear(); }
+GlyphCacheStats glyph_cache_stats() {
+  GlyphCacheStats st = cache().stats();
+  st.glyph_renders = glyph_masks().renders();
+  return st;
+}
+void glyph_cache_clear() {
+  cache().clear();
+  glyph_masks().clear();
+}
 
 void draw_glyph_run(const SceneCommand::Glyphs& run, const Affine& device, cairo_t* cr) {
   if (run.glyphs.empty() || !(run.size > 0) || !std::isfinite(run.size) || !(run.color.a > 0)) return;

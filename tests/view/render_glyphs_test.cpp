@@ -54,6 +54,32 @@ TEST(RenderGlyphs, WholePixelMovesReuseTheMaskAndShiftThePixels) {
   EXPECT_EQ(glyph_cache_stats().renders, n + 1);
 }
 
+TEST(RenderGlyphs, NewTextsReuseGlyphsAlreadyOutlined) {
+  glyph_cache_clear();
+  // At size 20 the fixture's advance is 11 px, so every glyph sits on whole pixels.
+  auto draw = [](const std::string& text, double x, double y, const Affine& t = Affine::identity()) {
+    Scene s;
+    fill_rect(s, hex_color(0x141414), {0, 0, 300, 100});
+    s.transform = t;
+    push_glyphs(s, text_run(text, x, y, 20, hex_color(0xE6E2DA)));
+    render_full(s, 300, 100, 1);
+  };
+  draw("Midnight Drive", 10, 20);
+  const std::uint64_t glyphs = glyph_cache_stats().glyph_renders;
+  const std::uint64_t runs = glyph_cache_stats().renders;
+  // Other words from the same letters: a new run, but no new outline.
+  draw("Dig", 40, 60);
+  EXPECT_EQ(glyph_cache_stats().renders, runs + 1);
+  EXPECT_EQ(glyph_cache_stats().glyph_renders, glyphs);
+  // A new letter is outlined once.
+  draw("Digz", 40, 60);
+  EXPECT_EQ(glyph_cache_stats().glyph_renders, glyphs + 1);
+  // A rotated run is outlined as a whole.
+  draw("Dig", 40, 30, Affine::rotate_degrees(10));
+  EXPECT_EQ(glyph_cache_stats().renders, runs + 3);
+  EXPECT_EQ(glyph_cache_stats().glyph_renders, glyphs + 1);
+}
+
 TEST(RenderGlyphs, OutlineThickensTheText) {
   auto ink = [](double outline) {
     Scene s;
