@@ -107,19 +107,63 @@ def test_files_cut_one_byte_short(d):
         saves_with_the_same_audio(d, song, wav_title if name.endswith("wav") else aiff_title)
 
 
+NO_USABLE_SIZE = ("this file\u2019s audio chunk has no usable size (it may still be recording, "
+                  "or be cut short)")
+
+
+def refused_unchanged(d, song, message=NO_USABLE_SIZE):
+    before = sha256(song)
+    _, results = save(base_job([song]), d)
+    check(not results[0]["ok"], f"{os.path.basename(song)}: refused")
+    check_eq((results[0]["class"], results[0]["message"]), (5, message), "class and message")
+    check_eq(sha256(song), before, "unchanged")
+    check_eq([n for n in leftovers(d, ["job.json"]) if n.startswith(".")], [], "no temporary file")
+
+
 def test_refused_files_are_left_as_they_were(d):
     # Trailing bytes after the audio that are not a tag may be sound: refused.
     song = tone(os.path.join(d, "tail.wav"), "pcm_u8", 100)
     with open(song, "ab") as f:
         f.write(b"\x01\x02\x03\x04\x05\x06\x07\x08\x09")
-    before = sha256(song)
-    _, results = save(base_job([song]), d)
-    check(not results[0]["ok"], "refused")
-    check_eq(results[0]["class"], 5, "class")
-    check_eq(sha256(song), before, "unchanged")
-    check_eq(leftovers(d, ["tail.wav", "job.json"]), [], "no temporary file")
+    refused_unchanged(d, song)
+
+
+def test_sound_left_outside_an_audio_chunk_that_stopped_growing(d):
+    # A recorder that stopped updating the audio chunk's size leaves the rest of the
+    # sound after it; where its first bytes happen to read as a small chunk, a save
+    # must still not drop what follows.
+    for name, le in [("rec.wav", True), ("rec.aiff", False)]:
+        song = os.path.join(d, name)
+        ffmpeg("-f", "lavfi", "-i", "sine=duration=1", song)
+        b = bytearray(open(song, "rb").read())
+        audio = [c for c in chunks(bytes(b), le) if c[0] in (b"data", b"SSND")][0]
+        declared = 1000
+        b[audio[1] + 4:audio[1] + 8] = struct.pack("<I" if le else ">I", declared)
+        at = audio[1] + 8 + declared
+        b[at:at + 8] = b"abcd" + struct.pack("<I" if le else ">I", 4)
+        b[at + 12:at + 16] = b"\x01\x02\x03\x04"
+        with open(song, "wb") as f:
+            f.write(b)
+        refused_unchanged(d, song)
+
+
+def test_tags_and_zeros_after_the_last_chunk_are_no_loss(d):
+    for name, tail in [("v1.wav", b"TAG" + b"t" * 125), ("zeros.wav", bytes(3)),
+                       ("id3.aiff", b"ID3\x03\x00\x00\x00\x00\x00\x00")]:
+        song = os.path.join(d, name)
+        ffmpeg("-f", "lavfi", "-i", "sine=duration=1", "-metadata", "title=Old", song)
+        if name == "zeros.wav":  # zeros after a tag chunk that follows the audio
+            w = WAVE(song)
+            w.add_tags()
+            w.tags.add(TIT2(encoding=3, text="Old"))
+            w.save()
+        with open(song, "ab") as f:
+            f.write(tail)
+        saves_with_the_same_audio(d, song, wav_title if name.endswith("wav") else aiff_title)
 
 
 if __name__ == "__main__":
     main([test_odd_audio_with_chunks_after_it, test_tag_written_after_odd_audio_by_another_tagger,
-          test_files_cut_one_byte_short, test_refused_files_are_left_as_they_were])
+          test_files_cut_one_byte_short, test_refused_files_are_left_as_they_were,
+          test_sound_left_outside_an_audio_chunk_that_stopped_growing,
+          test_tags_and_zeros_after_the_last_chunk_are_no_loss])

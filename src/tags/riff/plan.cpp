@@ -1,5 +1,6 @@
 #include "tags/riff/plan.h"
 
+#include <algorithm>
 
 #include "tags/id3/write.h"
 #include "tags/riff/chunks.h"
@@ -80,6 +81,26 @@ Status<std::string> append_kept_chunk(WritePlan& body, const RiffChunk& c, const
   return Ok{};
 }
 
+// Bytes after the last chunk that no chunk covers would not be written. A raw tag
+// some taggers append (ID3v2, or an ID3v1 block) or a few zero bytes are no loss;
+// anything else may be sound that an audio chunk whose size was never updated (a
+// recorder that stopped) leaves outside it, whatever chunk-like bytes follow it.
+Status<std::string> check_tail(const std::vector<RiffChunk>& chunks, const File& file,
+                               std::uint64_t file_size) {
+  if (chunks.empty()) return Ok{};
+  auto end = add_u64(chunks.back().offset, chunks.back().span);
+  if (!end || *end >= file_size) return Ok{};
+  auto tail = read_at(file, file_size, *end, 8);
+  if (!tail.ok()) return err(tail.error().message);
+  const auto& t = tail.value();
+  const bool tag = t.size() >= 3 && ((t[0] == 'I' && t[1] == 'D' && t[2] == '3') ||
+                                     (t[0] == 'T' && t[1] == 'A' && t[2] == 'G'));
+  const bool few_zeros =
+      file_size - *end < 8 && std::all_of(t.begin(), t.end(), [](std::uint8_t b) { return b == 0; });
+  if (tag || few_zeros) return Ok{};
+  return err(std::string(audio_chunk_size_message));
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> riff_chunk(std::string_view id, const std::vector<std::uint8_t>& body,
@@ -105,6 +126,9 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
   if (!layout) return err(std::string("this file is not laid out as a WAV or AIFF file"));
   const bool wav = song.format == "wav";
   const bool le = wav;
+
+  auto tail = check_tail(layout->chunks, file, file_size);
+  if (!tail.ok()) return err(tail.error());
 
   auto tag = build_id3v2_tag(wanted, layout->frames);
   if (!tag.ok()) return err(tag.error());
