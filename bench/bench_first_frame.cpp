@@ -102,11 +102,15 @@ Display& display() {
 struct Run {
   fs::path dir;
   Child child;
-  Run() {
+  explicit Run(bool remembered_name = false) {
     dir = fs::temp_directory_path() / ("zavrin-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "run");
     fs::permissions(dir / "run", fs::perms::owner_all);
+    if (remembered_name) {
+      fs::create_directories(dir / "appdata" / "Zavrin");
+      std::ofstream(dir / "appdata" / "Zavrin" / "state.json") << R"({"me":"Ann"})";
+    }
     child = spawn({program().string()},
                   {"APPDATA=" + (dir / "appdata").string(), "XDG_RUNTIME_DIR=" + (dir / "run").string(),
                    "HOME=" + dir.string(), "ZAVRIN_UPDATE_TEST_FEED=http://127.0.0.1:9/", "ASAN_OPTIONS=detect_leaks=0"},
@@ -155,14 +159,23 @@ std::uint64_t ui_thread_switches(pid_t pid) {
   return total;
 }
 
-// Over 3 s on the first screen: the caret's 2 blinks a second and nothing else.
+// Over 3 s on the first screen, where the caret blinks twice a second, and on the
+// drop zone (reached with Enter), where nothing is focused and nothing is scheduled.
 void BM_IdleWakeups(benchmark::State& state) {
   display();
+  const bool drop_zone = state.range(0) != 0;
   for (auto _ : state) {
-    Run run;
+    Run run(drop_zone);
     if (!run.first_frame_ms()) {
       state.SkipWithError("the program noted no first frame");
       break;
+    }
+    if (drop_zone) {
+      Child key = spawn({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(run.child.pid),
+                         "--name", "Zavrin", "windowactivate", "--sync", "key", "Return"},
+                        {}, false);
+      if (key.pid > 0) ::waitpid(key.pid, nullptr, 0);
+      key.pid = -1;
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::uint64_t before = ui_thread_switches(run.child.pid);
@@ -171,7 +184,7 @@ void BM_IdleWakeups(benchmark::State& state) {
     state.counters["ui_switches_per_s"] = static_cast<double>(after - before) / 3.0;
   }
 }
-BENCHMARK(BM_IdleWakeups)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_IdleWakeups)->ArgName("drop_zone")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
