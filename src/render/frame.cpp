@@ -20,7 +20,7 @@ namespace zavrin {
 
 namespace {
 
-FrameStats stats;
+thread_local FrameStats stats;
 
 // The renderer of each window, by window id; UI thread only.
 std::map<std::uint32_t, TileRenderer>& renderers() {
