@@ -472,6 +472,31 @@ class ShellProcess(unittest.TestCase):
         self.wait_ready(again)
         with open(os.path.join(self.appdata, "Zavrin", "Diagnostics", "pending.json")) as f:
             self.assertEqual(json.load(f)["kind"], "unclean")
+        # The killed copy left its socket behind; the new copy listens in its place.
+        second = subprocess.run([BIN, self.tmp], env=self.env, capture_output=True, timeout=10)
+        self.assertEqual(second.returncode, 0)
+        self.assertIn("second launch: handed 1 argument(s)", second.stderr.decode())
+
+    def test_a_start_while_the_running_copy_has_no_window_yet_waits_then_runs(self):
+        # Learn the lock's name from a first run, then hold it as a copy that is still
+        # starting would: locked, but nothing listening yet.
+        first = self.start()
+        self.wait_ready(first)
+        locks = [n for n in os.listdir(self.runtime) if n.endswith(".lock")]
+        self.assertEqual(len(locks), 1, os.listdir(self.runtime))
+        os.kill(first.proc.pid, signal.SIGTERM)
+        first.proc.wait(timeout=10)
+        import fcntl
+        with open(os.path.join(self.runtime, locks[0]), "a") as held:
+            fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            t0 = time.monotonic()
+            late = self.start(["/tmp"])
+            self.wait_ready(late)
+            waited = time.monotonic() - t0
+        self.assertGreater(waited, 4.5, "it did not look for the running copy's window for about 5 s")
+        self.assertLess(waited, 15)
+        self.assertIsNone(late.proc.poll())
+        self.assertFalse(late.has_line("second launch"))
 
     def test_files_dragged_over_the_drop_zone_light_it_up(self):
         self.remember_me()
