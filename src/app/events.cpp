@@ -64,8 +64,8 @@ std::size_t EventSender::pending() const {
   return channel_->queue.size();
 }
 
-std::function<bool(IntakeResult)> bind_release_read(EventSender sender, bool add) {
-  return [sender = std::move(sender), add](IntakeResult result) {
+IntakePoster bind_intake_poster(EventSender sender) {
+  return [sender = std::move(sender)](IntakeResult&& result, bool add) {
     return sender.send(UserEvent::ReleaseRead{std::move(result), add}).ok();
   };
 }

@@ -54,7 +54,7 @@ struct UserEvent {
 
 // Callbacks for the worker libraries, each posting through its own copy of `sender`
 // and returning false once the loop has ended (the payload is then released).
-std::function<bool(IntakeResult)> bind_release_read(EventSender sender, bool add);
+IntakePoster bind_intake_poster(EventSender sender);
 SaveSink bind_save_sink(EventSender sender, std::uint64_t save_id);
 std::function<bool(std::unique_ptr<FontCollection>)> bind_fonts_ready(EventSender sender);
 // The updater's wake-up: posts UpdateDialogs; a failed send is ignored.

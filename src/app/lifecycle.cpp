@@ -26,12 +26,6 @@ void drop_release_state(App& app) {
   app.release_serial += 1;
 }
 
-IntakePoster intake_poster(const EventSender& sender) {
-  return [sender](IntakeResult&& result, bool add) {
-    return sender.send(UserEvent::ReleaseRead{std::move(result), add}).ok();
-  };
-}
-
 void put_text(std::string& out, const std::string& s) {
   out += std::to_string(s.size());
   out += ':';
@@ -53,7 +47,7 @@ void load_release(App& app, std::vector<std::filesystem::path> paths) {
   app.ui.empty_folder = false;
   app.ui.busy = "Reading the files";
   app.read_started = clock_now();
-  start_worker("", [paths = std::move(paths), post = intake_poster(app.sender)]() mutable {
+  start_worker("", [paths = std::move(paths), post = bind_intake_poster(app.sender)]() mutable {
     read_release_thread(std::move(paths), post);
   });
   request_redraw(app);
@@ -62,7 +56,7 @@ void load_release(App& app, std::vector<std::filesystem::path> paths) {
 void add_tracks(App& app, std::vector<std::filesystem::path> paths) {
   if (!app.ui.release || paths.empty() || app.adding_tracks || app.ui.save_run.kind == SaveRun::Run) return;
   app.adding_tracks = true;
-  start_worker("", [paths = std::move(paths), post = intake_poster(app.sender)]() mutable {
+  start_worker("", [paths = std::move(paths), post = bind_intake_poster(app.sender)]() mutable {
     add_tracks_thread(std::move(paths), post);
   });
 }
