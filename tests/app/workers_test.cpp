@@ -1,0 +1,124 @@
+// The reader and save threads for real: songs on disk are read into a release,
+// saved, and saved again after an Undo, with the results coming back as events.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/lifecycle.h"
+#include "app/loop.h"
+#include "shell_fixture.h"
+#include "tags/intake.h"
+
+namespace zavrin::testing {
+namespace {
+
+using Workers = ShellTest;
+
+void put_le(std::ofstream& f, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A 16-bit mono PCM WAV of `samples` samples, without tags.
+void write_wav(const std::filesystem::path& p, std::uint32_t samples) {
+  std::ofstream f(p, std::ios::binary);
+  const std::uint32_t data = samples * 2;
+  f.write("RIFF", 4);
+  put_le(f, 36 + data, 4);
+  f.write("WAVEfmt ", 8);
+  put_le(f, 16, 4);
+  put_le(f, 1, 2);
+  put_le(f, 1, 2);
+  put_le(f, 8000, 4);
+  put_le(f, 16000, 4);
+  put_le(f, 2, 2);
+  put_le(f, 16, 2);
+  f.write("data", 4);
+  put_le(f, data, 4);
+  for (std::uint32_t i = 0; i < samples; ++i) put_le(f, (i * 37) & 0xFFFF, 2);
+}
+
+// Waits for the next event a worker posts and hands it to the handler.
+template <class T>
+void pump_until(ShellTest& t, App& a) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto e = a.sender.take()) {
+      const bool wanted = std::holds_alternative<T>(e->v);
+      t.deliver(std::move(*e));
+      if (wanted) return;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  FAIL() << "the worker never reported";
+}
+
+void run_for(ShellTest& t, App& a, std::uint64_t ms) {
+  LoopControl loop;
+  for (std::uint64_t i = 0; i < ms; i += 10) {
+    t.advance_ms(10);
+    about_to_wait(a, loop);
+  }
+}
+
+TEST_F(Workers, ReadSaveUndoAndSaveAgain) {
+  set_thread_starter_for_tests({});  // real threads
+  const auto dir = std::filesystem::temp_directory_path() / ("zavrin-workers-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "album");
+  write_wav(dir / "album" / "01 First.wav", 4000);
+  write_wav(dir / "album" / "02 Second.wav", 6000);
+  app().app_data = dir / "appdata";
+  app().ui.screen = Screen::Empty;
+  app().ui.focus.reset();
+
+  load_release(app(), {dir / "album"});
+  pump_until<UserEvent::ReleaseRead>(*this, app());
+  EXPECT_EQ(app().ui.busy, "Checking the store rules");
+  run_for(*this, app(), 510);
+  ASSERT_TRUE(app().ui.release.has_value());
+  ASSERT_EQ(app().ui.release->tracks.size(), 2u);
+  run_for(*this, app(), 3000);  // every fix revealed
+
+  Release& r = *app().ui.release;
+  r.artist = "Ann";
+  r.title = "Night Drive";
+  for (std::size_t i = 0; i < r.tracks.size(); ++i) {
+    r.tracks[i].title = "Song " + std::to_string(i + 1);
+    r.tracks[i].title_missing = false;
+  }
+  app().undo_release = clone_release(r);  // what an Undo would bring back
+  start_save(app(), false);
+  ASSERT_EQ(app().ui.save_run, SaveRun::run(0, 2));
+  pump_until<UserEvent::SaveFinished>(*this, app());
+  for (const auto& t : app().ui.release->tracks) {
+    EXPECT_EQ(t.save_error, "") << t.path;
+    EXPECT_EQ(t.file_size, std::filesystem::file_size(t.path)) << t.path;
+  }
+  run_for(*this, app(), 310);
+  EXPECT_EQ(app().ui.save_run, SaveRun::done());
+
+  IntakeResult back = read_release({dir / "album"});
+  ASSERT_EQ(back.tracks.size(), 2u);
+  EXPECT_EQ(back.tracks[0].title, "Song 1");
+  EXPECT_EQ(back.tracks[1].title, "Song 2");
+  EXPECT_EQ(back.album, "Night Drive");
+
+  // Undo brings back the copy taken before the save; saving it again must not find
+  // the songs "changed" just because the first save rewrote them.
+  std::swap(*app().ui.release, *app().undo_release);
+  app().ui.release->tracks[0].title = "Song One";
+  app().ui.save_run = SaveRun::none();
+  start_save(app(), false);
+  pump_until<UserEvent::SaveFinished>(*this, app());
+  for (const auto& t : app().ui.release->tracks) EXPECT_EQ(t.save_error, "") << t.path;
+  EXPECT_EQ(read_release({dir / "album"}).tracks[0].title, "Song One");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zavrin::testing
