@@ -199,6 +199,43 @@ TEST_F(RenderWindow, ExposedWindowGetsTheWholeFrameAgain) {
   EXPECT_EQ(app_.window->presented_pixel_count(), again);
 }
 
+// At 150 %: the X resources say 144 dpi before the window exists.
+TEST(RenderWindowScaled, DrawsAtTheServersScale) {
+  testing_display::PrivateDisplay display;
+  if (!display.own()) GTEST_SKIP() << "needs Xvfb";
+  if (std::system("command -v xrdb >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xrdb";
+  ASSERT_EQ(std::system("echo 'Xft.dpi: 144' | xrdb -merge"), 0);
+  // The scale is read once per process; another test may have read it first.
+  if (display_scale() != 1.5) GTEST_SKIP() << "scale already read in this process";
+  auto created = Window::create(WindowOptions{"Zavrin", 1500, 1050, 0, 0});
+  ASSERT_TRUE(created.ok()) << created.error();
+  App app;
+  app.text_engine = init_text_engine();
+  app.window = std::shared_ptr<Window>(std::move(created.value()));
+  app.window_thread = std::this_thread::get_id();
+  app.ui.first_name = app.ui.edit.text = "Ada";
+  app.ui.edit.caret = app.ui.edit.anchor = 3;
+  app.window->show();
+  pump_for(std::chrono::milliseconds(300));
+  render_frame(app);
+  EXPECT_TRUE(last_frame_stats().full);
+  app.ui.caret_shown = false;
+  render_frame(app);
+  EXPECT_FALSE(last_frame_stats().full);
+  pump_for(std::chrono::milliseconds(50));
+  const int w = static_cast<int>(app.window->pixel_width()), h = static_cast<int>(app.window->pixel_height());
+  XReader reader;
+  const std::vector<std::uint32_t> shown = reader.read(*app.window, w, h);
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(w) * h);
+  Scene scene;
+  build_view(app, w / 1.5, h / 1.5, 1.5, scene);
+  const std::vector<std::uint32_t> expected = render_full(scene, w, h, 1.5);
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) bad += shown[i] != (expected[i] & 0xFFFFFF);
+  EXPECT_EQ(bad, 0u);
+  app.window.reset();
+}
+
 TEST_F(RenderWindow, NoWindowDrawsNothing) {
   App bare;
   bare.text_engine = init_text_engine();
