@@ -44,9 +44,11 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
-  // Opens an existing file for reading.
+  // Opens an existing file for reading (without blocking on a FIFO: callers read
+  // only regular files through it).
   static Result<File, IoError> open_read(const std::filesystem::path& path);
-  // Opens an existing file for reading and writing (never creates it).
+  // Opens an existing file for reading (without blocking on a FIFO: callers read
+  // only regular files through it).and writing (never creates it).
   static Result<File, IoError> open_read_write(const std::filesystem::path& path);
   // Creates a file that must not exist yet (O_EXCL); a link in its place is refused.
   static Result<File, IoError> create_new(const std::filesystem::path& path, std::uint32_t mode = 0600);

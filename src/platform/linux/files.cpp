@@ -53,13 +53,9 @@ File::~File() {
 }
 
 Result<File, IoError> File::open_read(const std::filesystem::path& path) {
-  // O_NONBLOCK keeps a FIFO from blocking the open; regular files ignore it.
-  auto f = open_with(path, O_RDONLY | O_NONBLOCK);
-  if (f.ok()) {
-    int fl = ::fcntl(f->fd(), F_GETFL);
-    if (fl >= 0) ::fcntl(f->fd(), F_SETFL, fl & ~O_NONBLOCK);
-  }
-  return f;
+  // O_NONBLOCK keeps a FIFO from blocking the open; reads of regular files
+  // ignore it, and nothing else is read through this handle.
+  return open_with(path, O_RDONLY | O_NONBLOCK);
 }
 
 Result<File, IoError> File::open_read_write(const std::filesystem::path& path) {
