@@ -13,7 +13,7 @@ namespace zavrin {
 // The hand-over text: the arguments joined by "\n" (no trailing one).
 std::string join_handover_args(const std::vector<std::string>& args);
 
-// The text split at every "\n", empty pieces kept (an empty text gives one piece);
+// The text split at every "\n", empty segments kept (an empty text gives one segment);
 // bytes that are not UTF-8 become U+FFFD.
 std::vector<std::string> split_handover_text(const std::string& text);
 

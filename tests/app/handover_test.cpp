@@ -24,7 +24,7 @@ namespace {
 TEST(Handover, SplittingTheText) {
   struct Case {
     std::string text;
-    std::vector<std::string> pieces;
+    std::vector<std::string> segments;
   };
   const std::vector<Case> cases = {
       {"", {""}},
@@ -34,7 +34,7 @@ TEST(Handover, SplittingTheText) {
       {"bad\xff\xfe", {"bad\xEF\xBF\xBD\xEF\xBF\xBD"}},
       {"caf\xc3\xa9", {"caf\xc3\xa9"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(split_handover_text(c.text), c.pieces) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(split_handover_text(c.text), c.segments) << c.text;
   // An argument holding a line feed arrives as two.
   EXPECT_EQ(split_handover_text(join_handover_args({"one\ntwo", "three"})), (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_EQ(join_handover_args({}), "");
