@@ -17,7 +17,7 @@ packages=(
   zenity xdg-utils libglib2.0-bin
   # test tools and independent oracles
   python3 python3-mutagen python3-fonttools ffmpeg flac libimage-exiftool-perl
-  imagemagick xvfb openbox xdotool x11-xserver-utils procps
+  imagemagick xvfb openbox xdotool x11-xserver-utils x11-utils procps
   # the benchmark's reference reader
   libtag1-dev
 )
