@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "chrome_private_display.h"
+#include "support/private_display.h"
 #include "view/caption.h"
 #include "winchrome/chrome.h"
 

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 #include <thread>
 
-#include "chrome_private_display.h"
+#include "support/private_display.h"
 #include "winchrome/chrome.h"
 
 namespace zavrin {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "chrome_private_display.h"
+#include "support/private_display.h"
 #include "winchrome/window_json.h"
 
 namespace zavrin {

@@ -12,7 +12,7 @@
 #include "render/frame.h"
 #include "render/renderer.h"
 #include "view/build_view.h"
-#include "render_private_display.h"
+#include "support/private_display.h"
 
 // X11's headers come last: their macros (None, Status) would rename our names.
 #include <SDL2/SDL.h>
