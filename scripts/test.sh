@@ -10,6 +10,9 @@ cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A program started by a test never reaches the network: its update feed is a
+# closed port on the loopback address.
+export ZAVRIN_UPDATE_TEST_FEED=http://127.0.0.1:9/
 
 # Window tests need an X server and a window manager; start our own, private ones.
 cleanup() { [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null; [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null; true; }
