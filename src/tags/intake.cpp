@@ -187,7 +187,15 @@ IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
 
   std::vector<IntakeItem> items;
   items.reserve(files.size());
-  std::optional<std::size_t> cover_holder;  // the item whose picture is kept
+  // Only the picture of the first song in track order is kept, so songs are read
+  // without their picture bytes (a 300 KB cover is most of what a song's tags hold);
+  // the song whose picture may come first stays open, and its picture is read from
+  // that same open file once every song has been seen.
+  std::optional<std::size_t> cover_holder;
+  std::optional<OpenSong> cover_song;
+  std::string_view cover_format;
+  ReadOptions without_pictures;
+  without_pictures.picture_bytes = false;
   for (const auto& path : files) {
     const std::string file_name = name_text(path);
     auto fail = [&](const IoError& e) { result.unreadable.push_back(UnreadableFile{file_name, e.message}); };
@@ -196,7 +204,8 @@ IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
       fail(song.error());
       continue;
     }
-    auto parsed = read_tags(song->file, song->size, *format_of_path(path));
+    const std::string_view format = *format_of_path(path);
+    auto parsed = read_tags(song->file, song->size, format, without_pictures);
     if (!parsed) {
       fail(parsed.error());
       continue;
@@ -209,23 +218,29 @@ IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
     IntakeItem item;
     item.path = path;
     item.file_name = file_name;
-    // Only the picture of the first song in track order is kept: the track order of
-    // an item is known now, so a picture that cannot come first is dropped at once
-    // (a thousand 300 KB covers would otherwise stay in memory until the end).
-    std::optional<CoverArt> cover = std::move(parsed->tags.cover);
+    // The track order of an item is known now, so a picture that cannot come first
+    // is passed over at once.
+    const bool has_picture = parsed->tags.cover && !parsed->tags.cover->data.empty();
     parsed->tags.cover.reset();
     item.tags = normalize_tags(parsed->tags);
     item.format = parsed->format;
     item.duration = parsed->duration;
     item.file_size = after->size;
     item.modified_ms = modified_ms_of(*after);
-    if (cover && !cover->data.empty() &&
-        (!cover_holder || track_order_less(item, items[*cover_holder]))) {
-      if (cover_holder) items[*cover_holder].tags.cover.reset();
-      item.tags.cover = std::move(cover);
+    if (has_picture && (!cover_holder || track_order_less(item, items[*cover_holder]))) {
       cover_holder = items.size();
+      cover_song = std::move(*song);
+      cover_format = format;
     }
     items.push_back(std::move(item));
+  }
+  if (cover_holder) {
+    // The same open file as above, now with its picture bytes. A song whose read
+    // fails now (changed or damaged meanwhile) gives the release no cover.
+    auto parsed = read_tags(cover_song->file, cover_song->size, cover_format);
+    if (parsed && parsed->tags.cover && !parsed->tags.cover->data.empty())
+      items[*cover_holder].tags.cover = std::move(parsed->tags.cover);
+    cover_song.reset();
   }
   if (items.size() >= 2) {
     // Sort positions, then move each song once (songs are large records).

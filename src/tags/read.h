@@ -79,18 +79,30 @@ struct ParsedFile {
 
 // ---- reading ----
 
+struct ReadOptions {
+  // False: the bytes of embedded pictures are not read, only enough of each to tell
+  // a picture from an empty one. tags.cover then holds only its first bytes and the
+  // layout is not fit for a save; everything else reads as with true.
+  bool picture_bytes = true;
+};
+
 // Clears the cut-short flag, reads the file with the reader of `format`, and turns a
 // success with the flag raised into "this file is cut short or damaged". Errors made
 // here carry code 0 and a message for the user; others are the OS error.
 Result<ParsedFile, IoError> read_tags(const File& file, std::uint64_t file_size,
-                                      std::string_view format);
+                                      std::string_view format, const ReadOptions& options = {});
 
 // The per-format readers that read_tags dispatches to (called with the flag cleared).
-Result<ParsedFile, IoError> read_mp3(const File& file, std::uint64_t file_size);
-Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size);
-Result<ParsedFile, IoError> read_wav(const File& file, std::uint64_t file_size);
-Result<ParsedFile, IoError> read_aiff(const File& file, std::uint64_t file_size);
-Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size);
+Result<ParsedFile, IoError> read_mp3(const File& file, std::uint64_t file_size,
+                                        const ReadOptions& options = {});
+Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size,
+                                         const ReadOptions& options = {});
+Result<ParsedFile, IoError> read_wav(const File& file, std::uint64_t file_size,
+                                        const ReadOptions& options = {});
+Result<ParsedFile, IoError> read_aiff(const File& file, std::uint64_t file_size,
+                                         const ReadOptions& options = {});
+Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size,
+                                        const ReadOptions& options = {});
 
 // The message of a read that raised the cut-short flag.
 inline constexpr const char* cut_short_message = "this file is cut short or damaged";

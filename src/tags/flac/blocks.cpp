@@ -30,6 +30,15 @@ FlacPicture parse_flac_picture_block(std::span<const std::uint8_t> body) {
   return picture;
 }
 
+bool flac_picture_prefix_decides(std::span<const std::uint8_t> prefix) {
+  const std::uint64_t size = prefix.size();
+  if (size < 8) return false;
+  const std::uint64_t description_at = 8 + std::uint64_t{load_u32_be(prefix.data() + 4)};
+  if (!fits(size, description_at, 4)) return false;
+  const std::uint64_t data_length_at = description_at + 4 + load_u32_be(prefix.data() + description_at) + 16;
+  return data_length_at + 4 < size;
+}
+
 std::optional<double> streaminfo_duration(std::span<const std::uint8_t> body) {
   if (body.size() < 18) return std::nullopt;
   const std::uint32_t rate = (std::uint32_t{body[10]} << 12) | (std::uint32_t{body[11]} << 4) | (body[12] >> 4);

@@ -15,6 +15,7 @@
 #include "tags/read.h"
 #include "tags/util/io.h"
 #include "tags/util/text.h"
+#include "tags/util/window.h"
 
 namespace zavrin {
 
@@ -25,6 +26,16 @@ constexpr std::uint8_t kVorbisComment = 4;
 constexpr std::uint8_t kPicture = 6;
 // 127 is forbidden by the format (it would look like a frame sync code).
 constexpr std::uint8_t kInvalidBlock = 127;
+
+// How much of a PICTURE body is read when the picture itself is not wanted.
+constexpr std::uint64_t kPicturePrefix = 2048;
+
+// Metadata bytes are parsed into owned values right away, so one buffer per thread
+// is reused from song to song.
+thread_local std::vector<std::uint8_t> scratch;
+struct Trim {
+  ~Trim() { trim_scratch(scratch); }
+};
 
 const char* const kHeaderCutShort = "this FLAC file’s header is cut short";
 
@@ -144,25 +155,28 @@ std::optional<CoverArt> cover_from_pictures(const std::vector<FlacPicture>& pict
 
 }  // namespace
 
-Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size) {
+Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size, const ReadOptions& options) {
   // An ID3v2 tag in front of the stream (only one is skipped).
   std::uint64_t stream_start = 0;
   std::vector<Id3Frame> id3_frames;
+  Trim trim;
+  // The metadata blocks normally sit in the first few kilobytes: one read serves them.
+  ReadWindow window(file, file_size, file_size, scratch);
   {
-    auto head = read_at(file, file_size, 0, 10);
+    auto head = window.read(0, 10);
     if (!head) return err(head.error());
     if (head->size() == 10) {
       const std::uint64_t tag_size = id3v2_tag_size(*head);
       if (tag_size > 0) {
         stream_start = tag_size;
-        auto tag = read_at(file, file_size, 0, tag_size);
-        if (!tag) return err(tag.error());
-        id3_frames = parse_id3v2_frames(*tag);
+        auto frames = read_id3v2_frames_at(file, file_size, 0, tag_size, options.picture_bytes);
+        if (!frames) return err(frames.error());
+        id3_frames = std::move(*frames);
       }
     }
   }
 
-  auto marker = read_at(file, file_size, stream_start, 4);
+  auto marker = window.read(stream_start, 4);
   if (!marker) return err(marker.error());
   if (marker->size() != 4 || std::string_view(reinterpret_cast<const char*>(marker->data()), 4) != "fLaC") {
     return err(read_error("not a FLAC file"));
@@ -173,7 +187,7 @@ Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size)
   bool have_vendor = false;
   std::uint64_t pos = stream_start + 4;  // no wrap: stream_start is at most 2^28 + 20
   for (;;) {
-    auto header = read_at(file, file_size, pos, 4);
+    auto header = window.read(pos, 4);
     if (!header) return err(header.error());
     if (header->size() < 4) return err(read_error(kHeaderCutShort));
     const std::uint8_t first = (*header)[0];
@@ -190,16 +204,25 @@ Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size)
     layout.blocks.push_back(block);
 
     if (block.block_type == kVorbisComment) {
-      auto bytes = read_at(file, file_size, body, block.length);
+      auto bytes = window.read(body, block.length);
       if (!bytes) return err(bytes.error());
       parse_vorbis_comment_block(*bytes, layout.vendor, layout.comments);
       have_vendor = true;
     } else if (block.block_type == kPicture) {
-      auto bytes = read_at(file, file_size, body, block.length);
-      if (!bytes) return err(bytes.error());
-      layout.pictures.push_back(parse_flac_picture_block(*bytes));
+      std::optional<FlacPicture> picture;
+      if (!options.picture_bytes && block.length > kPicturePrefix) {
+        auto prefix = window.read(body, kPicturePrefix);
+        if (!prefix) return err(prefix.error());
+        if (flac_picture_prefix_decides(*prefix)) picture = parse_flac_picture_block(*prefix);
+      }
+      if (!picture) {
+        auto bytes = window.read(body, block.length);
+        if (!bytes) return err(bytes.error());
+        picture = parse_flac_picture_block(*bytes);
+      }
+      layout.pictures.push_back(std::move(*picture));
     } else if (block.block_type == kStreamInfo) {
-      auto bytes = read_at(file, file_size, body, 18);
+      auto bytes = window.read(body, 18);
       if (!bytes) return err(bytes.error());
       if (const std::optional<double> seconds = streaminfo_duration(*bytes)) duration = *seconds;
     }

@@ -8,12 +8,12 @@
 namespace zavrin {
 
 namespace {
-// Tags and the frame window are parsed into owned frames right away, so the raw bytes
-// can live in one buffer per thread that is reused from song to song.
+// The frame window is parsed right away, so its raw bytes can live in one buffer per
+// thread that is reused from song to song.
 thread_local std::vector<std::uint8_t> scratch;
 }  // namespace
 
-Result<ParsedFile, IoError> read_mp3(const File& file, std::uint64_t size) {
+Result<ParsedFile, IoError> read_mp3(const File& file, std::uint64_t size, const ReadOptions& options) {
   struct Trim {
     ~Trim() { trim_scratch(scratch); }
   } trim;
@@ -24,11 +24,10 @@ Result<ParsedFile, IoError> read_mp3(const File& file, std::uint64_t size) {
     if (!head) return err(head.error());
     const std::uint64_t tag_size = id3v2_tag_size(*head);
     if (head->size() != 10 || tag_size == 0) break;
-    auto tag = read_at_reusing(file, size, pos, tag_size, scratch);
-    if (!tag) return err(tag.error());
-    auto frames = parse_id3v2_frames(*tag);
-    layout.frames.insert(layout.frames.end(), std::make_move_iterator(frames.begin()),
-                         std::make_move_iterator(frames.end()));
+    auto frames = read_id3v2_frames_at(file, size, pos, tag_size, options.picture_bytes);
+    if (!frames) return err(frames.error());
+    layout.frames.insert(layout.frames.end(), std::make_move_iterator(frames->begin()),
+                         std::make_move_iterator(frames->end()));
     pos = sat_add_u64(pos, tag_size);  // not cut to the file: a tag may claim past it
   }
 

@@ -156,7 +156,7 @@ void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet
 
 }  // namespace
 
-Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size) {
+Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, const ReadOptions&) {
   if (file_size < 8) return err(read_error(with_product_name(kNoMoov)));
   auto walked = walk_top_level(file, file_size);
   if (!walked) return err(walked.error());

@@ -84,7 +84,8 @@ void fill_from_stored(TagSet& tags, const StoredValues& values) {
   if (track != values.end() && tags.trackNo == 0) tags.trackNo = tag_number_of(track->second);
 }
 
-Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size, const RiffKind& kind) {
+Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size, const RiffKind& kind,
+                                      const ReadOptions& options) {
   auto head = read_at(file, file_size, 0, 12);
   if (!head) return err(head.error());
   if (head->size() < 4) return err(read_error(kind.not_this_kind));
@@ -109,17 +110,9 @@ Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size,
   double duration = 0;
   for (const RiffChunk& chunk : walk->chunks) {
     if (chunk.id == "id3 " || chunk.id == "ID3 ") {
-      auto body = chunk_body(file, file_size, chunk, chunk.size);
-      if (!body) return err(body.error());
-      if (body->size() >= 10) {
-        const std::uint64_t tag_size = id3v2_tag_size(std::span<const std::uint8_t>(body->data(), 10));
-        if (tag_size > 0) {
-          const std::uint64_t take = std::min<std::uint64_t>(tag_size, body->size());
-          for (Id3Frame& frame : parse_id3v2_frames(std::span<const std::uint8_t>(body->data(), take))) {
-            layout.frames.push_back(std::move(frame));
-          }
-        }
-      }
+      auto frames = read_id3v2_frames_at(file, file_size, chunk.offset + 8, chunk.size, options.picture_bytes);
+      if (!frames) return err(frames.error());
+      for (Id3Frame& frame : *frames) layout.frames.push_back(std::move(frame));
     } else if (kind.order == ChunkOrder::Little && chunk.id == "fmt ") {
       auto body = chunk_body(file, file_size, chunk, 16);
       if (!body) return err(body.error());
@@ -155,12 +148,12 @@ Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size,
 
 }  // namespace
 
-Result<ParsedFile, IoError> read_wav(const File& file, std::uint64_t file_size) {
-  return read_riff(file, file_size, kWav);
+Result<ParsedFile, IoError> read_wav(const File& file, std::uint64_t file_size, const ReadOptions& options) {
+  return read_riff(file, file_size, kWav, options);
 }
 
-Result<ParsedFile, IoError> read_aiff(const File& file, std::uint64_t file_size) {
-  return read_riff(file, file_size, kAiff);
+Result<ParsedFile, IoError> read_aiff(const File& file, std::uint64_t file_size, const ReadOptions& options) {
+  return read_riff(file, file_size, kAiff, options);
 }
 
 }  // namespace zavrin
