@@ -4,6 +4,7 @@
 // whole picture of the first song in track order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,87 @@ TEST(ReadWithoutPictures, FlacReadsAsAWholeRead) {
   for (const auto& [name, file] : cases) {
     SCOPED_TRACE(name);
     expect_same_without_pictures(dir.write(std::to_string(k++) + ".flac", file), "flac");
+  }
+}
+
+// ---- M4A ----
+ByteVec mp4_atom(std::string_view type, const ByteVec& body) {
+  ByteVec a;
+  put_u32_be(a, static_cast<std::uint32_t>(8 + body.size()));
+  append(a, type);
+  append(a, body);
+  return a;
+}
+ByteVec mp4_atom64(std::string_view type, const ByteVec& body) {
+  ByteVec a;
+  put_u32_be(a, 1);
+  append(a, type);
+  put_u32_be(a, 0);
+  put_u32_be(a, static_cast<std::uint32_t>(16 + body.size()));
+  append(a, body);
+  return a;
+}
+ByteVec mp4_data(std::uint32_t type, const ByteVec& value) {
+  ByteVec b;
+  put_u32_be(b, type);
+  put_u32_be(b, 0);
+  append(b, value);
+  return mp4_atom("data", b);
+}
+ByteVec mp4_text(std::string_view key, std::string_view text) { return mp4_atom(key, mp4_data(1, bytes(text))); }
+
+ByteVec m4a_file(const ByteVec& items, const ByteVec& before_udta = {}) {
+  ByteVec mvhd(100, 0);
+  mvhd[15] = 0xE8;  // time scale 1000
+  mvhd[14] = 0x03;
+  mvhd[19] = 0x10;  // length 10000
+  mvhd[18] = 0x27;
+  ByteVec hdlr(25, 0);
+  ByteVec meta_body(4, 0);
+  append(meta_body, mp4_atom("hdlr", hdlr));
+  append(meta_body, mp4_atom("ilst", items));
+  ByteVec moov_body = mp4_atom("mvhd", mvhd);
+  append(moov_body, before_udta);
+  append(moov_body, mp4_atom("udta", mp4_atom("meta", meta_body)));
+  ByteVec ftyp = bytes("M4A ");
+  ftyp.resize(8, 0);
+  append(ftyp, "M4A mp42");
+  ByteVec out = mp4_atom("ftyp", ftyp);
+  append(out, mp4_atom("moov", moov_body));
+  append(out, mp4_atom("mdat", ByteVec(64, 0x11)));
+  return out;
+}
+
+TEST(ReadWithoutPictures, M4aReadsAsAWholeRead) {
+  TempDir dir;
+  const ByteVec big = pattern(90000, 7);  // past the size below which a moov is read whole
+  const ByteVec title = mp4_text("\xA9nam", "M4a song");
+  auto with = [&](std::initializer_list<ByteVec> parts) {
+    ByteVec items;
+    for (const auto& p : parts) append(items, p);
+    return items;
+  };
+  ByteVec two_data = mp4_data(13, big);
+  append(two_data, mp4_data(14, pattern(70000, 1)));
+  const std::vector<std::pair<std::string, ByteVec>> cases = {
+      {"cover between texts", m4a_file(with({title, mp4_atom("covr", mp4_data(14, big)), mp4_text("\xA9" "ART", "Artist")}))},
+      {"two covers", m4a_file(with({mp4_atom("covr", mp4_data(13, pattern(80000, 2))), title, mp4_atom("covr", mp4_data(14, big))}))},
+      {"two data in one cover", m4a_file(with({mp4_atom("covr", two_data), title}))},
+      {"64-bit sizes", m4a_file(with({mp4_atom64("covr", mp4_data(13, big)), title}))},
+      {"empty cover, big trak", m4a_file(with({mp4_atom("covr", mp4_data(13, {})), title}), mp4_atom("trak", pattern(70000, 3)))},
+      {"small cover", m4a_file(with({mp4_atom("covr", mp4_data(13, pattern(20, 4))), title}), mp4_atom("trak", pattern(70000, 3)))},
+      {"small moov", m4a_file(with({mp4_atom("covr", mp4_data(13, pattern(3000, 4))), title}))},
+      {"cover claiming past its list", [&] {
+         ByteVec f = m4a_file(with({title, mp4_atom("covr", mp4_data(13, big))}));
+         const auto at = std::search(f.begin(), f.end(), std::begin("covr"), std::end("covr") - 1) - f.begin() - 4;
+         f[static_cast<std::size_t>(at) + 2] += 1;  // 64 KiB more than the list holds
+         return f;
+       }()},
+  };
+  int k = 0;
+  for (const auto& [name, file] : cases) {
+    SCOPED_TRACE(name);
+    expect_same_without_pictures(dir.write(std::to_string(k++) + ".m4a", file), "m4a");
   }
 }
 

@@ -1,6 +1,7 @@
 // M4A (MP4) files: the top-level atoms are walked by their 16-byte headers, the
-// first "moov" atom is read whole (kept for the writer), the duration comes from
-// "mvhd" and the tags from moov/udta/meta/ilst. "mdat" is never read.
+// first "moov" atom is read whole (kept for the writer) or, without picture bytes,
+// around its covers; the duration comes from "mvhd" and the tags from
+// moov/udta/meta/ilst. "mdat" is never read.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 
 #include "tags/id3/frames.h"
 #include "tags/mp4/atoms.h"
+#include "tags/mp4/read_moov.h"
 #include "tags/read.h"
 #include "tags/util/io.h"
 #include "tags/util/text.h"
@@ -17,6 +19,10 @@
 namespace zavrin {
 
 namespace {
+
+// Below this a moov is read whole whatever the options: its cover cannot be large.
+constexpr std::uint64_t light_moov_from = 65536;
+thread_local std::vector<std::uint8_t> moov_scratch;
 
 constexpr const char* kCutShort = "this M4A file is cut short";
 constexpr const char* kNoMoov = "no moov atom: not an M4A {} can read";
@@ -85,19 +91,13 @@ double mvhd_duration(std::span<const std::uint8_t> moov, const AtomSpan& root) {
   return time_scale == 0 ? 0 : static_cast<double>(length) / time_scale;
 }
 
-std::optional<AtomSpan> find_ilst(std::span<const std::uint8_t> moov, const AtomSpan& root) {
-  const std::optional<AtomSpan> udta = first_child(moov, root, "udta");
-  if (!udta) return std::nullopt;
-  const std::optional<AtomSpan> meta = first_child(moov, *udta, "meta");
-  if (!meta) return std::nullopt;
-  return first_child(moov, *meta, "ilst");
-}
-
 void set_once(std::string& field, std::span<const std::uint8_t> value) {
   if (field.empty()) field = lossy_trimmed(value);
 }
 
-void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet& tags) {
+// With `whole_cover` false, a "covr" value is cut to kept_cover_bytes (the rest was
+// not read).
+void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet& tags, bool whole_cover) {
   const std::optional<AtomSpan> data = first_child(moov, item.span, "data");
   if (!data) return;
   const std::uint32_t type_indicator = read_u32_be_checked(moov, data->content) & 0x00FFFFFFu;
@@ -136,6 +136,7 @@ void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet
   } else if (key == "rtng") {
     tags.explicit_ = !value.empty() && (value[0] == 1 || value[0] == 4);
   } else if (key == "covr") {
+    if (!whole_cover) value = value.first(std::min<std::size_t>(value.size(), kept_cover_bytes));
     tags.cover = CoverArt{type_indicator == 14 ? "image/png" : "image/jpeg",
                           std::vector<std::uint8_t>(value.begin(), value.end())};
   } else if (key == "----") {
@@ -156,7 +157,7 @@ void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet
 
 }  // namespace
 
-Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, const ReadOptions&) {
+Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, const ReadOptions& options) {
   if (file_size < 8) return err(read_error(with_product_name(kNoMoov)));
   auto walked = walk_top_level(file, file_size);
   if (!walked) return err(walked.error());
@@ -180,17 +181,34 @@ Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, 
   }
 
   FileLayout::Mp4 layout;
-  auto moov_bytes = read_at(file, file_size, moov->offset, moov->size);
-  if (!moov_bytes) return err(moov_bytes.error());
-  layout.moov_bytes = std::move(*moov_bytes);
   layout.moov = *moov;
-  layout.moov_root = AtomSpan{0, layout.moov_bytes.size(), moov->header_len, false};
-  const std::span<const std::uint8_t> bytes(layout.moov_bytes);
+  // Without picture bytes, a large moov is read around its covers into a buffer
+  // kept by the thread, and the layout keeps no moov bytes.
+  std::optional<std::span<const std::uint8_t>> light;
+  struct Trim {
+    ~Trim() { trim_scratch(moov_scratch); }
+  } trim;  // after the last use of the bytes
+  if (!options.picture_bytes && moov->size > light_moov_from) {
+    auto got = read_moov_without_pictures(file, file_size, *moov, moov_scratch);
+    if (!got) return err(got.error());
+    light = *got;
+  }
+  if (!light) {
+    auto moov_bytes = read_at(file, file_size, moov->offset, moov->size);
+    if (!moov_bytes) return err(moov_bytes.error());
+    layout.moov_bytes = std::move(*moov_bytes);
+  }
+  const std::span<const std::uint8_t> bytes = light ? *light : std::span<const std::uint8_t>(layout.moov_bytes);
+  const AtomSpan root{0, bytes.size(), moov->header_len, false};
 
-  parsed.duration = mvhd_duration(bytes, layout.moov_root);
-  layout.ilst = find_ilst(bytes, layout.moov_root);
-  if (layout.ilst) {
-    for (const ChildAtom& item : atom_children(bytes, *layout.ilst)) read_item(bytes, item, parsed.tags);
+  parsed.duration = mvhd_duration(bytes, root);
+  const std::optional<AtomSpan> ilst = find_ilst(bytes, root);
+  if (ilst) {
+    for (const ChildAtom& item : atom_children(bytes, *ilst)) read_item(bytes, item, parsed.tags, !light);
+  }
+  if (!light) {
+    layout.moov_root = root;
+    layout.ilst = ilst;
   }
   parsed.tags.year = first_four_chars(parsed.tags.year);
 

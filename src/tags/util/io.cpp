@@ -58,6 +58,22 @@ Result<std::span<const std::uint8_t>, IoError> read_at_reusing(const File& file,
   return std::span<const std::uint8_t>(scratch.data(), got);
 }
 
+Result<std::size_t, IoError> read_at_into(const File& file, std::uint64_t file_size, std::uint64_t offset,
+                                          std::uint64_t count, std::uint8_t* out) {
+  if (offset >= file_size) return std::size_t{0};
+  const std::uint64_t n = std::min(count, file_size - offset);
+  if (n > std::numeric_limits<std::size_t>::max() / 2) return err(read_error("this file is too large to read"));
+  std::size_t got = 0;
+  while (got < n) {
+    auto r = file.read_at(offset + got, out + got, static_cast<std::size_t>(n) - got);
+    if (!r) return err(r.error());
+    if (*r == 0) break;
+    got += *r;
+  }
+  bytes_handed_out.fetch_add(got, std::memory_order_relaxed);
+  return got;
+}
+
 void trim_scratch(std::vector<std::uint8_t>& scratch, std::size_t keep) {
   if (scratch.size() > keep) std::vector<std::uint8_t>().swap(scratch);
 }

@@ -41,6 +41,10 @@ Result<std::vector<std::uint8_t>, IoError> read_at(const File& file, std::uint64
 Result<std::span<const std::uint8_t>, IoError> read_at_reusing(const File& file, std::uint64_t file_size,
                                                                  std::uint64_t offset, std::uint64_t count,
                                                                  std::vector<std::uint8_t>& scratch);
+// read_at straight into `out`, which has room for `count` bytes; gives the number of
+// bytes read (fewer than asked only at the end of the file).
+Result<std::size_t, IoError> read_at_into(const File& file, std::uint64_t file_size, std::uint64_t offset,
+                                          std::uint64_t count, std::uint8_t* out);
 // Releases a scratch buffer that grew beyond `keep` bytes.
 void trim_scratch(std::vector<std::uint8_t>& scratch, std::size_t keep = 8u << 20);
 
