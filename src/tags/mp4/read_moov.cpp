@@ -34,8 +34,10 @@ class HeaderWalk {
         buf_(buf) {}
 
   // The children of the atom whose children start at `first` and which ends at `end`,
-  // stepping as atom_children does; false when the bytes could not all be read.
-  Result<bool, IoError> children(std::uint64_t first, std::uint64_t end, std::vector<Child>& out) {
+  // stepping as atom_children does, up to the first of type `until` when one is
+  // given; false when the bytes could not all be read.
+  Result<bool, IoError> children(std::uint64_t first, std::uint64_t end, std::vector<Child>& out,
+                                 const char* until = nullptr) {
     out.clear();
     std::uint64_t pos = first;
     while (pos <= end && end - pos >= 8) {
@@ -61,6 +63,7 @@ class HeaderWalk {
       c.content = pos + header;
       std::memcpy(c.kind, buf_ + pos + 4, 4);
       out.push_back(c);
+      if (until && c.is(until)) break;
       pos += size;
     }
     return true;
@@ -81,7 +84,7 @@ struct Step {
 
 Result<Step, IoError> first_of(HeaderWalk& walk, std::uint64_t first, std::uint64_t end, const char* type) {
   std::vector<Child> kids;
-  auto ok = walk.children(first, end, kids);
+  auto ok = walk.children(first, end, kids, type);
   if (!ok) return err(ok.error());
   Step step;
   step.readable = *ok;

@@ -16,8 +16,10 @@ class ReadWindow {
  public:
   // Reads go through `scratch` (kept by the caller between songs) and never ask the
   // file for bytes at or past `end` (a reader's own limit, e.g. the end of a tag).
+  // The first read takes `window` bytes, later ones (after a jump past a large
+  // block, say) a smaller `refill`.
   ReadWindow(const File& file, std::uint64_t file_size, std::uint64_t end, std::vector<std::uint8_t>& scratch,
-             std::size_t window = 16384);
+             std::size_t window = 16384, std::size_t refill = 4096);
 
   // The bytes read_at(file, file_size, offset, count) would give, cut at `end` as
   // well. The view is valid until the next call.
@@ -28,6 +30,7 @@ class ReadWindow {
   std::uint64_t limit_;  // min(file size, end)
   std::vector<std::uint8_t>& scratch_;
   std::size_t window_;
+  std::size_t refill_;
   std::uint64_t start_ = 0;
   std::size_t have_ = 0;
 };
