@@ -19,7 +19,7 @@ class ReadWindow {
   // The first read takes `window` bytes, later ones (after a jump past a large
   // block, say) a smaller `refill`.
   ReadWindow(const File& file, std::uint64_t file_size, std::uint64_t end, std::vector<std::uint8_t>& scratch,
-             std::size_t window = 16384, std::size_t refill = 4096);
+             std::size_t window = 4096, std::size_t refill = 4096);
 
   // The bytes read_at(file, file_size, offset, count) would give, cut at `end` as
   // well. The view is valid until the next call.
