@@ -9,27 +9,11 @@ import sys
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdisplay import start_private_display  # noqa: E402
+
 BUILD = os.environ.get("ZAVRIN_BUILD_DIR", "")
 TESTS_APP = os.path.join(BUILD, "tests", "tests_app")
-
-
-def start_private_display():
-    r, w = os.pipe()
-    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(w,))
-    os.close(w)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(r)
-    disp = ":" + number.decode().strip()
-    wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=disp),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.3)
-    return disp, [wm, x]
 
 
 def find_window(env, title, timeout=30.0):
@@ -60,7 +44,7 @@ class DialogWindow(unittest.TestCase):
             raise unittest.SkipTest("tests_app is not built")
         if subprocess.call(["which", "zenity"], stdout=subprocess.DEVNULL) != 0:
             raise unittest.SkipTest("zenity is not installed")
-        cls.display, cls.owned = start_private_display()
+        cls.display, cls.owned = start_private_display("1280x1024x24")
 
     @classmethod
     def tearDownClass(cls):

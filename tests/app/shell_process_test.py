@@ -18,31 +18,12 @@ import tempfile
 import threading
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdisplay import start_private_display  # noqa: E402
 import wave
 
 BIN = os.environ.get("ZAVRIN_BIN", "")
-
-
-def start_private_display():
-    """An Xvfb and openbox of our own."""
-    # -displayfd lets the server pick a free display number itself, so parallel runs
-    # never race for one.
-    r, w = os.pipe()
-    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(w,))
-    os.close(w)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(r)
-    disp = ":" + number.decode().strip()
-    env = dict(os.environ, DISPLAY=disp)
-    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.3)
-    return disp, [wm, x]
 
 
 def write_wav(path, seconds=0.2):
