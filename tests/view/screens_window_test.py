@@ -1,7 +1,4 @@
-"""(Run by hand until the loop re-presents the whole frame on expose; then rename
-to screens_window_test.py so CTest runs it.)
-
-The name prompt and the drop zone in the real window under X, pixel for pixel
+"""The name prompt and the drop zone in the real window under X, pixel for pixel
 against the same screens rendered offscreen by the view and renderer code.
 
 A fresh start (no state.json) shows the empty name prompt with the caret; typing a
@@ -16,29 +13,12 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdisplay import start_private_display  # noqa: E402
+
 BIN = os.environ.get("ZAVRIN_BIN", "")
 BUILD = os.environ.get("ZAVRIN_BUILD_DIR", "")
 WIDTH, HEIGHT = 1280, 800
-
-
-def start_private_display(screen="1920x1080x24", first=200):
-    """An Xvfb and openbox of our own (when the test run gave us no display, or for
-    settings that must not reach the shared one)."""
-    for n in range(first, first + 60):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            break
-    disp = f":{n}"
-    x = subprocess.Popen(["Xvfb", disp, "-screen", "0", screen, "-nolisten", "tcp"],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    env = dict(os.environ, DISPLAY=disp)
-    for _ in range(100):
-        if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            break
-        time.sleep(0.05)
-    time.sleep(0.2)
-    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.3)
-    return disp, [wm, x]
 
 
 def read_ppm(path):
@@ -68,10 +48,8 @@ class ScreensWindow(unittest.TestCase):
         tests_view = os.path.join(BUILD, "tests", "tests_view")
         if not os.path.exists(tests_view):
             raise AssertionError("tests_view is not built: no offscreen references")
-        cls.owned = []
-        cls.display = os.environ.get("DISPLAY")
-        if not cls.display:
-            cls.display, cls.owned = start_private_display()
+        # A display of its own: screenshots must not catch another test's windows.
+        cls.display, cls.owned = start_private_display()
         cls.tmp = tempfile.mkdtemp(prefix="zavrin-screens-")
         cls.refs = os.path.join(cls.tmp, "refs")
         os.makedirs(cls.refs)
@@ -202,7 +180,7 @@ class ScreensWindow(unittest.TestCase):
 
     def test_at_144_dpi_the_window_matches_the_frame_at_scale_one_and_a_half(self):
         # A display of its own: the resource would reach every other window test.
-        disp, owned = start_private_display("2560x1600x24", 260)
+        disp, owned = start_private_display("2560x1600x24")
         self.extra = owned
         self.env["DISPLAY"] = disp
         subprocess.run(["xrdb", "-merge"], input="Xft.dpi: 144\n", text=True, env=self.env, timeout=10, check=True)
