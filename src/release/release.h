@@ -143,5 +143,7 @@ std::string accept_suggestion(std::string_view field_text, std::string_view chos
 
 // Text without Unicode white space (White_Space property, includes U+0085) at both ends.
 std::string trim_white_space(std::string_view text);
+// The same, as a view into `text`.
+std::string_view trim_white_space_view(std::string_view text);
 
 }  // namespace zavrin

@@ -22,7 +22,7 @@ bool is_white(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_S
 
 }  // namespace
 
-std::string trim_white_space(std::string_view text) {
+std::string_view trim_white_space_view(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;
@@ -34,7 +34,9 @@ std::string trim_white_space(std::string_view text) {
   while (i < text.size()) {
     if (!is_white(next_code_point(text, i))) end = i;
   }
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
+
+std::string trim_white_space(std::string_view text) { return std::string(trim_white_space_view(text)); }
 
 }  // namespace zavrin

@@ -9,7 +9,7 @@
 #include "updater/http.h"
 #include "updater/record.h"
 #include "tags/util/text.h"
-#include "updater/text.h"
+#include "release/release.h"
 
 namespace zavrin {
 
@@ -18,7 +18,7 @@ namespace {
 // The value of a "key: value" pair: trimmed, then stripped of every ' and then
 // every " at both ends. Nothing else is unescaped.
 std::string feed_value(std::string_view raw) {
-  std::string_view v = trim_white_space(raw);
+  std::string_view v = trim_white_space_view(raw);
   auto strip = [&](char q) {
     while (!v.empty() && v.front() == q) v.remove_prefix(1);
     while (!v.empty() && v.back() == q) v.remove_suffix(1);
@@ -30,7 +30,7 @@ std::string feed_value(std::string_view raw) {
 
 // "+"? digits, at most 2^64-1; anything else is 0.
 std::uint64_t feed_size(std::string_view raw) {
-  std::string_view v = trim_white_space(raw);
+  std::string_view v = trim_white_space_view(raw);
   if (!v.empty() && v.front() == '+') v.remove_prefix(1);
   if (v.empty()) return 0;
   for (char c : v) {
@@ -71,14 +71,14 @@ std::optional<UpdateFeed> parse_update_feed(std::string_view text) {
   };
 
   for (std::string_view line : feed_lines(text)) {
-    std::string_view trimmed = trim_white_space(line);
+    std::string_view trimmed = trim_white_space_view(line);
     if (trimmed.empty() || trimmed.front() == '#') continue;
 
     if (line.front() != ' ') {
       close_open();
       std::size_t colon = line.find(':');
       if (colon == std::string_view::npos) return std::nullopt;
-      std::string_view key = trim_white_space(line.substr(0, colon));
+      std::string_view key = trim_white_space_view(line.substr(0, colon));
       std::string value = feed_value(line.substr(colon + 1));
       if (key == "version") {
         feed.version = std::move(value);
@@ -106,7 +106,7 @@ std::optional<UpdateFeed> parse_update_feed(std::string_view text) {
     }
     std::size_t colon = rest.find(':');
     if (colon == std::string_view::npos || !open) continue;
-    std::string_view key = trim_white_space(rest.substr(0, colon));
+    std::string_view key = trim_white_space_view(rest.substr(0, colon));
     std::string_view raw = rest.substr(colon + 1);
     if (key == "url") {
       open->url = feed_value(raw);
@@ -122,7 +122,7 @@ std::optional<UpdateFeed> parse_update_feed(std::string_view text) {
 }
 
 std::optional<Version> parse_version(std::string_view text) {
-  std::string_view v = trim_white_space(text);
+  std::string_view v = trim_white_space_view(text);
   while (!v.empty() && v.front() == 'v') v.remove_prefix(1);
   if (v.find_first_of("-+") != std::string_view::npos) return std::nullopt;
   Version out{0, 0, 0};

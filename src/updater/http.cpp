@@ -10,7 +10,6 @@
 #include "product/build_settings.h"
 #include "updater/record.h"
 #include "tags/util/text.h"
-#include "updater/text.h"
 
 namespace zavrin {
 
