@@ -16,6 +16,22 @@ namespace zavrin {
 
 namespace {
 
+// Fills the current glyph path into a coverage mask, with the outline stroke
+// that thickens text slightly when it has a width.
+void fill_glyph_path(cairo_t* cr, double outline_width) {
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  if (outline_width > 0 && std::isfinite(outline_width)) {
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, outline_width);
+    cairo_set_miter_limit(cr, 4);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+  } else {
+    cairo_fill(cr);
+  }
+}
+
 struct RunMask {
   cairo_surface_t* surface = nullptr;  // A8 coverage, or null when nothing shows
   int x = 0, y = 0;                    // offset of the mask from the run's whole-pixel origin
@@ -122,17 +138,7 @@ class GlyphMasks {
       const cairo_glyph_t one{id, 0, 0};
       cairo_new_path(cr);
       cairo_glyph_path(cr, &one, 1);
-      cairo_set_source_rgba(cr, 0, 0, 0, 1);
-      if (run.outline_width > 0 && std::isfinite(run.outline_width)) {
-        cairo_fill_preserve(cr);
-        cairo_set_line_width(cr, run.outline_width);
-        cairo_set_miter_limit(cr, 4);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_stroke(cr);
-      } else {
-        cairo_fill(cr);
-      }
+      fill_glyph_path(cr, run.outline_width);
       cairo_destroy(cr);
       cairo_surface_flush(g->surface);
     }
@@ -220,18 +226,8 @@ std::unique_ptr<RunMask> render_mask(const SceneCommand::Glyphs& run, const Affi
   for (std::size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = {run.glyphs[i].id, run.glyphs[i].x, run.glyphs[i].y};
   cairo_new_path(cr);
   cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-  cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  if (run.outline_width > 0 && std::isfinite(run.outline_width)) {
-    cairo_fill_preserve(cr);
-    cairo_set_line_width(cr, run.outline_width);
-    cairo_set_miter_limit(cr, 4);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_stroke(cr);
-  } else {
-    cairo_fill(cr);
-  }
+  fill_glyph_path(cr, run.outline_width);
   cairo_destroy(cr);
   cairo_surface_flush(mask->surface);
   return mask;
