@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tags/flac/vorbis.h"
+#include "read_fixture.h"
 #include "tags/read.h"
 #include "tags/util/io.h"
 
@@ -92,26 +93,9 @@ Bytes flac(const std::vector<std::pair<std::uint8_t, Bytes>>& blocks, const Byte
   return out + kAudio;
 }
 
-Result<ParsedFile, IoError> read_bytes(const Bytes& bytes) {
-  static std::atomic<int> counter{0};
-  const std::filesystem::path path =
-      std::filesystem::path(testing::TempDir()) / ("flac_read_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".flac");
-  {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  auto song = open_for_read(path);
-  EXPECT_TRUE(song.ok());
-  auto parsed = read_tags(song->file, song->size, "flac");
-  std::filesystem::remove(path);
-  return parsed;
-}
+Result<ParsedFile, IoError> read_bytes(const Bytes& bytes) { return test::read_string_bytes(bytes, "flac"); }
 
-ParsedFile read_ok(const Bytes& bytes) {
-  auto parsed = read_bytes(bytes);
-  EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
-  return parsed.ok() ? std::move(parsed.value()) : ParsedFile{};
-}
+ParsedFile read_ok(const Bytes& bytes) { return test::read_string_ok(bytes, "flac"); }
 
 const FlacLayout& layout_of(const ParsedFile& parsed) { return std::get<FlacLayout>(parsed.layout.variant); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tags/mp4/atoms.h"
+#include "read_fixture.h"
 #include "tags/read.h"
 #include "tags/util/io.h"
 
@@ -45,26 +46,9 @@ Bytes moov(const Bytes& items, const Bytes& mvhd = mvhd_v0(1000, 2500)) {
 const Bytes kFtyp = atom("ftyp", "M4A \0\0\0\0M4A mp42");
 Bytes m4a(const Bytes& items) { return kFtyp + moov(items) + atom("mdat", Bytes(64, '\x11')); }
 
-Result<ParsedFile, IoError> read_bytes(const Bytes& bytes) {
-  static std::atomic<int> counter{0};
-  const auto path = std::filesystem::path(testing::TempDir()) /
-                    ("mp4_read_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".m4a");
-  {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  auto song = open_for_read(path);
-  EXPECT_TRUE(song.ok());
-  auto parsed = read_tags(song->file, song->size, "m4a");
-  std::filesystem::remove(path);
-  return parsed;
-}
+Result<ParsedFile, IoError> read_bytes(const Bytes& bytes) { return test::read_string_bytes(bytes, "m4a"); }
 
-ParsedFile read_ok(const Bytes& bytes) {
-  auto parsed = read_bytes(bytes);
-  EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
-  return parsed.ok() ? std::move(parsed.value()) : ParsedFile{};
-}
+ParsedFile read_ok(const Bytes& bytes) { return test::read_string_ok(bytes, "m4a"); }
 
 const FileLayout::Mp4& layout_of(const ParsedFile& p) { return std::get<FileLayout::Mp4>(p.layout.variant); }
 

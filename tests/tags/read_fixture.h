@@ -1,7 +1,9 @@
 #pragma once
 // Helpers for reader tests: byte strings and temporary song files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +67,33 @@ inline Result<ParsedFile, IoError> read_file(const std::filesystem::path& p, std
     key = f ? *f : std::string_view();
   }
   return read_tags(song->file, song->size, key);
+}
+
+// Writes `bytes` to a fresh temporary file, reads it as `format` and removes it.
+inline Result<ParsedFile, IoError> read_string_bytes(std::string_view bytes, std::string_view format) {
+  static std::atomic<int> counter{0};
+  const auto path = std::filesystem::path(testing::TempDir()) /
+                    ("read_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".song");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto song = open_for_read(path);
+  EXPECT_TRUE(song.ok());
+  if (!song) {
+    std::filesystem::remove(path);
+    return err(song.error());
+  }
+  auto parsed = read_tags(song->file, song->size, format);
+  std::filesystem::remove(path);
+  return parsed;
+}
+
+// The same, expecting a successful read.
+inline ParsedFile read_string_ok(std::string_view bytes, std::string_view format) {
+  auto parsed = read_string_bytes(bytes, format);
+  EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
+  return parsed.ok() ? std::move(parsed.value()) : ParsedFile{};
 }
 
 }  // namespace zavrin::test

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "read_fixture.h"
 #include "tags/read.h"
 #include "tags/riff/chunks.h"
 #include "tags/util/io.h"
@@ -84,23 +85,10 @@ std::filesystem::path temp_path(const char* ext) {
 }
 
 Result<ParsedFile, IoError> read_bytes(const Bytes& bytes, std::string_view format) {
-  const auto path = temp_path(".snd");
-  {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  auto song = open_for_read(path);
-  EXPECT_TRUE(song.ok());
-  auto parsed = read_tags(song->file, song->size, format);
-  std::filesystem::remove(path);
-  return parsed;
+  return test::read_string_bytes(bytes, format);
 }
 
-ParsedFile read_ok(const Bytes& bytes, std::string_view format) {
-  auto parsed = read_bytes(bytes, format);
-  EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
-  return parsed.ok() ? std::move(parsed.value()) : ParsedFile{};
-}
+ParsedFile read_ok(const Bytes& bytes, std::string_view format) { return test::read_string_ok(bytes, format); }
 
 const FileLayout::Riff& layout_of(const ParsedFile& p) { return std::get<FileLayout::Riff>(p.layout.variant); }
 
