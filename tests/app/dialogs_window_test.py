@@ -66,10 +66,27 @@ class DialogWindow(unittest.TestCase):
         shown = subprocess.Popen([TESTS_APP, "--gtest_filter=DialogWindow.*"], env=env,
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         wid = find_window(tool_env, title)
-        subprocess.run(["xdotool", "windowactivate", "--sync", wid], env=tool_env, timeout=10)
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", keys], env=tool_env, timeout=10)
-        out, _ = shown.communicate(timeout=30)
+        # A key sent before the dialog has the focus is lost on a loaded machine:
+        # send it again while the dialog is still up.
+        out = None
+        for _ in range(10):
+            try:
+                subprocess.run(["xdotool", "windowactivate", "--sync", wid], env=tool_env, timeout=10)
+            except subprocess.TimeoutExpired:
+                pass  # the dialog may be closing already
+            time.sleep(0.3)
+            if shown.poll() is not None:
+                out, _ = shown.communicate()
+                break
+            subprocess.run(["xdotool", "key", "--clearmodifiers", keys], env=tool_env, timeout=10)
+            try:
+                out, _ = shown.communicate(timeout=3)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        if out is None:
+            shown.kill()
+            out, _ = shown.communicate()
         self.assertEqual(shown.returncode, 0, out.decode(errors="replace"))
         self.assertIn(b"[  PASSED  ] 1 test", out)
 

@@ -255,10 +255,17 @@ class ShellProcess(unittest.TestCase):
         time.sleep(0.2)
         return wid
 
-    def window_of(self, copy):
-        out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(copy.proc.pid)],
-                             env=self.env, capture_output=True, text=True, timeout=10)
-        ids = out.stdout.split()
+    def window_of(self, copy, timeout=30.0):
+        # Polled rather than "search --sync": under a loaded machine the sanitized
+        # program can take seconds to map its window.
+        deadline = time.monotonic() + timeout
+        ids = []
+        while not ids and time.monotonic() < deadline:
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(copy.proc.pid)],
+                                 env=self.env, capture_output=True, text=True, timeout=10)
+            ids = out.stdout.split()
+            if not ids:
+                time.sleep(0.1)
         self.assertTrue(ids, "no window for the running copy")
         return ids[-1]
 
