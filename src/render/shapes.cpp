@@ -145,6 +145,18 @@ Point cubic_at(Point p0, Point p1, Point p2, Point p3, double t) {
   return {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
 }
 
+// Adds a cubic's end points and its extreme points on both axes.
+void add_cubic(Box& box, Point p0, Point c1, Point c2, Point p3) {
+  box.add(p0);
+  box.add(p3);
+  double ts[2];
+  int n = 0;
+  cubic_extrema(p0.x, c1.x, c2.x, p3.x, ts, n);
+  for (int i = 0; i < n; ++i) box.add(cubic_at(p0, c1, c2, p3, ts[i]));
+  cubic_extrema(p0.y, c1.y, c2.y, p3.y, ts, n);
+  for (int i = 0; i < n; ++i) box.add(cubic_at(p0, c1, c2, p3, ts[i]));
+}
+
 }  // namespace
 
 Rect path_bounds(const Path& path) {
@@ -169,14 +181,7 @@ Rect path_bounds(const Path& path) {
         // As the equivalent cubic.
         const Point c1{p0.x + 2.0 / 3.0 * (c.x - p0.x), p0.y + 2.0 / 3.0 * (c.y - p0.y)};
         const Point c2{p3.x + 2.0 / 3.0 * (c.x - p3.x), p3.y + 2.0 / 3.0 * (c.y - p3.y)};
-        box.add(p0);
-        box.add(p3);
-        double ts[2];
-        int n = 0;
-        cubic_extrema(p0.x, c1.x, c2.x, p3.x, ts, n);
-        for (int i = 0; i < n; ++i) box.add(cubic_at(p0, c1, c2, p3, ts[i]));
-        cubic_extrema(p0.y, c1.y, c2.y, p3.y, ts, n);
-        for (int i = 0; i < n; ++i) box.add(cubic_at(p0, c1, c2, p3, ts[i]));
+        add_cubic(box, p0, c1, c2, p3);
         current = p3;
         have_current = true;
         break;
@@ -184,14 +189,7 @@ Rect path_bounds(const Path& path) {
       case PathKind::CurveTo: {
         const Point p0 = have_current ? current : e.p[0];
         const Point c1 = e.p[0], c2 = e.p[1], p3 = e.p[2];
-        box.add(p0);
-        box.add(p3);
-        double ts[2];
-        int n = 0;
-        cubic_extrema(p0.x, c1.x, c2.x, p3.x, ts, n);
-        for (int i = 0; i < n; ++i) box.add(cubic_at(p0, c1, c2, p3, ts[i]));
-        cubic_extrema(p0.y, c1.y, c2.y, p3.y, ts, n);
-        for (int i = 0; i < n; ++i) box.add(cubic_at(p0, c1, c2, p3, ts[i]));
+        add_cubic(box, p0, c1, c2, p3);
         current = p3;
         have_current = true;
         break;
