@@ -113,6 +113,22 @@ void BM_IntakeFormat(benchmark::State& state) {
 BENCHMARK(BM_IntakeFormat)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef ZAVRIN_HAVE_TAGLIB
+// Reads every file with TagLib (tags and audio properties); false when one fails.
+bool read_with_taglib(const std::vector<std::filesystem::path>& files, benchmark::State& state, std::size_t& read) {
+  for (const auto& p : files) {
+    TagLib::FileRef f(p.c_str(), true, TagLib::AudioProperties::Average);
+    if (f.isNull() || !f.tag()) {
+      state.SkipWithError(("TagLib can't read " + p.string()).c_str());
+      return false;
+    }
+    auto props = f.file()->properties();
+    benchmark::DoNotOptimize(props);
+    benchmark::DoNotOptimize(f.audioProperties() ? f.audioProperties()->lengthInMilliseconds() : 0);
+    ++read;
+  }
+  return true;
+}
+
 void BM_TagLib(benchmark::State& state) {
   auto& s = songs();
   if (!s.ok) {
@@ -121,17 +137,7 @@ void BM_TagLib(benchmark::State& state) {
   }
   std::size_t read = 0;
   for (auto _ : state) {
-    for (const auto& p : s.files) {
-      TagLib::FileRef f(p.c_str(), true, TagLib::AudioProperties::Average);
-      if (f.isNull() || !f.tag()) {
-        state.SkipWithError(("TagLib can't read " + p.string()).c_str());
-        return;
-      }
-      auto props = f.file()->properties();
-      benchmark::DoNotOptimize(props);
-      benchmark::DoNotOptimize(f.audioProperties() ? f.audioProperties()->lengthInMilliseconds() : 0);
-      ++read;
-    }
+    if (!read_with_taglib(s.files, state, read)) return;
   }
   state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
 }
@@ -147,12 +153,7 @@ void BM_TagLibFormat(benchmark::State& state) {
   state.SetLabel(formats[state.range(0)]);
   std::size_t read = 0;
   for (auto _ : state) {
-    for (const auto& p : files) {
-      TagLib::FileRef f(p.c_str(), true, TagLib::AudioProperties::Average);
-      auto props = f.file()->properties();
-      benchmark::DoNotOptimize(props);
-      ++read;
-    }
+    if (!read_with_taglib(files, state, read)) return;
   }
   state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
 }
