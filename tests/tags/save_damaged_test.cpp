@@ -53,10 +53,7 @@ TEST(SaveDamaged, EveryOutcomeIsAVerifiedSaveOrAnUntouchedSong) {
       fs::path p = dir / ("song" + ext);
       write_file(p, b);
       SaveJob job;
-      SongSaveItem item;
-      item.path = p;
-      auto fi = stat_path(p);
-      item.mark = file_mark_from_times(fi->mtime_sec, fi->mtime_nsec, fi->size);
+      SongSaveItem item = item_with_current_mark(p);
       item.title = "New title";
       job.songs.push_back(item);
       auto r = save_song(job, item);

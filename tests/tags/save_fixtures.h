@@ -1,5 +1,6 @@
 #pragma once
 // Small song files built byte by byte for the save tests, in a temp folder of their own.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/files.h"
+#include "tags/save/job.h"
 
 namespace zavrin::save_test {
 
@@ -251,6 +255,20 @@ inline void write_file(const std::filesystem::path& p, const Bytes& b) {
 inline Bytes read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A save item for the song at `p` that carries the song's current mark, as the
+// shell records it when the song is read.
+inline FileMark mark_now(const std::filesystem::path& p) {
+  auto fi = stat_path(p);
+  EXPECT_TRUE(fi.ok());
+  return fi.ok() ? file_mark_from_times(fi->mtime_sec, fi->mtime_nsec, fi->size) : FileMark{};
+}
+inline SongSaveItem item_with_current_mark(const std::filesystem::path& p) {
+  SongSaveItem item;
+  item.path = p;
+  item.mark = mark_now(p);
+  return item;
 }
 
 // A fresh folder under the system temp folder, removed with the object.

@@ -55,11 +55,7 @@ Bytes hdlr() {
 SongSaveResult save_file(const fs::path& p) {
   SaveJob job;
   job.album = "Night Drive";
-  SongSaveItem item;
-  item.path = p;
-  auto fi = stat_path(p);
-  EXPECT_TRUE(fi.ok());
-  item.mark = file_mark_from_times(fi->mtime_sec, fi->mtime_nsec, fi->size);
+  SongSaveItem item = item_with_current_mark(p);
   item.title = "New";
   job.songs.push_back(item);
   return save_song(job, job.songs[0]);

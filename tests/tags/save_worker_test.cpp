@@ -20,12 +20,6 @@ namespace {
 using namespace save_test;
 namespace fs = std::filesystem;
 
-FileMark mark_now(const fs::path& p) {
-  auto fi = stat_path(p);
-  EXPECT_TRUE(fi.ok());
-  return file_mark_from_times(fi->mtime_sec, fi->mtime_nsec, fi->size);
-}
-
 SaveJob job_for(std::vector<fs::path> paths) {
   SaveJob job;
   job.album = "Night Drive";
@@ -431,10 +425,7 @@ TEST(SaveSong, FailureAfterTheRenameSaysTheSongWasSaved) {
   fs::path p = dir / "song.wav";
   write_file(p, simple_wav(noise(1000)));
   SaveJob job;
-  SongSaveItem item;
-  item.path = p;
-  auto fi = stat_path(p);
-  item.mark = file_mark_from_times(fi->mtime_sec, fi->mtime_nsec, fi->size);
+  SongSaveItem item = item_with_current_mark(p);
   item.title = "New";
   job.songs.push_back(item);
   SaveHooks hooks;
@@ -469,10 +460,7 @@ TEST(SaveSong, M4aWhoseChunkOffsetsMovedIsRefused) {
   write_file(p, simple_m4a(noise(4000), false, text_item("\xA9nam", "Old")));
   Bytes before = read_file(p);
   SaveJob job;
-  SongSaveItem item;
-  item.path = p;
-  auto fi = stat_path(p);
-  item.mark = file_mark_from_times(fi->mtime_sec, fi->mtime_nsec, fi->size);
+  SongSaveItem item = item_with_current_mark(p);
   item.title = "New";
   job.songs.push_back(item);
   SaveHooks hooks;
