@@ -4,15 +4,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <thread>
 
-#include "diag/fatal.h"
 #include "diag/json_file.h"
 #include "diag/log.h"
 #include "diag/state.h"
+#include "platform/fatal_error.h"
 #include "platform/fatal_signal.h"
 #include "platform/thread.h"
 
@@ -20,35 +19,38 @@ namespace zavrin {
 namespace {
 
 std::atomic<Diagnostics*> g_hooked{nullptr};
-std::atomic<ThreadFailureHandler> g_previous_thread_handler{nullptr};
+std::atomic<FatalErrorHook> g_previous_hook{nullptr};
 std::terminate_handler g_previous_terminate = nullptr;
 std::thread::id g_main_thread;
 
-void standard_report(std::string_view message) {
-  std::string line = fmt::format("fatal: {}\n", message);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+std::string location_text(const FatalError& e) {
+  return e.file.empty() ? std::string() : fmt::format(" at {}:{}", e.file, e.line);
 }
 
-void on_thread_failure(const std::string& message) {
-  crash_hook(message, "");
-  if (auto previous = g_previous_thread_handler.load()) {
-    previous(message);
+void on_fatal_error(const FatalError& e) {
+  crash_hook(e.message ? std::string_view(*e.message) : std::string_view("a panic"), location_text(e));
+  if (FatalErrorHook previous = g_previous_hook.load()) {
+    previous(e);
   } else {
-    standard_report(message);
+    standard_fatal_report(e);
   }
 }
 
+// std::terminate ends the process on every thread (a terminate handler may not
+// return): an exception thrown through a noexcept function, or a second one while
+// a thread was already ending.
 void on_terminate() {
-  std::string message = "a panic";
-  if (auto e = std::current_exception()) {
+  FatalError e;
+  if (auto ex = std::current_exception()) {
     try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      message = ex.what();
+      std::rethrow_exception(ex);
+    } catch (const std::exception& what) {
+      e.message = what.what();
     } catch (...) {
     }
   }
-  crash_hook(message, "");
+  on_fatal_error(e);
+  mark_fatal_recorded();
   if (g_previous_terminate) g_previous_terminate();
   std::abort();
 }
@@ -94,16 +96,14 @@ void Diagnostics::heartbeat_once() {
 }
 
 void crash_hook(std::string_view message, std::string_view location) {
-  mark_fatal_recorded();
   if (Diagnostics* d = g_hooked.load()) d->record_fatal(message, location, crash_thread_name());
 }
 
 void install_crash_hook(Diagnostics& d) {
   g_main_thread = std::this_thread::get_id();
   if (g_hooked.exchange(&d) != nullptr) return;  // installed once per process
-  ThreadFailureHandler previous = thread_failure_handler();
-  if (previous != &on_thread_failure) g_previous_thread_handler.store(previous);
-  set_thread_failure_handler(&on_thread_failure);
+  FatalErrorHook previous = replace_fatal_error_hook(&on_fatal_error);
+  if (previous != &on_fatal_error) g_previous_hook.store(previous);
   g_previous_terminate = std::set_terminate(&on_terminate);
   std::filesystem::path dir = d.folder();
   if (!dir.empty()) install_fatal_signal_handlers(log_file_path(dir).string(), (dir / "running.json").string());
@@ -116,15 +116,6 @@ bool start_heartbeat(Diagnostics& d) {
       d.heartbeat_once();
     }
   });
-}
-
-[[noreturn]] void fatal(std::string_view message, std::source_location where) {
-  std::string location = fmt::format(" at {}:{}", where.file_name(), where.line());
-  if (g_hooked.load()) {
-    crash_hook(message, location);
-  }
-  standard_report(fmt::format("{}{}", message, location));
-  std::abort();
 }
 
 }  // namespace zavrin

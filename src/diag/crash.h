@@ -1,6 +1,6 @@
 #pragma once
-// The fatal-error hook (thread failures, fatal(), std::terminate and fatal signals)
-// and the heartbeat of the "diag-beat" thread.
+// The fatal-error hook (fatal(), failures that escape a thread, std::terminate and
+// fatal signals) and the heartbeat of the "diag-beat" thread.
 #include <string_view>
 
 namespace zavrin {
@@ -8,10 +8,11 @@ namespace zavrin {
 class Diagnostics;
 
 // Installs the hook for `d` (the process-wide one) in front of the hooks installed
-// before it: the thread-failure handler, the terminate handler and the fatal signals.
+// before it: the fatal-error hook, the terminate handler and the fatal signals.
 void install_crash_hook(Diagnostics& d);
 
-// The hook itself: the "fatal" line, running.json marked, then the earlier hook.
+// The hook's own work: the "fatal" line and running.json marked (the hook installed
+// before it is called after this).
 void crash_hook(std::string_view message, std::string_view location);
 
 // The name the fatal line gives the calling thread: "main", a given name, or "?".

@@ -1,6 +1,7 @@
 #pragma once
-// A broken internal invariant: records it through the fatal-error hook (a "fatal"
-// log line, the run record marked) and ends the process.
+// A broken internal invariant: recorded through the fatal-error hook (a "fatal" log
+// line, the run record marked); then a worker thread ends, and on the UI thread the
+// whole process.
 #include <source_location>
 #include <string_view>
 

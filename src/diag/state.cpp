@@ -1,6 +1,7 @@
 #include "diag/state.h"
 
 #include <chrono>
+#include <exception>
 
 #include "product/build_settings.h"
 
@@ -59,6 +60,9 @@ DiagLock::DiagLock(Diagnostics& d, Mode mode) : d_(d) {
 
 DiagLock::~DiagLock() {
   if (owns_) {
+    // Left by a failure unwinding this thread (it ends by a fatal error, or what
+    // escaped is caught far above): the record may be half changed.
+    if (std::uncaught_exceptions() > unwinding_at_start_) d_.poisoned_.store(true);
     d_.holder_.store(std::thread::id{});
     d_.mu_.unlock();
   }

@@ -4,6 +4,7 @@
 // test can run a whole Diagnostics on a fake clock in a temporary folder.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -61,7 +62,9 @@ std::uint64_t system_now_ticks();
 
 class Diagnostics;
 
-// Holds the diagnostics lock: waiting for it, with a bound, or only trying.
+// Holds the diagnostics lock: waiting for it, with a bound, or only trying. A
+// thread that fails while it holds the lock leaves it poisoned: the record then
+// counts as absent for the rest of the run.
 class DiagLock {
  public:
   enum class Mode { Wait, Try, Bounded };
@@ -76,6 +79,7 @@ class DiagLock {
  private:
   Diagnostics& d_;
   bool owns_ = false;
+  int unwinding_at_start_ = std::uncaught_exceptions();
 };
 
 class Diagnostics {

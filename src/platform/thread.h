@@ -1,7 +1,8 @@
 #pragma once
 // Every thread of the program starts through start_named_thread: it gets a name
-// (for the OS and for log lines), runs detached, and anything that escapes its body
-// goes to the failure handler (the fatal-error hook once diagnostics run).
+// (for the OS and for log lines) and runs detached. A failure that escapes its body
+// is reported through the fatal-error hook (fatal_error.h) and ends that thread
+// only; the rest of the program goes on.
 #include <functional>
 #include <string>
 
@@ -11,13 +12,17 @@ namespace zavrin {
 // Returns false when the thread could not be started; `body` is then dropped.
 bool start_named_thread(std::string name, std::function<void()> body);
 
-// The name given to the calling thread ("main" for the first thread, "" when unnamed).
+// The name given to the calling thread ("main" once start-up names the first thread,
+// "" when unnamed).
 const std::string& current_thread_name();
 void set_current_thread_name(std::string name);
 
-// Called on the failing thread with a description of what escaped a thread body.
-using ThreadFailureHandler = void (*)(const std::string& message);
-void set_thread_failure_handler(ThreadFailureHandler handler);
-ThreadFailureHandler thread_failure_handler();
+// True on a thread started by start_named_thread: a fatal error may end it alone.
+bool current_thread_can_end_alone();
+
+// Ends such a thread after its fatal error was reported: its stack unwinds (locks
+// it holds are released through their guards, which see it failing) back to the
+// start of the thread, which then returns. Only where current_thread_can_end_alone().
+[[noreturn]] void end_current_thread();
 
 }  // namespace zavrin

@@ -32,14 +32,19 @@ void write_out(const nlohmann::json& value) {
   out << value.dump();
 }
 
-void wait_for_go() {
-  std::string ready = env_or("ZAVRIN_DIAG_READY", "");
-  std::string go = env_or("ZAVRIN_DIAG_GO", "");
-  if (!ready.empty()) std::ofstream(ready) << "ready";
-  if (go.empty()) return;
-  for (int i = 0; i < 600 && !std::filesystem::exists(go); ++i) {
+// Waits (at most 30 s) for the file the variable names, when it names one.
+void wait_for(const char* variable) {
+  std::string file = env_or(variable, "");
+  if (file.empty()) return;
+  for (int i = 0; i < 600 && !std::filesystem::exists(file); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+}
+
+void wait_for_go() {
+  std::string ready = env_or("ZAVRIN_DIAG_READY", "");
+  if (!ready.empty()) std::ofstream(ready) << "ready";
+  wait_for("ZAVRIN_DIAG_GO");
 }
 
 nlohmann::json pending_json() {
@@ -65,11 +70,21 @@ TEST(DiagChild, Run) {
     mark_clean_exit("quit");
     return;
   }
-  if (mode == "thread-throw") {
+  if (mode == "worker-throw" || mode == "worker-fatal") {
+    // The worker ends, the program goes on: it still logs, and on a signal from the
+    // test it ends cleanly.
     wait_for_go();
-    start_named_thread("worker", [] { throw std::runtime_error("index out of range"); });
-    std::this_thread::sleep_for(std::chrono::seconds(30));
-  } else if (mode == "fatal") {
+    if (mode == "worker-throw") {
+      start_named_thread("worker", [] { throw std::runtime_error("index out of range"); });
+    } else {
+      start_named_thread("", [] { fatal("broken invariant"); });
+    }
+    wait_for("ZAVRIN_DIAG_GO2");
+    note("child: still running");
+    mark_clean_exit("quit");
+    return;
+  }
+  if (mode == "fatal") {
     wait_for_go();
     fatal("broken invariant");
   } else if (mode == "signal") {

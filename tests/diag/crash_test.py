@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""Real processes: a run that dies (a thread failure, fatal(), a fatal signal,
-kill -9) is found by the next start as "crash" or "unclean"; the run records are
-compact JSON with sorted keys that keep unknown keys; the problem report lands in
-the Downloads folder named by user-dirs.dirs, with CRLF line ends and nothing
-personal left in it."""
+"""Real processes: a worker thread's fatal error ends only that thread, and a clean
+exit after it leaves no report; a run that dies (fatal() on the main thread, a
+fatal signal on any thread, kill -9) is found by the next start as "crash" or
+"unclean"; the run records are compact JSON with sorted keys that keep unknown
+keys; the problem report lands in the Downloads folder named by user-dirs.dirs,
+with CRLF line ends and nothing personal left in it."""
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -66,11 +68,11 @@ def log_lines(root):
     return read(path).decode("utf-8").split("\n")[:-1] if os.path.exists(path) else []
 
 
-def start_and_wait(root, mode):
+def start_and_wait(root, mode, **extra):
     ready = os.path.join(root, "ready")
     go = os.path.join(root, "go")
     proc = subprocess.Popen([CHILD, "--gtest_filter=DiagChild.Run"],
-                            env=child_env(root, mode, ZAVRIN_DIAG_READY=ready, ZAVRIN_DIAG_GO=go),
+                            env=child_env(root, mode, ZAVRIN_DIAG_READY=ready, ZAVRIN_DIAG_GO=go, **extra),
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     for _ in range(600):
         if os.path.exists(ready):
@@ -119,7 +121,44 @@ def dies_as_crash(mode, fatal_text):
         check(not os.path.exists(running), mode + ": the clean exit removed running.json")
 
 
-dies_as_crash("thread-throw", "thread 'worker' failed: index out of range (thread worker)")
+def worker_ends_alone(mode, fatal_pattern):
+    """A worker's fatal error ends only that thread: the program goes on logging,
+    running.json says "fatal", and a clean exit afterwards leaves no report."""
+    with tempfile.TemporaryDirectory() as root:
+        go2 = os.path.join(root, "go2")
+        proc, go = start_and_wait(root, mode, ZAVRIN_DIAG_GO2=go2)
+        running = os.path.join(diag_dir(root), "running.json")
+        open(go, "w").close()
+        fatal_lines = []
+        for _ in range(600):
+            fatal_lines = [l for l in log_lines(root) if l[21:28] == "fatal  "]
+            if fatal_lines or proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        time.sleep(0.2)
+        check(proc.poll() is None, mode + ": the program goes on after the worker failed")
+        check(len(fatal_lines) == 1 and re.fullmatch(fatal_pattern, fatal_lines[0][28:]) is not None,
+              mode + ": the fatal line " + repr(fatal_lines))
+        after = read(running)
+        check(after == canonical(after) and json.loads(after).get("fatal") is True,
+              mode + ": running.json marked fatal while the run goes on: " + repr(after))
+        open(go2, "w").close()
+        _, err = proc.communicate(timeout=60)
+        check(proc.returncode == 0, mode + ": the run ends cleanly: " + err.decode(errors="replace")[-2000:])
+        lines = log_lines(root)
+        kinds = [l[21:].split(" ")[0] for l in lines]
+        check(lines[-2].endswith(" child  still running") and kinds[-1] == "quit" and kinds.index("fatal") < len(lines) - 2,
+              mode + ": notes reach the log after the failure: " + repr(lines[-3:]))
+        check(not os.path.exists(running), mode + ": the clean exit removed running.json")
+        out = next_start(root)
+        check(out["pending"] is None and out["offer"] is None, mode + ": the next start offers no report: " + repr(out))
+        check(not os.path.exists(os.path.join(diag_dir(root), "pending.json")), mode + ": no pending.json")
+        check(fatal_lines and fatal_lines[0] in log_lines(root), mode + ": the fatal line stays in the log")
+
+
+worker_ends_alone("worker-throw", r"index out of range \(thread worker\)")
+worker_ends_alone("worker-fatal", r"broken invariant at \S*tests/diag/child_test\.cpp:\d+ \(thread \?\)")
+
 dies_as_crash("fatal", "broken invariant at ")
 dies_as_crash("signal", "signal SIGSEGV (thread main)")
 dies_as_crash("signal-thread", "signal SIGBUS (thread sigworker)")

@@ -2,25 +2,19 @@
 
 #include <pthread.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <thread>
+
+#include "platform/fatal_error.h"
 
 namespace zavrin {
 namespace {
 thread_local std::string t_name;
-std::atomic<ThreadFailureHandler> g_handler{nullptr};
+thread_local bool t_can_end_alone = false;
 
-void report_failure(const std::string& message) {
-  if (auto h = g_handler.load()) {
-    h(message);
-  } else {
-    std::fprintf(stderr, "fatal: %s\n", message.c_str());
-  }
-  std::abort();
-}
+// Thrown by end_current_thread; deliberately not a std::exception, and caught only
+// at the start of the thread.
+struct ThreadEnding {};
 }  // namespace
 
 const std::string& current_thread_name() { return t_name; }
@@ -31,20 +25,25 @@ void set_current_thread_name(std::string name) {
   t_name = std::move(name);
 }
 
-void set_thread_failure_handler(ThreadFailureHandler handler) { g_handler.store(handler); }
-ThreadFailureHandler thread_failure_handler() { return g_handler.load(); }
+bool current_thread_can_end_alone() { return t_can_end_alone; }
+
+void end_current_thread() { throw ThreadEnding{}; }
 
 bool start_named_thread(std::string name, std::function<void()> body) {
   try {
     std::thread t([name = std::move(name), body = std::move(body)]() mutable {
       set_current_thread_name(name);
+      t_can_end_alone = true;
       try {
         body();
+      } catch (const ThreadEnding&) {
+        // Reported where it was raised.
       } catch (const std::exception& e) {
-        report_failure("thread '" + name + "' failed: " + e.what());
+        report_fatal_error(FatalError{e.what(), {}, 0});
       } catch (...) {
-        report_failure("thread '" + name + "' failed");
+        report_fatal_error(FatalError{});
       }
+      // The body (and what it owns) is released when this thread's function ends.
     });
     t.detach();
     return true;
