@@ -19,7 +19,7 @@ static std::string bench_source_dir() {
 #endif
 
 #include "../tests/view/render_fixtures.h"
-#include "app/state.h"
+#include "ui/state.h"
 #include "render/glyph_cache.h"
 #include "render/renderer.h"
 #include "render/shadow.h"

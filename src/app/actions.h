@@ -2,7 +2,7 @@
 // What each timed action does when the loop finds it due.
 #include <cstdint>
 
-#include "app/state.h"
+#include "ui/state.h"
 
 namespace zavrin {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/instant.h"
+#include "platform/instant.h"
 
 namespace zavrin {
 

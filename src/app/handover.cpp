@@ -5,7 +5,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/events.h"
+#include "ui/events.h"
 
 namespace zavrin {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sender.h"
+#include "ui/sender.h"
 
 namespace zavrin {
 

@@ -4,7 +4,7 @@
 // until the full field, pointer and keyboard handling replaces it.
 #include <optional>
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "platform/events.h"
 
 namespace zavrin {

@@ -1,7 +1,7 @@
 #include "app/lifecycle.h"
 
 #include "app/clock.h"
-#include "app/events.h"
+#include "ui/events.h"
 #include "app/schedule.h"
 #include "app/workers.h"
 #include "edit/edit_field.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "tags/save/job.h"
 
 namespace zavrin {

@@ -5,16 +5,16 @@
 
 #include "app/actions.h"
 #include "app/clock.h"
-#include "app/events.h"
+#include "ui/events.h"
 #include "app/interim.h"
 #include "app/schedule.h"
 #include "app/user_events.h"
 #include "diag/diag.h"
 #include "diag/note.h"
 #include "platform/window.h"
-#include "render/frame.h"
+#include "view/frame.h"
 #include "updater/updater.h"
-#include "view/place.h"
+#include "ui/place.h"
 #include "winchrome/window_json.h"
 
 namespace zavrin {

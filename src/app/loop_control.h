@@ -2,7 +2,7 @@
 // What a handler may ask of the running loop: to end, or to wake at an instant.
 #include <optional>
 
-#include "app/instant.h"
+#include "platform/instant.h"
 
 namespace zavrin {
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/clock.h"
-#include "app/events.h"
+#include "ui/events.h"
 #include "app/handover.h"
 #include "app/interim.h"
 #include "app/loop.h"

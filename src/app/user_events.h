@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/events.h"
+#include "ui/events.h"
 #include "app/loop_control.h"
-#include "app/state.h"
+#include "ui/state.h"
 #include "platform/dialogs.h"
 #include "updater/updater.h"
 

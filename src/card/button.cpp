@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "card/widgets.h"
-#include "view/palette.h"
+#include "ui/palette.h"
 
 namespace zavrin {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "card/widgets.h"
-#include "view/palette.h"
+#include "ui/palette.h"
 
 namespace zavrin {
 

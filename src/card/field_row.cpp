@@ -1,19 +1,9 @@
 #include <fmt/format.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include "card/widgets.h"
+#include "util/utf8.h"
 
 namespace zavrin {
-
-static std::string lower_case(std::string_view text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
 
 FieldRow field_row(const std::vector<const Track*>& tracks, const char* label, uint8_t field,
                    std::string_view role, std::string_view fallback) {
@@ -25,7 +15,7 @@ FieldRow field_row(const std::vector<const Track*>& tracks, const char* label, u
     row.placeholder = "Mixed";
   } else {
     row.value = common->empty() ? std::string(fallback) : *common;
-    row.placeholder = fmt::format("Add {}", lower_case(row.label));
+    row.placeholder = fmt::format("Add {}", utf8::lower(row.label));
   }
   return row;
 }

@@ -1,8 +1,9 @@
 #include <algorithm>
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "card/widgets.h"
-#include "view/palette.h"
+#include "ui/palette.h"
+#include "util/utf8.h"
 
 namespace zavrin {
 
@@ -10,9 +11,7 @@ namespace {
 
 // A byte offset moved back onto the start of a UTF-8 character, within the text.
 std::size_t on_boundary(std::string_view text, uint64_t offset) {
-  std::size_t i = static_cast<std::size_t>(std::min<uint64_t>(offset, text.size()));
-  while (i > 0 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
-  return i;
+  return utf8::floor_boundary(text, static_cast<std::size_t>(std::min<uint64_t>(offset, text.size())));
 }
 
 double width_of(TextEngine& engine, std::string_view text, const TextInputStyle& s, bool tabular) {

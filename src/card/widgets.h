@@ -13,7 +13,7 @@
 #include "release/release.h"
 #include "render/scene.h"
 #include "text/engine.h"
-#include "view/place.h"
+#include "ui/place.h"
 
 namespace zavrin {
 

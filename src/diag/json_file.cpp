@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "diag/utf8.h"
+#include "util/utf8.h"
 
 namespace zavrin {
 
@@ -11,7 +11,7 @@ std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path) 
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !diag_utf8::is_valid(text)) return std::nullopt;
+  if (in.bad() || !utf8::is_valid(text)) return std::nullopt;
   auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;

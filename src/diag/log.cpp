@@ -8,7 +8,7 @@
 
 #include "diag/redact.h"
 #include "diag/state.h"
-#include "diag/utf8.h"
+#include "util/utf8.h"
 
 namespace zavrin {
 
@@ -33,7 +33,7 @@ std::string fold_line_text(std::string_view redacted) {
       out += c;
     }
   }
-  out.resize(diag_utf8::prefix_bytes(out, kLogLineChars));
+  out.resize(utf8::prefix_bytes(out, kLogLineChars));
   return out;
 }
 
@@ -87,7 +87,7 @@ std::string read_text_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !diag_utf8::is_valid(text)) return {};
+  if (in.bad() || !utf8::is_valid(text)) return {};
   return text;
 }
 }  // namespace
@@ -128,7 +128,7 @@ void Diagnostics::append_log(std::string_view kind_in, std::string_view text) {
   DiagState* s = lock.state();
   if (!s) return;
   // Bad UTF-8 in one note must not make the whole log unreadable later.
-  std::string kind = diag_utf8::repaired(kind_in);
+  std::string kind = utf8::repaired(kind_in);
   bool counted = false;
   for (auto& kc : s->kind_counts) {
     if (kc.kind == kind) {
@@ -140,7 +140,7 @@ void Diagnostics::append_log(std::string_view kind_in, std::string_view text) {
   if (!counted) s->kind_counts.push_back(KindCount{kind, 1});
 
   std::string line = fold_line_text(
-      redact(s->redaction_names, diag_utf8::repaired(text), home_values(services_.env), services_.support_email));
+      redact(s->redaction_names, utf8::repaired(text), home_values(services_.env), services_.support_email));
   std::uint64_t now = services_.now();
   bool repeat = line == s->last_text &&
                 (now < s->last_time || now - s->last_time <= kRepeatWindowTicks);

@@ -3,26 +3,9 @@
 #include <fmt/format.h>
 
 #include "platform/shell.h"
+#include "util/utf8.h"
 
 namespace zavrin {
-
-std::string percent_encode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (unsigned char c : text) {
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                c == '.' || c == '_' || c == '~';
-    if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string short_version(std::string_view version) {
   std::size_t first = version.find('.');
@@ -38,7 +21,8 @@ std::string report_mail_link(std::string_view support_email, std::string_view ve
       "Please attach the report Zavrin saved in Downloads: {}.\r\n\r\n"
       "If you remember what you were doing when Zavrin stopped, write it here:\r\n\r\n",
       file_name);
-  return fmt::format("mailto:{}?subject={}&body={}", support_email, percent_encode(subject), percent_encode(body));
+  return fmt::format("mailto:{}?subject={}&body={}", support_email, utf8::percent_encode(subject),
+                     utf8::percent_encode(body));
 }
 
 std::string offer_report_mail(std::string_view file_name, std::string_view support_email, std::string_view version,

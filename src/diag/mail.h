@@ -8,8 +8,6 @@
 
 namespace zavrin {
 
-// Every byte outside A-Z a-z 0-9 - . _ ~ as %XX (upper-case hex).
-std::string percent_encode(std::string_view text);
 // The version up to its second "." ("2.0.0" gives "2.0").
 std::string short_version(std::string_view version);
 std::string report_mail_link(std::string_view support_email, std::string_view version, std::string_view file_name);

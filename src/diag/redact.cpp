@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "diag/utf8.h"
+#include "util/utf8.h"
 
 namespace zavrin {
 namespace {
 
-using namespace diag_utf8;
+using namespace utf8;
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   if (from.empty()) return;

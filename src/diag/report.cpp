@@ -7,7 +7,7 @@
 #include "diag/log.h"
 #include "diag/mail.h"
 #include "diag/redact.h"
-#include "diag/utf8.h"
+#include "util/utf8.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "product/build_settings.h"
@@ -68,7 +68,7 @@ std::vector<std::string> select_report_log_lines(const std::vector<std::string>&
   std::size_t start = lines.size();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& l = lines[i];
-    if (l.size() < 20 || !diag_utf8::is_boundary(l, 20)) continue;
+    if (l.size() < 20 || !utf8::is_boundary(l, 20)) continue;
     if (l.compare(0, key.size(), key) >= 0) {
       start = i;
       break;

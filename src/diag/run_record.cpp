@@ -7,7 +7,7 @@
 #include "diag/log.h"
 #include "diag/redact.h"
 #include "diag/state.h"
-#include "diag/utf8.h"
+#include "util/utf8.h"
 #include "product/build_settings.h"
 
 namespace zavrin {
@@ -34,7 +34,7 @@ std::optional<std::string> last_log_time(const std::filesystem::path& dir) {
   auto lines = read_log_lines(dir);
   if (lines.empty()) return std::nullopt;
   const std::string& last = lines.back();
-  if (last.size() < 20 || !diag_utf8::is_boundary(last, 20)) return std::nullopt;
+  if (last.size() < 20 || !utf8::is_boundary(last, 20)) return std::nullopt;
   std::string t = last.substr(0, 20);
   for (char& c : t) {
     if (c == ' ') c = 'T';
@@ -45,17 +45,17 @@ std::optional<std::string> last_log_time(const std::filesystem::path& dir) {
 std::vector<std::string> environment_names(const DiagServices& sv) {
   std::vector<std::string> names;
   for (const char* key : {"USER", "USERNAME", "LOGNAME", "COMPUTERNAME", "USERDOMAIN"}) {
-    if (auto v = sv.env(key); v && diag_utf8::is_valid(*v)) names.push_back(*v);
+    if (auto v = sv.env(key); v && utf8::is_valid(*v)) names.push_back(*v);
   }
   auto strip_local = [](std::string v) {
     while (v.size() >= 6 && v.compare(v.size() - 6, 6, ".local") == 0) v.resize(v.size() - 6);
     return v;
   };
-  if (auto c = sv.env("COMPUTERNAME"); c && diag_utf8::is_valid(*c)) names.push_back(strip_local(*c));
+  if (auto c = sv.env("COMPUTERNAME"); c && utf8::is_valid(*c)) names.push_back(strip_local(*c));
   // This system's own names for the computer and the account.
   if (sv.system_names) {
     for (auto& n : sv.system_names()) {
-      if (!diag_utf8::is_valid(n)) continue;
+      if (!utf8::is_valid(n)) continue;
       names.push_back(n);
       std::string stripped = strip_local(n);
       if (stripped != n) names.push_back(stripped);
@@ -150,7 +150,7 @@ void Diagnostics::clear_pending_report(bool keep_log) {
   std::string threshold = log_time_text(s->run_start).substr(0, 19);
   std::string kept;
   for (const auto& line : read_log_lines(s->dir)) {
-    if (line.size() < 19 || !diag_utf8::is_boundary(line, 19)) continue;
+    if (line.size() < 19 || !utf8::is_boundary(line, 19)) continue;
     if (line.compare(0, 19, threshold) < 0) continue;
     kept += line;
     kept += '\n';

@@ -1,6 +1,5 @@
 // Titles written in capitals and the title capitals that replace them.
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <array>
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include "fixes/fixes.h"
 #include "fixes/patterns.h"
 #include "tags/util/text.h"
+#include "util/utf8.h"
 
 namespace zavrin {
 namespace {
@@ -27,16 +27,6 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view word) 
   return false;
 }
 
-// The code point at byte `i` (moved past it); a negative value for an invalid byte.
-UChar32 next_char(std::string_view text, std::size_t& i) {
-  UChar32 c = 0;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  std::int32_t pos = static_cast<std::int32_t>(i);
-  U8_NEXT(s, pos, static_cast<std::int32_t>(text.size()), c);
-  i = static_cast<std::size_t>(pos);
-  return c;
-}
-
 bool is_blank(UChar32 c) { return c >= 0 && is_trim_char(static_cast<char32_t>(c)); }
 
 struct Run {
@@ -50,7 +40,7 @@ std::vector<Run> cut_runs(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t start = i;
-    bool blank = is_blank(next_char(text, i));
+    bool blank = is_blank(utf8::next_raw(text, i));
     if (!runs.empty() && runs.back().blank == blank) {
       runs.back().end = i;
     } else {
@@ -77,7 +67,7 @@ bool is_shouting(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t start = i;
-    UChar32 c = next_char(text, i);
+    UChar32 c = utf8::next_raw(text, i);
     if (c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {
       letters.append(text.substr(start, i - start));
       ++count;

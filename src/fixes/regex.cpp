@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include "util/utf8.h"
 
 namespace zavrin::fixes {
 
@@ -114,11 +115,7 @@ std::string Regex::replace_all(std::string_view text,
       if (match->end == match->start) {
         // An empty match: step over one character so the search moves on.
         if (match->end >= text.size()) break;
-        std::size_t step = 1;
-        while (match->end + step < text.size() &&
-               (static_cast<unsigned char>(text[match->end + step]) & 0xC0) == 0x80) {
-          ++step;
-        }
+        const std::size_t step = utf8::next_boundary(text, match->end) - match->end;
         out += text.substr(match->end, step);
         copied = match->end + step;
         from = copied;

@@ -13,7 +13,7 @@
 #include "render/scene.h"
 #include "text/fonts.h"
 #include "text/layout.h"
-#include "view/place.h"
+#include "text/text_input_hit.h"
 
 namespace zavrin {
 

@@ -11,19 +11,17 @@
 #include <memory>
 
 #include "text/font_face.h"
+#include "util/utf8.h"
 
 namespace zavrin {
 
 std::vector<char32_t> decode_utf8(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t n = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-  int32_t i = 0;
-  while (i < n) {
-    UChar32 c = 0;
-    U8_NEXT(s, i, n, c);
-    out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 1;
+    out.push_back(utf8::decode_at(text, i, &len));
+    i += len;
   }
   return out;
 }
@@ -31,16 +29,8 @@ std::vector<char32_t> decode_utf8(std::string_view text) {
 std::vector<std::size_t> code_point_offsets(std::string_view text) {
   std::vector<std::size_t> out;
   out.reserve(text.size() + 1);
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t n = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-  int32_t i = 0;
-  while (i < n) {
-    out.push_back(static_cast<std::size_t>(i));
-    UChar32 c = 0;
-    U8_NEXT(s, i, n, c);
-    (void)c;
-  }
-  out.push_back(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < text.size(); i = utf8::next_boundary(text, i)) out.push_back(i);
+  out.push_back(text.size());
   return out;
 }
 
@@ -306,9 +296,7 @@ TextLayout build_layout(FontCollection& fonts, std::string_view text, const Layo
   // this, so a larger text is laid out up to a character boundary below it.
   constexpr std::size_t kMaxBytes = std::size_t{1} << 30;
   if (text.size() > kMaxBytes) {
-    std::size_t cut = kMaxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text = text.substr(0, cut);
+    text = text.substr(0, utf8::floor_boundary(text, kMaxBytes));
   }
   const float size = std::isfinite(req.size) && req.size > 0 ? std::min(req.size, 100000.0f) : 0.0f;
   const float spacing = std::isfinite(req.letter_spacing) ? req.letter_spacing : 0.0f;

@@ -1,10 +1,10 @@
 #include "view/build_view.h"
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "render/scene.h"
 #include "text/engine.h"
 #include "view/caption.h"
-#include "view/palette.h"
+#include "ui/palette.h"
 #include "view/screens.h"
 #include "view/view_parts.h"
 
@@ -80,9 +80,9 @@ std::vector<HitRegion> build_view(App& app, double width, double height, double 
   } else {
     header_rule(scene, width);
     if (ui.screen == Screen::First)
-      draw_first_screen(app, scene, width, height, regions);
+      draw_first_screen(te, ui, scene, width, height, regions);
     else if (ui.screen == Screen::Empty)
-      draw_empty_screen(app, scene, width, height, regions);
+      draw_empty_screen(te, ui, scene, width, height, regions);
   }
 
   if (ui.sheet != SheetKind::None && parts.sheet) parts.sheet(app, scene, width, height, scale, regions);

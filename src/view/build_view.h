@@ -3,7 +3,7 @@
 // Reached only through render_frame.
 #include <vector>
 
-#include "view/place.h"
+#include "ui/place.h"
 
 namespace zavrin {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "view/palette.h"
+#include "ui/palette.h"
 
 namespace zavrin {
 

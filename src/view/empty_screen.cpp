@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "card/widgets.h"
-#include "view/palette.h"
+#include "ui/palette.h"
 #include "view/screens.h"
 
 namespace zavrin {
@@ -18,10 +18,8 @@ void centred_text(TextEngine& te, Scene& scene, std::string_view text, double cx
 
 }  // namespace
 
-void draw_empty_screen(App& app, Scene& scene, double width, double height,
+void draw_empty_screen(TextEngine& te, const UiState& ui, Scene& scene, double width, double height,
                        std::vector<HitRegion>& regions) {
-  TextEngine& te = app.text_engine;
-  const UiState& ui = app.ui;
   const double u = column_x(width);
   const double z = std::round((height - 72 - 388) / 2 + 72);
   const double cx = u + 280;

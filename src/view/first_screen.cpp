@@ -1,19 +1,17 @@
 #include <cmath>
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "card/widgets.h"
 #include "release/release.h"
-#include "view/palette.h"
+#include "ui/palette.h"
 #include "view/screens.h"
 
 namespace zavrin {
 
 double column_x(double width) { return std::round((width - 560) / 2); }
 
-void draw_first_screen(App& app, Scene& scene, double width, double height,
+void draw_first_screen(TextEngine& te, const UiState& ui, Scene& scene, double width, double height,
                        std::vector<HitRegion>& regions) {
-  TextEngine& te = app.text_engine;
-  const UiState& ui = app.ui;
   const double u = column_x(width);
   const bool has_chips = !ui.suggestions.empty();
   const double hc = has_chips ? 172 : 124;

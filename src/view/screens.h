@@ -3,16 +3,17 @@
 // drop zone. Both are a 560-px column centred below the header band.
 #include <vector>
 
-#include "view/place.h"
+#include "ui/place.h"
 
 namespace zavrin {
 
-struct App;
 struct Scene;
+struct TextEngine;
+struct UiState;
 
-void draw_first_screen(App& app, Scene& scene, double width, double height,
+void draw_first_screen(TextEngine& te, const UiState& ui, Scene& scene, double width, double height,
                        std::vector<HitRegion>& regions);
-void draw_empty_screen(App& app, Scene& scene, double width, double height,
+void draw_empty_screen(TextEngine& te, const UiState& ui, Scene& scene, double width, double height,
                        std::vector<HitRegion>& regions);
 
 // round((width − 560) / 2), halves away from zero.

@@ -5,7 +5,7 @@
 // nothing. Installed once at start-up, before the first frame.
 #include <vector>
 
-#include "view/place.h"
+#include "ui/place.h"
 
 namespace zavrin {
 

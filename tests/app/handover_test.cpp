@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/events.h"
+#include "ui/events.h"
 #include "app/handover.h"
 #include "platform/instance.h"
 

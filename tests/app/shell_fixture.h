@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/clock.h"
-#include "app/events.h"
-#include "app/state.h"
+#include "ui/events.h"
+#include "ui/state.h"
 #include "app/user_events.h"
 #include "app/workers.h"
 #include "app/shell_open.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "diag/mail.h"
+#include "util/utf8.h"
 #include "platform/shell.h"
 
 namespace zavrin::test {
@@ -11,7 +12,7 @@ struct EncodeCase {
   const char* encoded;
 };
 class PercentEncode : public ::testing::TestWithParam<EncodeCase> {};
-TEST_P(PercentEncode, UnreservedBytesStay) { EXPECT_EQ(percent_encode(GetParam().text), GetParam().encoded); }
+TEST_P(PercentEncode, UnreservedBytesStay) { EXPECT_EQ(utf8::percent_encode(GetParam().text), GetParam().encoded); }
 INSTANTIATE_TEST_SUITE_P(Table, PercentEncode,
                          ::testing::Values(EncodeCase{"a b", "a%20b"}, EncodeCase{"a+b", "a%2Bb"},
                                            EncodeCase{"\xC3\xA9", "%C3%A9"}, EncodeCase{"-._~", "-._~"},

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "view/place.h"
+#include "ui/place.h"
 
 namespace zavrin {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "render/frame.h"
+#include "view/frame.h"
 
 namespace zavrin {
 namespace {

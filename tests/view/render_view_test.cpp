@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "render/renderer.h"
 #include "view/build_view.h"
 #include "view/caption.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "platform/window.h"
-#include "render/frame.h"
+#include "view/frame.h"
 #include "render/renderer.h"
 #include "view/build_view.h"
 #include "support/private_display.h"

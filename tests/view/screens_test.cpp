@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "view/build_view.h"
-#include "view/palette.h"
+#include "ui/palette.h"
 #include "view_fixture.h"
 
 namespace zavrin {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "render/scene.h"
 #include "text/engine.h"
 

@@ -6,7 +6,7 @@
 
 #include "view/build_view.h"
 #include "view/caption.h"
-#include "view/palette.h"
+#include "ui/palette.h"
 #include "view/view_parts.h"
 #include "view_fixture.h"
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "util/utf8.h"
+
 namespace zavrin {
 namespace {
 
@@ -10,26 +12,10 @@ namespace {
 constexpr std::chrono::milliseconds kOpenWait{4000};
 constexpr std::chrono::milliseconds kQueryWait{5000};
 
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~' || c == '/';
-}
-
 }  // namespace
 
 std::string file_uri(const std::string& absolute_path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : absolute_path) {
-    if (unreserved(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return "file://" + utf8::percent_encode(absolute_path, "/");
 }
 
 bool open_with_system(const std::string& target, const ProcessRunner& run) {

@@ -4,40 +4,19 @@
 
 #include "tags/id3/read.h"
 #include "tags/util/text.h"
+#include "util/utf8.h"
 
 namespace zavrin {
 
 namespace {
 
-// Decodes UTF-8 into code points; an invalid sequence gives U+FFFD for its first byte.
+// Decodes UTF-8 into code points; an invalid sequence gives U+FFFD.
 std::u32string code_points(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xFFFD;
+  for (std::size_t i = 0; i < s.size();) {
     std::size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else {
-      std::size_t need = 0;
-      char32_t min = 0;
-      if ((c & 0xE0) == 0xC0) { need = 1; cp = c & 0x1F; min = 0x80; }
-      else if ((c & 0xF0) == 0xE0) { need = 2; cp = c & 0x0F; min = 0x800; }
-      else if ((c & 0xF8) == 0xF0) { need = 3; cp = c & 0x07; min = 0x10000; }
-      bool good = need > 0 && i + need < s.size();
-      if (good) {
-        for (std::size_t k = 1; k <= need; ++k) {
-          unsigned char cc = static_cast<unsigned char>(s[i + k]);
-          if ((cc & 0xC0) != 0x80) { good = false; break; }
-          cp = (cp << 6) | (cc & 0x3F);
-        }
-      }
-      if (good && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) good = false;
-      if (good) len = need + 1; else cp = 0xFFFD;
-    }
-    out.push_back(cp);
+    out.push_back(utf8::decode_at(s, i, &len));
     i += len;
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include "tags/save/song.h"
 #include "tags/util/text.h"
+#include "util/utf8.h"
 
 namespace zavrin {
 
@@ -12,9 +13,7 @@ constexpr std::size_t max_name_bytes = 255;
 // The longest prefix of `s` within `n` bytes that ends on a character boundary.
 std::string cut_utf8(const std::string& s, std::size_t n) {
   if (s.size() <= n) return s;
-  std::size_t end = n;
-  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
-  return s.substr(0, end);
+  return s.substr(0, utf8::floor_boundary(s, n));
 }
 }  // namespace
 

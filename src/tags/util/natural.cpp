@@ -1,20 +1,12 @@
 #include "tags/util/natural.h"
 
-#include <unicode/utf8.h>
 
 #include "tags/util/text.h"
+#include "util/utf8.h"
 
 namespace zavrin {
 
 namespace {
-
-char32_t decode_at(std::string_view s, std::size_t& i) {
-  int32_t idx = static_cast<int32_t>(i);
-  UChar32 c;
-  U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), idx, static_cast<int32_t>(s.size()), c);
-  i = static_cast<std::size_t>(idx);
-  return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -42,7 +34,7 @@ std::string fold_name_char(char32_t c) {
   append_utf8(one, c);
   std::string lower = unicode_lower(one);
   std::string out;
-  for (std::size_t i = 0; i < lower.size();) append_utf8(out, fold_latin1(decode_at(lower, i)));
+  for (std::size_t i = 0; i < lower.size();) append_utf8(out, fold_latin1(utf8::next(lower, i)));
   return out;
 }
 
@@ -77,8 +69,8 @@ int natural_cmp(std::string_view a, std::string_view b) {
       ++j;
       continue;
     }
-    std::string fa = fold_name_char(decode_at(a, i));
-    std::string fb = fold_name_char(decode_at(b, j));
+    std::string fa = fold_name_char(utf8::next(a, i));
+    std::string fb = fold_name_char(utf8::next(b, j));
     int c = fa.compare(fb);
     if (c != 0) return c < 0 ? -1 : 1;
   }

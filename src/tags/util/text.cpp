@@ -1,65 +1,12 @@
 #include "tags/util/text.h"
 
 #include <openssl/evp.h>
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <limits>
 
+#include "util/utf8.h"
+
 namespace zavrin {
-
-namespace {
-
-// Decodes the code point at `i` (advancing it); invalid sequences give U+FFFD.
-char32_t next_char(std::string_view s, std::size_t& i) {
-  int32_t idx = static_cast<int32_t>(i);
-  const int32_t len = static_cast<int32_t>(s.size());
-  UChar32 c;
-  U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), idx, len, c);
-  i = static_cast<std::size_t>(idx);
-  return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
-}
-
-// Case mapping of a UTF-8 text through ICU's UTF-16 functions, root locale.
-std::string map_case(std::string_view text, bool upper) {
-  if (text.empty()) return {};
-  std::u16string in;
-  in.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t c = next_char(text, i);
-    if (c <= 0xFFFF) {
-      in.push_back(static_cast<char16_t>(c));
-    } else {
-      in.push_back(static_cast<char16_t>(U16_LEAD(c)));
-      in.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-    }
-  }
-  std::u16string out(in.size() * 3 + 8, u'\0');
-  UErrorCode status = U_ZERO_ERROR;
-  auto fn = upper ? u_strToUpper : u_strToLower;
-  int32_t n = fn(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                 reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()), "",
-                 &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    out.assign(static_cast<std::size_t>(n), u'\0');
-    status = U_ZERO_ERROR;
-    n = fn(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-           reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()), "", &status);
-  }
-  if (U_FAILURE(status)) return std::string(text);
-  std::string result;
-  result.reserve(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n;) {
-    UChar32 c;
-    U16_NEXT(out.data(), i, n, c);
-    append_utf8(result, static_cast<char32_t>(c));
-  }
-  return result;
-}
-
-}  // namespace
 
 std::string with_product_name(std::string_view pattern) {
   std::string out;
@@ -81,7 +28,7 @@ std::optional<std::size_t> skip_leading_space(std::string_view text, std::size_t
   std::size_t i = from;
   while (i < text.size()) {
     std::size_t start = i;
-    if (!is_trim_char(next_char(text, i))) return start;
+    if (!is_trim_char(utf8::next(text, i))) return start;
   }
   return std::nullopt;
 }
@@ -92,51 +39,19 @@ std::string trim_owned(std::string_view text) {
   // Walk forward remembering where the last non-trim character ended.
   std::size_t end = *start;
   for (std::size_t i = *start; i < text.size();) {
-    char32_t c = next_char(text, i);
+    char32_t c = utf8::next(text, i);
     if (!is_trim_char(c)) end = i;
   }
   return std::string(text.substr(*start, end - *start));
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
-  uint8_t buf[4];
-  int32_t n = 0;
-  U8_APPEND_UNSAFE(buf, n, static_cast<UChar32>(c));
-  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
-}
+void append_utf8(std::string& out, char32_t c) { utf8::append(out, c); }
 
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Copy runs of ASCII at once; they are the common case.
-    std::size_t run = i;
-    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
-    if (run > i) {
-      out.append(bytes.substr(i, run - i));
-      i = run;
-      continue;
-    }
-    append_utf8(out, next_char(bytes, i));
-  }
-  return out;
-}
+std::string lossy_utf8(std::string_view bytes) { return utf8::repaired(bytes); }
 
-bool is_valid_utf8(std::string_view bytes) {
-  const auto len = static_cast<int32_t>(bytes.size());
-  for (int32_t i = 0; i < len;) {
-    UChar32 c;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(bytes.data()), i, len, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
+bool is_valid_utf8(std::string_view bytes) { return utf8::is_valid(bytes); }
 
-std::string lossy_utf8(std::span<const std::uint8_t> bytes) {
-  return lossy_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
+std::string lossy_utf8(std::span<const std::uint8_t> bytes) { return utf8::repaired(bytes); }
 
 std::string lossy_trimmed(std::span<const std::uint8_t> bytes) {
   return trim_owned(lossy_utf8(bytes));
@@ -155,7 +70,7 @@ std::string latin1_to_utf8(std::span<const std::uint8_t> bytes) {
 
 std::string first_four_chars(std::string_view text) {
   std::size_t i = 0;
-  for (int n = 0; n < 4 && i < text.size(); ++n) next_char(text, i);
+  for (int n = 0; n < 4 && i < text.size(); ++n) utf8::next(text, i);
   return std::string(text.substr(0, i));
 }
 
@@ -179,8 +94,8 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-std::string unicode_lower(std::string_view text) { return map_case(text, false); }
-std::string unicode_upper(std::string_view text) { return map_case(text, true); }
+std::string unicode_lower(std::string_view text) { return utf8::lower(text); }
+std::string unicode_upper(std::string_view text) { return utf8::upper(text); }
 
 std::string hex_lower(std::span<const std::uint8_t> bytes) {
   static const char digits[] = "0123456789abcdef";

@@ -26,6 +26,7 @@ std::optional<std::size_t> skip_leading_space(std::string_view text, std::size_t
 // A copy without trim-set characters at both ends. Invalid UTF-8 is kept as it is.
 std::string trim_owned(std::string_view text);
 
+// The readers' names for the UTF-8 toolkit's steps (util/utf8.h).
 // UTF-8 with every invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::span<const std::uint8_t> bytes);
 std::string lossy_utf8(std::string_view bytes);

@@ -1,4 +1,4 @@
-#include "view/place.h"
+#include "ui/place.h"
 
 namespace zavrin {
 

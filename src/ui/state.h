@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/instant.h"
-#include "app/sender.h"
+#include "platform/instant.h"
+#include "ui/sender.h"
+#include "edit/edit_field.h"
 #include "platform/events.h"
-#include "view/place.h"
+#include "ui/place.h"
 
 #include "memory/name_memory.h"
 #include "release/release.h"
@@ -69,25 +70,6 @@ struct Selection {
   static Selection many(std::vector<std::uint32_t> track_ids) { return {Many, 0, std::move(track_ids)}; }
   bool is(Kind k) const { return kind == k; }
   bool operator==(const Selection&) const = default;
-};
-
-// One earlier state of the field being edited.
-struct EditSnapshot {
-  std::string text;
-  std::uint64_t caret = 0;
-  std::uint64_t anchor = 0;
-  bool operator==(const EditSnapshot&) const = default;
-};
-
-// The text of the focused field while it is edited. Caret and anchor are byte
-// offsets on character boundaries; the selection lies between them.
-struct EditField {
-  std::string text;
-  std::vector<EditSnapshot> undo;  // oldest first, at most 100
-  std::vector<EditSnapshot> redo;  // most recently undone last
-  std::uint64_t caret = 0;
-  std::uint64_t anchor = 0;
-  bool typing = false;  // the last change was one typed character
 };
 
 // The one transient message at the foot of the window.

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "tags/save/job.h"
 
 namespace zavrin {

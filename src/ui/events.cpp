@@ -1,4 +1,4 @@
-#include "app/events.h"
+#include "ui/events.h"
 
 #include <deque>
 #include <mutex>

@@ -66,16 +66,6 @@ struct HitRegion {
 // panel wins; where none does, the first list-panel region holding it; else None.
 Place hit_test(const std::vector<HitRegion>& regions, double x, double y);
 
-// One text field as drawn in the last frame, so a press can be turned into a caret
-// position with exactly the measurements used for drawing.
-struct TextInputHit {
-  double x = 0;                // where the field's text starts as drawn
-  float size = 0;              // font size
-  float letter_spacing = 0;
-  uint8_t field = 255;         // the field id
-  uint8_t tabular = 0;         // 1 when measured with tabular figures
-};
-
 enum class Screen : uint8_t { First = 0, Empty = 1, Release = 2 };
 
 enum class SheetKind : uint8_t { None = 255, About = 5, Crash = 6 };

@@ -1,5 +1,5 @@
 // render_frame: the App-facing side of the tile renderer.
-#include "render/frame.h"
+#include "view/frame.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app/state.h"
+#include "ui/state.h"
 #include "diag/fatal.h"
 #include "diag/note.h"
 #include "platform/window.h"

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header of a layer above its own.
+
+Includes run one way, from the bottom up; a lower layer never reaches into a
+higher one (shared vocabulary moves down instead). The order, lowest first, is
+written down here once. A path is placed by its longest matching prefix under src/.
+"""
+import re
+import sys
+from pathlib import Path
+
+LAYERS = [
+    ["util", "product/build_settings.h"],  # the UTF-8 toolkit; the generated build settings
+    ["platform"],
+    ["diag"],
+    ["tags"],
+    ["release", "fixes", "memory", "cover", "product"],
+    ["updater"],
+    ["render"],
+    ["text"],
+    # The shell–view contract: the records the view reads, with the types they hold.
+    ["ui", "edit/edit_field.h"],
+    ["card"],
+    ["view", "cover/view.h", "cover/view.cpp"],
+    ["app", "act", "edit", "winchrome"],
+    ["main.cpp"],
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def layer_of(rel):
+    best, best_len = None, -1
+    for level, prefixes in enumerate(LAYERS):
+        for p in prefixes:
+            if (rel == p or rel.startswith(p.rstrip("/") + "/")) and len(p) > best_len:
+                best, best_len = level, len(p)
+    return best
+
+
+def main():
+    root = Path(__file__).resolve().parent.parent / "src"
+    faults = []
+    unplaced = []
+    for path in sorted(root.rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        rel = path.relative_to(root).as_posix()
+        own = layer_of(rel)
+        if own is None:
+            unplaced.append(rel)
+            continue
+        for target in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
+            level = layer_of(target)
+            if level is None:
+                if (root / target).exists():
+                    unplaced.append(target)
+                continue
+            if level > own:
+                faults.append(f"{rel} includes {target} ({'/'.join(LAYERS[level])} sits above "
+                              f"{'/'.join(LAYERS[own])})")
+    for u in sorted(set(unplaced)):
+        faults.append(f"{u} belongs to no layer: add its folder to LAYERS in scripts/check_layers.py")
+    for f in faults:
+        print(f)
+    print(f"layers: {len(faults)} upward includes" if faults else "layers: all includes run downward")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

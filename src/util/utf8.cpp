@@ -1,0 +1,176 @@
+#include "util/utf8.h"
+
+#include <unicode/uchar.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace zavrin::utf8 {
+
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t* length) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  int32_t pos = static_cast<int32_t>(i);
+  int32_t n = static_cast<int32_t>(s.size());
+  UChar32 c;
+  U8_NEXT(p, pos, n, c);
+  *length = static_cast<std::size_t>(pos) - i;
+  if (c < 0) return U'\uFFFD';
+  return static_cast<char32_t>(c);
+}
+
+char32_t decode_before(std::string_view s, std::size_t i) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  int32_t pos = static_cast<int32_t>(i);
+  UChar32 c;
+  U8_PREV(p, 0, pos, c);
+  if (c < 0) return U'\uFFFD';
+  return static_cast<char32_t>(c);
+}
+
+char32_t next(std::string_view s, std::size_t& i) {
+  std::size_t len = 1;
+  const char32_t c = decode_at(s, i, &len);
+  i += len;
+  return c;
+}
+
+std::int32_t next_raw(std::string_view s, std::size_t& i) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  int32_t pos = static_cast<int32_t>(i);
+  UChar32 c;
+  U8_NEXT(p, pos, static_cast<int32_t>(s.size()), c);
+  i = static_cast<std::size_t>(pos);
+  return c;
+}
+
+bool is_valid(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (next_raw(s, i) < 0) return false;
+  }
+  return true;
+}
+
+std::string repaired(std::string_view s) {
+  if (is_valid(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t start = i;
+    if (next_raw(s, i) < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(s.substr(start, i - start));
+    }
+  }
+  return out;
+}
+
+std::string repaired(std::span<const std::uint8_t> bytes) {
+  return repaired(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::size_t next_boundary(std::string_view s, std::size_t i) {
+  if (i >= s.size()) return s.size();
+  next_raw(s, i);
+  return i;
+}
+
+std::size_t prev_boundary(std::string_view s, std::size_t i) {
+  if (i == 0) return 0;
+  if (i > s.size()) i = s.size();
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  int32_t pos = static_cast<int32_t>(i);
+  UChar32 c;
+  U8_PREV(p, 0, pos, c);
+  (void)c;
+  return static_cast<std::size_t>(pos);
+}
+
+std::size_t floor_boundary(std::string_view s, std::size_t i) {
+  if (i >= s.size()) return s.size();
+  while (i > 0 && !is_boundary(s, i)) --i;
+  return i;
+}
+
+void append(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = replacement;
+  uint8_t buf[4];
+  int32_t n = 0;
+  U8_APPEND_UNSAFE(buf, n, static_cast<UChar32>(c));
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+}
+
+namespace {
+std::string map_case(std::string_view text, bool to_upper) {
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  if (to_upper) {
+    u.toUpper(icu::Locale::getRoot());
+  } else {
+    u.toLower(icu::Locale::getRoot());
+  }
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+}  // namespace
+
+std::string lower(std::string_view text) { return map_case(text, false); }
+std::string upper(std::string_view text) { return map_case(text, true); }
+
+std::string percent_encode(std::string_view text, std::string_view keep) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (unsigned char c : text) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' ||
+                       (c != 0 && keep.find(static_cast<char>(c)) != std::string_view::npos);
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::size_t prefix_bytes(std::string_view s, std::size_t count) {
+  std::size_t i = 0;
+  while (i < s.size() && count > 0) {
+    std::size_t len = 1;
+    decode_at(s, i, &len);
+    i += len;
+    --count;
+  }
+  return i;
+}
+
+std::size_t scalar_count(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 1;
+    decode_at(s, i, &len);
+    i += len;
+    ++n;
+  }
+  return n;
+}
+
+bool is_letter_or_digit(char32_t c) {
+  auto u = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
+  auto t = u_charType(u);
+  return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
+}
+
+bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+
+bool is_boundary(std::string_view s, std::size_t i) {
+  if (i >= s.size()) return true;
+  return (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+}
+
+}  // namespace zavrin::utf8
