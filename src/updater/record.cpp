@@ -14,8 +14,8 @@
 
 namespace zavrin {
 
-std::mutex& updater_mutex() {
-  static std::mutex m;
+PoisonMutex& updater_mutex() {
+  static PoisonMutex m;
   return m;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/poison_mutex.h"
 #include "updater/updater.h"
 
 namespace zavrin {
@@ -27,8 +28,9 @@ struct Updater {
   std::filesystem::path updates_dir;
 };
 
-// The lock and the slot; the slot is empty until the updater is set up.
-std::mutex& updater_mutex();
+// The lock and the slot; the slot is empty until the updater is set up. A thread
+// that fails while holding the lock poisons it: later takers end by a fatal error.
+PoisonMutex& updater_mutex();
 std::optional<Updater>& updater_slot();
 
 // The feed base that ZAVRIN_UPDATE_TEST_FEED names, when its value has the one

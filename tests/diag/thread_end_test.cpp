@@ -11,6 +11,7 @@
 #include "diag/fatal.h"
 #include "fake_world.h"
 #include "platform/fatal_error.h"
+#include "platform/poison_mutex.h"
 #include "platform/thread.h"
 
 namespace zavrin::test {
@@ -152,6 +153,38 @@ TEST_F(ThreadEnd, ALockLeftNormallyOrByACaughtFailureOutsideItStaysWhole) {
   } catch (const std::runtime_error&) {
   }
   EXPECT_FALSE(d->poisoned());
+}
+
+TEST_F(ThreadEnd, APoisonedMutexEndsEveryLaterTaker) {
+  PoisonMutex m;
+  auto run = [&](std::function<void()> body) {
+    std::promise<void> done;
+    auto f = done.get_future();
+    EXPECT_TRUE(start_named_thread("updates", [&] {
+      Unwound u{&done};
+      body();
+    }));
+    EXPECT_TRUE(ended(f));
+  };
+  run([&] { std::lock_guard g(m); });  // released normally
+  EXPECT_FALSE(m.poisoned());
+  run([&] {
+    std::lock_guard g(m);
+    fatal("half-way through");
+  });
+  EXPECT_TRUE(m.poisoned());
+  {
+    std::lock_guard g(g_seen_lock);
+    g_seen = Seen{};
+  }
+  std::atomic<bool> got_in{false};
+  run([&] {
+    std::lock_guard g(m);
+    got_in = true;
+  });
+  EXPECT_FALSE(got_in.load());
+  EXPECT_EQ(seen().count, 1);
+  EXPECT_EQ(seen().error.message, std::optional<std::string>("a lock was taken after a thread failed while holding it"));
 }
 
 }  // namespace
