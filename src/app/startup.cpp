@@ -30,16 +30,6 @@
 namespace zavrin {
 namespace {
 
-CaptionLook read_caption_look() {
-  const ChromeState& s = chrome_state();
-  CaptionLook look;
-  look.window_active = s.window_active.load();
-  look.hovered = s.hovered_button.load();
-  look.pressed = s.pressed_button.load();
-  look.maximized = chrome_window_maximized(s);
-  return look;
-}
-
 // Second start: hands the arguments, made absolute, to the running copy.
 bool hand_over(const std::string& id, const std::vector<std::string>& args) {
   std::error_code ec;
@@ -106,7 +96,6 @@ int user_main(int argc, char** argv) {
 
   register_handover_receiver(sender);
   start_updater(bind_update_wake(sender));
-  set_caption_look_source(&read_caption_look);
 
   LoopState loop;
   if (own_lock) {

@@ -101,6 +101,20 @@ static Rect normalised(Rect r) {
   return Rect{std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
 }
 
+TextInputStyle title_input_style(Rect box, Color text_color, Color placeholder_color) {
+  TextInputStyle s;
+  s.x0 = box.x0 + 28;
+  s.x1 = box.x1 - 28;
+  s.y = box.y0 + 16;
+  s.size = 40;
+  s.box_height = 40;
+  s.letter_spacing = -0.6f;
+  s.text_color = text_color;
+  s.placeholder_color = placeholder_color;
+  s.caret_width = 2;
+  return s;
+}
+
 void draw_title_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8_t field,
                       std::string_view value, std::string_view placeholder, Rect box,
                       std::optional<Color> box_color, Rect clip, std::vector<HitRegion>& regions) {
@@ -111,16 +125,7 @@ void draw_title_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8
   const Color text_color = box_color ? palette::on_name : palette::text;
   fill_shape(scene, fill, RoundedRect::uniform(box, radius));
 
-  TextInputStyle s;
-  s.x0 = box.x0 + 28;
-  s.x1 = box.x1 - 28;
-  s.y = box.y0 + 16;
-  s.size = 40;
-  s.box_height = 40;
-  s.letter_spacing = -0.6f;
-  s.text_color = text_color;
-  s.placeholder_color = palette::faint;
-  s.caret_width = 2;
+  const TextInputStyle s = title_input_style(box, text_color, palette::faint);
   Color caret = text_color;
   draw_text_input(engine, scene, ui, field, value, placeholder, s, caret);
 

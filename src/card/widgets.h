@@ -41,6 +41,10 @@ void draw_text_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8_
                      std::string_view value, std::string_view placeholder,
                      const TextInputStyle& style, Color& caret_color);
 
+// The 40-px text of the large title fields (and the First screen's name field): 28 px
+// in from the box's sides, 16 px below its top.
+TextInputStyle title_input_style(Rect box, Color text_color, Color placeholder_color);
+
 // The large rounded field of a track or release title.
 void draw_title_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8_t field,
                       std::string_view value, std::string_view placeholder, Rect box,

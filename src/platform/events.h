@@ -69,8 +69,5 @@ std::optional<LoopEvent> wait_loop_event(std::optional<std::uint64_t> timeout_ms
 // The next event already queued, without waiting.
 std::optional<LoopEvent> poll_loop_event();
 
-// How many times wait_loop_event has returned since start (a time-out included):
-// the loop's wake-ups, for measuring that an idle loop sleeps.
-std::uint64_t loop_wakeups();
 
 }  // namespace zavrin

@@ -30,16 +30,7 @@ void draw_first_screen(TextEngine& te, const UiState& ui, Scene& scene, double w
   fill_shape(scene, fill, RoundedRect::uniform(field, 36));
   const Color text_color = name.empty() ? palette::text : palette::on_name;
 
-  TextInputStyle s;
-  s.x0 = u + 44;
-  s.x1 = u + 516;
-  s.y = y + 42;
-  s.size = 40;
-  s.box_height = 40;
-  s.letter_spacing = -0.6f;
-  s.text_color = text_color;
-  s.placeholder_color = palette::secondary;
-  s.caret_width = 2;
+  const TextInputStyle s = title_input_style(field, text_color, palette::secondary);
   Color caret = text_color;
   draw_text_input(te, scene, ui, static_cast<uint8_t>(FieldId::First), ui.first_name,
                   "Who\xE2\x80\x99s releasing?", s, caret);

@@ -44,15 +44,6 @@ void note_first_frame(App& app) {
 
 const FrameStats& last_frame_stats() { return stats; }
 
-void present_whole_frame(App& app) {
-  if (!app.window || std::this_thread::get_id() != app.window_thread) return;
-  auto it = renderers().find(app.window->id());
-  if (it == renderers().end() || it->second.width() == 0 || it->second.height() == 0) return;
-  TileRenderer& r = it->second;
-  const PixelRect all{0, 0, static_cast<std::int32_t>(r.width()), static_cast<std::int32_t>(r.height())};
-  if (!app.window->present(r.pixels(), r.width(), r.height(), r.width(), {&all, 1}).ok()) r.set_presented(false);
-}
-
 double reveal_caret_scroll(double top, double bottom, double view_top, double view_bottom, double content_height,
                            double scroll) {
   double delta = 0;

@@ -13,10 +13,6 @@ struct App;
 // hit regions are replaced) but draws nothing.
 void render_frame(App& app);
 
-// Sends the whole kept frame to the window again (after an expose), without
-// drawing anything; nothing happens before the first frame.
-void present_whole_frame(App& app);
-
 // What the last render_frame on this thread did (for tests and timing notes).
 struct FrameStats {
   bool built = false;       // the view was built

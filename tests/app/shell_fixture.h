@@ -25,7 +25,7 @@ class ShellTest : public ::testing::Test {
       Instant t = now_;
       now_ = now_.plus_ms(step_ms_);
       return t;
-    }, [] { return std::int64_t{1'700'000'000'000}; });
+    });
     set_thread_starter_for_tests([this](std::string, std::function<void()> body) {
       started_.push_back(std::move(body));
       return true;

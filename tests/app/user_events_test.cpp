@@ -258,7 +258,7 @@ TEST_F(UserEvents, SenderQueuesInOrderAndFailsOnceTheLoopEnded) {
     ++n;
   }
   EXPECT_EQ(n, 400);
-  s.send(UserEvent::OpenPaths{{"/queued"}});
+  EXPECT_TRUE(s.send(UserEvent::OpenPaths{{"/queued"}}).ok());
   s.close();
   EXPECT_EQ(s.pending(), 0u);
   auto failed = app().sender.send(UserEvent::OpenPaths{{"/late"}});

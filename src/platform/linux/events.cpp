@@ -11,7 +11,6 @@ namespace zavrin {
 namespace {
 
 std::atomic<Uint32> g_wake_type{0};
-std::atomic<std::uint64_t> g_wakeups{0};
 
 // SDL2 on X11 reports a drop but never the drag moving over the window before it.
 // The X drag-and-drop messages tell us: XdndEnter / XdndPosition while files are
@@ -165,7 +164,6 @@ std::optional<LoopEvent> wait_loop_event(std::optional<std::uint64_t> timeout_ms
     const int t = *timeout_ms > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(*timeout_ms);
     got = SDL_WaitEventTimeout(&e, t);
   }
-  g_wakeups.fetch_add(1);
   if (!got) return std::nullopt;
   return translate(e);
 }
@@ -176,6 +174,5 @@ std::optional<LoopEvent> poll_loop_event() {
   return translate(e);
 }
 
-std::uint64_t loop_wakeups() { return g_wakeups.load(); }
 
 }  // namespace zavrin

@@ -112,9 +112,6 @@ std::uint32_t read_u32_be_checked(std::span<const std::uint8_t> b, std::uint64_t
 std::uint64_t read_u64_be_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
   return have(b, i, 8) ? load_u64_be(b.data() + i) : 0;
 }
-std::uint16_t read_u16_le_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
-  return have(b, i, 2) ? load_u16_le(b.data() + i) : 0;
-}
 std::uint32_t read_u32_le_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
   return have(b, i, 4) ? load_u32_le(b.data() + i) : 0;
 }

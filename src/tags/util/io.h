@@ -71,7 +71,6 @@ std::uint16_t read_u16_be_checked(std::span<const std::uint8_t> bytes, std::uint
 std::uint32_t read_u24_be_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
 std::uint32_t read_u32_be_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
 std::uint64_t read_u64_be_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
-std::uint16_t read_u16_le_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
 std::uint32_t read_u32_le_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
 
 // Unchecked forms: the caller has made sure the bytes are there.
