@@ -78,7 +78,7 @@ void reveal_track_fix(App& app, std::uint32_t id, Instant now) {
       t.artist = std::move(fix.artist);
       t.explicit_ = fix.explicit_;
       if (fix.genre) t.genre = std::move(*fix.genre);
-      t.fix_shown_at = to_steady(now);
+      t.fix_shown_at = now;
       break;
     }
   }

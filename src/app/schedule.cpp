@@ -54,12 +54,8 @@ bool less_than_ago(const Instant& now, const Instant& then, std::uint64_t ms) {
 
 bool something_animates(const App& app, Instant now) {
   if (app.ui.release) {
-    const auto now_steady = to_steady(now);
     for (const auto& t : app.ui.release->tracks) {
-      if (!t.fix_shown_at) continue;
-      if (*t.fix_shown_at >= now_steady || now_steady - *t.fix_shown_at < std::chrono::milliseconds(550)) {
-        return true;
-      }
+      if (t.fix_shown_at && less_than_ago(now, *t.fix_shown_at, 550)) return true;
     }
   }
   if (app.ui.selection_changed_at && less_than_ago(now, *app.ui.selection_changed_at, 330)) return true;

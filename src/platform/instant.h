@@ -74,11 +74,4 @@ inline std::optional<Instant> process_start() {
   return detail::process_start_value;
 }
 
-// The same reading as a std::chrono time point of the steady clock (the form the
-// release records keep their times in), and back.
-inline std::chrono::steady_clock::time_point to_steady(const Instant& t) {
-  auto ns = std::chrono::nanoseconds(static_cast<std::int64_t>(t.secs * 1'000'000'000u + t.nanos));
-  return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(ns));
-}
-
 }  // namespace zavrin

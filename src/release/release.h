@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/instant.h"
 #include "tags/util/picture.h"
 
 namespace zavrin {
@@ -28,8 +29,6 @@ struct TrackFix {
   bool explicit_ = false;            // "explicit" is a keyword
 };
 
-using MonoInstant = std::chrono::steady_clock::time_point;
-
 struct Track {
   std::filesystem::path path;
   std::string file_name;
@@ -43,7 +42,7 @@ struct Track {
   std::string title_suggestion;  // made from the file name while the title is missing
   std::string save_error;        // empty unless the last save of this song failed
   std::optional<TrackFix> fix;   // fixed values not yet revealed
-  std::optional<MonoInstant> fix_shown_at;
+  std::optional<Instant> fix_shown_at;
   double duration = 0;  // seconds
   std::uint64_t file_size = 0;
   double modified_ms = 0;  // ms since 1970 UTC

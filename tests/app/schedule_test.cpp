@@ -94,7 +94,7 @@ TEST_F(Schedule, WakeUpTable) {
          a.ui.focus.reset();
          Release r;
          r.tracks.push_back(ShellTest::track(1, "/a.wav"));
-         r.tracks[0].fix_shown_at = to_steady(Instant{t.secs - 1, t.nanos}.plus_ms(500));
+         r.tracks[0].fix_shown_at = Instant{t.secs - 1, t.nanos}.plus_ms(500);
          a.ui.release = r;
        }, 8},
       {"fix revealed 0.6 s ago does not",
@@ -102,7 +102,7 @@ TEST_F(Schedule, WakeUpTable) {
          a.ui.focus.reset();
          Release r;
          r.tracks.push_back(ShellTest::track(1, "/a.wav"));
-         r.tracks[0].fix_shown_at = to_steady(Instant{t.secs - 1, t.nanos}.plus_ms(400));
+         r.tracks[0].fix_shown_at = Instant{t.secs - 1, t.nanos}.plus_ms(400);
          a.ui.release = r;
        }, std::nullopt},
       {"a row being dragged animates",
