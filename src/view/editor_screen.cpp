@@ -1,0 +1,304 @@
+#include "view/editor_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "card/widgets.h"
+#include "cover/view.h"
+#include "text/engine.h"
+#include "ui/palette.h"
+#include "ui/state.h"
+#include "view/card_column.h"
+#include "view/overlays.h"
+#include "view/paint.h"
+#include "view/track_row.h"
+#include "view/view_clock.h"
+
+namespace zavrin {
+
+namespace {
+
+void add_region(std::vector<HitRegion>& regions, Rect box, Place place) {
+  regions.push_back(HitRegion{box.x0, box.y0, box.x1, box.y1, place});
+}
+
+bool overlaps_vertically(const Rect& panel, double top, double height) {
+  return panel.y0 < top + height && panel.y1 > top;
+}
+
+bool in_selection(const Selection& s, std::uint32_t id) {
+  if (s.kind == Selection::One) return s.id == id;
+  if (s.kind == Selection::Many) return std::find(s.ids.begin(), s.ids.end(), id) != s.ids.end();
+  return false;
+}
+
+struct Editor {
+  App& app;
+  Scene& scene;
+  double scale;
+  Instant now;
+  const EditorLayout& lay;
+  const Release& release;
+  std::vector<HitRegion>& regions;
+
+  TextEngine& te() { return app.text_engine; }
+  const UiState& ui() { return app.ui; }
+
+  void header();
+  void list();
+  void save_panel();
+
+  void lifted_row(const RowDragView& drag, double y);
+  void add_tracks_row(double top);
+};
+
+void Editor::header() {
+  const double u = lay.u, y = lay.y;
+  const UiState& s = ui();
+  fill_shape(scene, palette::panel, capped_round(lay.header, 24));
+
+  const bool cover = release.cover.has_value();
+  const Rect inner{cover ? u + 8 : u + 120, y + 8, u + 552, y + 120};
+  if (s.selection.kind == Selection::Header || s.hovered.kind == Place::Head)
+    fill_shape(scene, palette::panel_hot, capped_round(inner, 16));
+  add_region(regions, inner, Place::of(Place::Head));
+
+  const Rect tile{u + 16, y + 16, u + 112, y + 112};
+  if (cover) {
+    draw_cover(te(), scene, *release.cover, tile, scale);
+  } else {
+    const bool hovered = s.hovered.kind == Place::AddCover;
+    fill_shape(scene, hovered ? palette::control_hot : palette::control, capped_round(tile, 8));
+    const Color mark = hovered ? palette::text : palette::secondary;
+    const Path plus{PathElement::move_to(u + 64, y + 42 + 10.0 / 3), PathElement::line_to(u + 64, y + 42 + 50.0 / 3),
+                    PathElement::move_to(u + 64 - 20.0 / 3, y + 52), PathElement::line_to(u + 64 + 20.0 / 3, y + 52)};
+    stroke_path(scene, StrokeStyle::round(1.25), Affine::identity(), mark, plus);
+    centred_band_text(te(), scene, "Add cover", u + 64, y + 68, 18, 14, 0, false, mark);
+    add_region(regions, tile, Place::of(Place::AddCover));
+  }
+
+  const double tx = cover ? u + 136 : u + 128;
+  const std::string_view title = release.title.empty() ? std::string_view("Untitled") : std::string_view(release.title);
+  band_text(te(), scene, ellipsize(te(), title, 40, -0.6f, u + 544 - tx), tx, y + 25, 38, 40, -0.6f, false,
+            palette::text);
+
+  // Artist · year; without an artist the year alone, without a year no dot.
+  double year_x = tx;
+  if (!release.artist.empty()) {
+    const std::string artist = ellipsize(te(), release.artist, 20, 0, u + 544 - tx - 80);
+    const double wa = band_text(te(), scene, artist, tx, y + 79, 24, 20, 0, false, palette::secondary)->width;
+    if (!release.year.empty()) {
+      const double dot_x = tx + wa + 10;
+      const double wd = band_text(te(), scene, "\xC2\xB7", dot_x, y + 79, 24, 20, 0, false, palette::secondary)->width;
+      year_x = dot_x + wd + 10;
+    }
+  }
+  if (!release.year.empty()) band_text(te(), scene, release.year, year_x, y + 79, 24, 20, 0, false, palette::secondary);
+
+  draw_panel_join(scene, u, lay.header.y1, 560);
+}
+
+void Editor::add_tracks_row(double a) {
+  const double u = lay.u;
+  const Rect extent{u + 16, a, u + 544, a + 64};
+  if (!overlaps_vertically(lay.list, a, 64)) return;
+  Color content = palette::secondary;
+  if (ui().hovered.kind == Place::AddTracks) {
+    fill_shape(scene, palette::control, capped_round(extent, 32));
+    content = palette::text;
+  } else {
+    const Rect inset{extent.x0 + 0.75, extent.y0 + 0.75, extent.x1 - 0.75, extent.y1 - 0.75};
+    const double w = inset.width(), h = inset.height();
+    const double r = std::min(31.25, std::min(w, h) / 2);
+    // 127 whole dash periods round the outline, so the pattern closes without a seam.
+    const double perimeter = 2 * (w + h) - (8 - 2 * std::numbers::pi) * r;
+    const double q = perimeter / 1397;
+    StrokeStyle dashed = StrokeStyle::round(1.5);
+    dashed.dashes = {6 * q, 5 * q};
+    stroke_shape(scene, dashed, palette::text_at(56), RoundedRect::uniform(inset, r));
+  }
+  const double px = u + 49.5, py = a + 32, arm = 16.0 / 3;
+  const Path plus{PathElement::move_to(px, py - arm), PathElement::line_to(px, py + arm),
+                  PathElement::move_to(px - arm, py), PathElement::line_to(px + arm, py)};
+  stroke_path(scene, StrokeStyle::round(4.0 / 3), Affine::identity(), content, plus);
+  band_text(te(), scene, "Add tracks", u + 73.5, a + 20, 24, 20, 0, false, content);
+  add_region(regions, clip_region(extent, lay.list), Place::of(Place::AddTracks));
+}
+
+void Editor::lifted_row(const RowDragView& drag, double y) {
+  const Track& track = release.tracks[drag.grabbed];
+  const double u = lay.u;
+  const double top = y + 64 * static_cast<double>(drag.grabbed);
+  const bool selected = in_selection(ui().selection, track.id);
+  const double ex0 = selected ? u + 48 : u + 16, ex1 = selected ? u + 560 : u + 544;
+  const double cx = (ex0 + ex1) / 2, cy = top + 32;
+  const double rad = drag.tilt * 0.017453292519943295;
+  const double c = std::cos(rad), s = std::sin(rad);
+  const Affine m = Affine::translate(cx + 10 * drag.lift, cy + drag.displacement) * Affine{c, s, -s, c, 0, 0} *
+                   Affine::scale(drag.scale, drag.scale) * Affine::translate(-cx, -cy);
+  scene.transform = m;
+  scene.commands.push_back(SceneCommand::Shadow{Rect{ex0, top, ex1, top + 64}, m * Affine::translate(0, 18),
+                                                hex_color(0x000000, static_cast<float>(0.55 * drag.lift)), 32, 20});
+  draw_track_row(te(), scene, ui(), track, static_cast<std::uint32_t>(track.track_no), top, u, u + 560, false, now);
+  scene.transform = Affine::identity();
+}
+
+void Editor::list() {
+  const UiState& s = ui();
+  const Rect& panel = lay.list;
+  const double u = lay.u;
+  fill_shape(scene, palette::panel, capped_round(panel, 24));
+  add_region(regions, panel, Place::of(Place::List));
+  te().list_view_rect = ViewRect{panel.x0, panel.y0, panel.x1, panel.y1};
+  te().list_scroll_max = lay.scroll_max;
+
+  push_layer(scene, 1, capped_round(panel, 24));
+  const double scroll = std::isnan(s.list_scroll) ? 0 : std::clamp(s.list_scroll, 0.0, lay.scroll_max);
+  double y = panel.y0 + 26 - scroll;
+
+  if (s.selection.kind == Selection::None && s.order_check) {
+    if (overlaps_vertically(panel, y, 32)) {
+      const double r = u + 536;
+      const double b = r - (text_layout(te(), "Looks right", 14, 0, false)->width + 28);
+      const std::string ask =
+          ellipsize(te(), "Is this the album order? Drag songs to change it.", 15, 0, b - 12 - (u + 40));
+      band_text(te(), scene, ask, u + 40, y + 6, 20, 15, 0, false, palette::secondary);
+      const Rect button{b, y, r, y + 32};
+      fill_shape(scene, palette::control, capped_round(button, 16));
+      centred_band_text(te(), scene, "Looks right", (b + r) / 2, y + 7, 18, 14, 0, false, palette::text);
+      add_region(regions, clip_region(button, panel), Place::of(Place::OrderOk));
+    }
+    y += 46;
+  }
+
+  const std::vector<Track>& tracks = release.tracks;
+  const std::size_t n = tracks.size();
+  if (!s.row_drag_view) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double top = y + 64 * static_cast<double>(i);
+      if (!overlaps_vertically(panel, top, 64)) continue;
+      const Track& t = tracks[i];
+      const bool hovered = s.hovered.kind == Place::Track && s.hovered.id == t.id;
+      const Rect pill = draw_track_row(te(), scene, s, t, static_cast<std::uint32_t>(t.track_no), top, u, u + 560,
+                                       hovered, now);
+      add_region(regions, clip_region(pill, panel), Place::of(Place::Track, 0, t.id));
+    }
+  } else {
+    // A drag may outlive its rows (tracks removed, another release opened): an index
+    // or an offset that no longer names a row is left out rather than read.
+    const RowDragView& drag = *s.row_drag_view;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == drag.grabbed) continue;
+      const double offset = i < drag.offsets.size() ? drag.offsets[i] : 0.0;
+      const double top = y + 64 * static_cast<double>(i) + offset;
+      if (!overlaps_vertically(panel, top, 64)) continue;
+      draw_track_row(te(), scene, s, tracks[i], static_cast<std::uint32_t>(tracks[i].track_no), top, u, u + 560,
+                     false, now);
+    }
+    if (drag.grabbed < n) lifted_row(drag, y);
+  }
+
+  if (s.save_run.kind != SaveRun::Run) add_tracks_row(y + 64 * static_cast<double>(n) + 8);
+  pop_layer(scene);
+}
+
+void Editor::save_panel() {
+  const UiState& s = ui();
+  const double u = lay.u;
+  draw_placeholder_strip(scene, u, lay.list.y1 - 1);
+  fill_shape(scene, palette::panel, capped_round(lay.save, 24));
+
+  const ReleaseStatus status = release_status(release, s.save_run);
+  const std::string label = save_button_label(status);
+  const double top = lay.save.y0 + 26;
+  const Rect button{u + 16, top, u + 544, top + 48};
+  const RoundedRect shape = capped_round(button, 24);
+  const bool hovered = s.hovered.kind == Place::Stub;
+  const double cx = (button.x0 + button.x1) / 2;
+
+  switch (status.kind) {
+    case ReleaseStatus::Saving: {
+      fill_shape(scene, palette::control, shape);
+      push_layer(scene, 1, shape);
+      const double done = 528.0 * static_cast<double>(status.saved) / static_cast<double>(std::max<std::uint64_t>(status.total, 1));
+      fill_rect(scene, palette::text_at(36), Rect{u + 16, top, u + 16 + done, top + 48});
+      pop_layer(scene);
+      centred_band_text(te(), scene, label, cx, top + 12, 24, 20, 0, true, palette::text);
+      return;  // no region while a save runs
+    }
+    case ReleaseStatus::Saved: {
+      fill_shape(scene, hovered ? palette::control_hot : palette::control, shape);
+      const double g = cx - (text_layout(te(), label, 20, 0, false)->width + 30) / 2;
+      const double by = top + 14;
+      const Path check{PathElement::move_to(g + 25.0 / 6, by + 125.0 / 12), PathElement::line_to(g + 95.0 / 12, by + 85.0 / 6),
+                       PathElement::line_to(g + 95.0 / 6, by + 25.0 / 4)};
+      stroke_path(scene, StrokeStyle::round(5.0 / 3), Affine::identity(), palette::text, check);
+      band_text(te(), scene, label, g + 30, top + 12, 24, 20, 0, false, palette::text);
+      break;
+    }
+    default: {
+      const Color fill = hovered && s.save_pressed ? palette::text_pressed : hovered ? palette::text_bright : palette::text;
+      fill_shape(scene, fill, shape);
+      centred_band_text(te(), scene, label, cx, top + 12, 24, 20, 0, false, palette::background);
+      break;
+    }
+  }
+  add_region(regions, button, Place::of(Place::Stub));
+}
+
+}  // namespace
+
+double list_content_height(const UiState& ui) {
+  const double n = ui.release ? static_cast<double>(ui.release->tracks.size()) : 0;
+  const double base = ui.order_check && ui.selection.kind == Selection::None ? 98 : 52;
+  const double extra = ui.save_run.kind == SaveRun::Run ? 0 : 72;
+  return 64 * n + base + extra;
+}
+
+double list_panel_height(const UiState& ui, double window_height) {
+  return std::min(list_content_height(ui), std::max(64.0, window_height - 72 - 64 - 276));
+}
+
+double list_scroll_limit(const UiState& ui, double window_height) {
+  return std::max(list_content_height(ui) - list_panel_height(ui, window_height), 0.0);
+}
+
+EditorLayout editor_layout(const UiState& ui, double width, double height) {
+  EditorLayout l;
+  l.content_height = list_content_height(ui);
+  l.list_height = list_panel_height(ui, height);
+  l.scroll_max = std::max(l.content_height - l.list_height, 0.0);
+  if (ui.selection.kind != Selection::None) {
+    l.u = std::round((width - 1088) / 2);
+    l.y = 104;
+  } else {
+    l.u = std::round((width - 560) / 2);
+    l.y = std::round(std::max((height - 136 - (l.list_height + 276)) / 2, 0.0) + 104);
+  }
+  const double u = l.u, y = l.y, h = l.list_height;
+  l.header = Rect{u, y, u + 560, y + 128};
+  l.list = Rect{u, y + 152, u + 560, y + 152 + h};
+  l.save = Rect{u, y + 176 + h, u + 560, y + 276 + h};
+  return l;
+}
+
+void draw_release_editor(App& app, Scene& scene, double width, double height, double scale, Instant now,
+                         std::vector<HitRegion>& regions) {
+  if (!app.ui.release) return;
+  const EditorLayout lay = editor_layout(app.ui, width, height);
+  Editor editor{app, scene, scale, now, lay, *app.ui.release, regions};
+  editor.header();
+  editor.list();
+  editor.save_panel();
+}
+
+void draw_release_screen(App& app, Scene& scene, double width, double height, double scale,
+                         std::vector<HitRegion>& regions) {
+  const Instant now = view_now();
+  draw_release_editor(app, scene, width, height, scale, now, regions);
+  draw_card_column(app, scene, width, height, scale, now, regions);
+  draw_banner(app, scene, width, scale, now, regions);
+}
+
+}  // namespace zavrin

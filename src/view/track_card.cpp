@@ -1,0 +1,193 @@
+#include "view/track_card.h"
+
+#include <algorithm>
+
+#include "text/engine.h"
+#include "ui/palette.h"
+#include "ui/state.h"
+#include "view/paint.h"
+
+namespace zavrin {
+
+namespace {
+
+constexpr double row_w = 448;
+
+// The chips' lines under a focused field, wrapped as draw_chips wraps them.
+std::size_t chip_lines(TextEngine& te, const UiState& ui, bool removable) {
+  const double margin = removable ? 44 : 28;
+  const std::size_t count = std::min<std::size_t>(ui.suggestions.size(), 255);
+  std::size_t lines = 0;
+  double run = 0;
+  bool first_on_line = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double w = text_layout(te, ui.suggestions[i], 16, 0, false)->width + margin;
+    if (lines == 0) lines = 1;
+    if (!first_on_line && run + w > 432) {
+      ++lines;
+      run = 0;
+    }
+    first_on_line = false;
+    run += w + 8;
+  }
+  return lines;
+}
+
+bool is_focused(const UiState& ui, std::uint8_t field) { return field_byte(ui.focus) == field; }
+
+void add_region(std::vector<HitRegion>& regions, Rect row, Rect clip, Place place) {
+  const Rect r = clip_region(row, clip);
+  regions.push_back(HitRegion{r.x0, r.y0, r.x1, r.y1, place});
+}
+
+double row_label(TextEngine& te, Scene& scene, const char* label, double x, double d,
+                 Color color = palette::secondary) {
+  return band_text(te, scene, label, x + 24, d + 18.5, 19, 16, 0, false, color)->width;
+}
+
+struct RowPainter {
+  TextEngine& te;
+  Scene& scene;
+  const UiState& ui;
+  double x;
+  Rect clip;
+  std::vector<HitRegion>& regions;
+
+  // Each returns the row's bottom.
+  double operator()(const CardRow::Field& f, double d) {
+    const FieldRow& row = f.row;
+    const Rect box{x, d, x + row_w, d + 56};
+    const bool focused = is_focused(ui, row.field);
+    const bool hovered = ui.hovered.kind == Place::Field && ui.hovered.sub == row.field;
+    fill_shape(scene, focused ? hex_color(0x353535) : hovered ? palette::control_hot : palette::control,
+               capped_round(box, 28));
+    const double label_w = row_label(te, scene, row.label, x, d);
+    TextInputStyle s;
+    s.x0 = x + 24 + label_w + 16;
+    s.x1 = x + 424;
+    s.y = d + 16;
+    s.size = 20;
+    s.box_height = 24;
+    s.tabular = row.tabular != 0;
+    s.right_aligned = true;
+    s.text_color = row.dim ? palette::secondary : palette::text;
+    s.placeholder_color = palette::faint;
+    s.caret_width = 1;
+    Color caret = palette::text;
+    draw_text_input(te, scene, ui, row.field, row.value, row.placeholder, s, caret);
+    add_region(regions, box, clip, Place::of(Place::Field, row.field));
+    double bottom = d + 56;
+    if (focused) {
+      if (!ui.suggestions.empty())
+        bottom += draw_chips(te, scene, ui, x + 8, d + 56 + 12, 432, removable_suggestions(row.field), clip,
+                             regions) +
+                  16;
+      te.caret = CaretRecord{1, d, bottom};
+    }
+    return bottom;
+  }
+
+  double operator()(const CardRow::Explicit& e, double d) {
+    const Rect box{x, d, x + row_w, d + 56};
+    const bool hovered = ui.hovered.kind == Place::Explicit;
+    fill_shape(scene, hovered ? palette::control_hot : palette::control, capped_round(box, 28));
+    row_label(te, scene, "Explicit", x, d);
+    Color fill = palette::text, letter = palette::background;
+    if (!e.on) {
+      fill = hex_color(0xE6E2DA, hovered ? 0.1608f : 0.0784f);
+      letter = hovered ? palette::secondary : palette::faint;
+    }
+    fill_shape(scene, fill, capped_round(Rect{x + 396, d + 14, x + 424, d + 42}, 6));
+    centred_band_text(te, scene, "E", x + 410, d + 19, 18, 16, 0, false, letter);
+    add_region(regions, box, clip, Place::of(Place::Explicit));
+    return d + 56;
+  }
+
+  double operator()(const CardRow::More&, double d) {
+    const Rect box{x, d, x + row_w, d + 56};
+    const bool hovered = ui.hovered.kind == Place::More;
+    if (hovered) fill_shape(scene, palette::control, capped_round(box, 28));
+    const Color c = hovered ? palette::text : palette::secondary;
+    row_label(te, scene, ui.more_details ? "Fewer details" : "More details", x, d, c);
+    const double a = ui.more_details ? 30.5 : 25.5, b = ui.more_details ? 25.5 : 30.5;
+    const Path chevron{PathElement::move_to(x + 413, d + a), PathElement::line_to(x + 418, d + b),
+                       PathElement::line_to(x + 423, d + a)};
+    stroke_path(scene, StrokeStyle::round(1.75), Affine::identity(), c, chevron);
+    add_region(regions, box, clip, Place::of(Place::More));
+    return d + 56;
+  }
+
+  double operator()(const CardRow::Heading&, double d) {
+    band_text(te, scene, "From the album", x + 24, d + 20, 18, 14, 0, false, palette::faint);
+    return d + 46;
+  }
+
+  double operator()(const CardRow::Info& info, double d) {
+    fill_border_ring(scene, Rect{x, d, x + row_w, d + 56}, 28, hex_color(0xE6E2DA, 0.1216f));
+    const double label_w = row_label(te, scene, info.label, x, d);
+    const bool has_value = !info.value.empty();
+    const std::string shown =
+        truncate_text(te, has_value ? std::string_view(info.value) : std::string_view(info.fallback), 20, 0,
+                      info.tabular, 384 - label_w);
+    if (!shown.empty())
+      right_band_text(te, scene, shown, x + 424, d + 16, 24, 20, 0, info.tabular,
+                      has_value ? palette::secondary : palette::faint);
+    return d + 56;
+  }
+
+  double operator()(const CardRow::Text& t, double d) {
+    fill_shape(scene, palette::control, capped_round(Rect{x, d, x + row_w, d + 56}, 28));
+    const double label_w = row_label(te, scene, t.label, x, d);
+    const std::string shown = ellipsize(te, t.value, 20, 0, 384 - label_w);
+    if (!shown.empty()) right_band_text(te, scene, shown, x + 424, d + 16, 24, 20, 0, false, palette::text);
+    return d + 56;
+  }
+
+  double operator()(const CardRow::Spacer& s, double d) { return d + s.height; }
+};
+
+}  // namespace
+
+bool removable_suggestions(std::uint8_t field) {
+  switch (static_cast<FieldId>(field)) {
+    case FieldId::First:
+    case FieldId::TArtist:
+    case FieldId::Feat:
+    case FieldId::Writers:
+    case FieldId::Producers:
+    case FieldId::Artist:
+    case FieldId::BWriters:
+    case FieldId::BFeat:
+    case FieldId::BProducers:
+      return true;
+    default:
+      return false;
+  }
+}
+
+double card_height(TextEngine& te, const CardRows& rows, const UiState& ui) {
+  double h = 0;
+  for (const CardRow& row : rows) {
+    if (row.get<CardRow::Heading>()) {
+      h += 46;
+    } else if (const auto* s = row.get<CardRow::Spacer>()) {
+      h += s->height;
+    } else if (const auto* f = row.get<CardRow::Field>();
+               f && is_focused(ui, f->row.field) && !ui.suggestions.empty()) {
+      const double lines = static_cast<double>(chip_lines(te, ui, removable_suggestions(f->row.field)));
+      h += 56 + 16 + 36 * lines + 8 * (lines - 1);
+    } else {
+      h += 56;
+    }
+  }
+  return h;
+}
+
+void draw_track_card(TextEngine& te, Scene& scene, const CardRows& rows, const UiState& ui, double x,
+                     double y, Rect clip, std::vector<HitRegion>& regions) {
+  RowPainter paint{te, scene, ui, x, clip, regions};
+  double d = y;
+  for (const CardRow& row : rows) d = std::visit([&](const auto& r) { return paint(r, d); }, row.v);
+}
+
+}  // namespace zavrin
