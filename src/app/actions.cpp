@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include "app/clock.h"
+#include "app/fields.h"
 #include "app/interim.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
+#include "app/selection.h"
 #include "cover/decode.h"
 #include "diag/diag.h"
 #include "diag/note.h"
@@ -92,18 +94,18 @@ void fixes_done(App& app, const Action& a) {
   }
   if (!app.ui.release) return;
   if (app.ui.release->artist.empty()) {
-    interim_set_selection(app, Selection::header());
-    interim_focus_field(app, FieldId::Artist);
+    set_selection(app, Selection::header());
+    commit_focus(app, FieldId::Artist);
   } else if (const Track* t = first_missing_title(*app.ui.release); t && app.ui.selection.is(Selection::None)) {
-    interim_select_track_title(app, t->id);
+    select_track_click(app, t->id, false, true);
   }
 }
 
 void focus_missing_title(App& app) {
   if (!app.ui.release) return;
   if (const Track* t = first_missing_title(*app.ui.release)) {
-    interim_set_selection(app, Selection::one(t->id));
-    interim_focus_field(app, FieldId::Title);
+    set_selection(app, Selection::one(t->id));
+    commit_focus(app, FieldId::Title);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "app/user_events.h"
 #include "diag/diag.h"
 #include "diag/note.h"
+#include "edit/edit_key.h"
 #include "platform/window.h"
 #include "view/frame.h"
 #include "updater/updater.h"
@@ -211,7 +212,7 @@ void on_window_event(App& app, LoopState& loop, const LoopEvent& e) {
       }
       break;
     case LoopEvent::Key: key_event(app, e); break;
-    case LoopEvent::TextInput: interim_handle_text(app, e.text); break;
+    case LoopEvent::TextInput: edit_text(app, e.text); break;
     case LoopEvent::ModifiersChanged: app.modifiers = e.modifiers; break;
     case LoopEvent::CursorMoved: cursor_moved(app, loop, e); break;
     case LoopEvent::CursorLeft:

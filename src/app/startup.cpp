@@ -11,7 +11,7 @@
 #include "app/clock.h"
 #include "ui/events.h"
 #include "app/handover.h"
-#include "app/interim.h"
+#include "app/suggestions.h"
 #include "app/loop.h"
 #include "diag/diag.h"
 #include "diag/fatal.h"
@@ -86,7 +86,7 @@ int user_main(int argc, char** argv) {
   app->caret_phase_at = clock_now();
   app->last_press_at = clock_now();
   app->app_data = app_data;
-  interim_update_suggestions(*app);
+  update_suggestions(*app);
 
   std::vector<std::string> names{memory_me(app->memory)};
   for (const char* key : {"artists", "writers", "producers", "labels", "feat"}) {

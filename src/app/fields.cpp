@@ -1,0 +1,231 @@
+#include "app/fields.h"
+
+#include <algorithm>
+
+#include "act/banner_offer.h"
+#include "act/role_on_selection.h"
+#include "app/clock.h"
+#include "app/field_numbers.h"
+#include "app/schedule.h"
+#include "app/selection.h"
+#include "app/suggestions.h"
+#include "edit/field_ops.h"
+#include "fixes/fixes.h"
+#include "util/utf8.h"
+
+namespace zavrin {
+namespace {
+
+constexpr std::uint32_t next_title_ms = 320;
+
+bool is_track_field(FieldId f) { return f >= FieldId::Title && f <= FieldId::TrackNo; }
+bool is_many_field(FieldId f) { return f >= FieldId::BArtist; }
+
+// The common value of a role over the selected tracks: empty when they differ
+// (the view says "Mixed"), `fallback` when they share an empty value.
+std::string common_value(const App& app, std::string_view role, std::string_view fallback) {
+  const auto common = common_role_value(selected_tracks(app), role);
+  if (!common) return {};
+  return first_non_empty(*common, fallback);
+}
+
+void commit_title(App& app, Track& t) {
+  t.title = trim_white_space(t.title);
+  if (t.title.empty()) {
+    // A cleared title is missing again: the save waits for one, and the title
+    // made from the file name is offered as it was after the read.
+    t.title_missing = true;
+    t.title_suggestion = title_from_file_name(t.file_name, app.ui.release->artist);
+    return;
+  }
+  if (!t.title_missing) return;
+  t.title_missing = false;
+  t.fix_shown_at = clock_now();
+  Action next = Action::of(ActionKind::FocusTrackTitle);
+  next.id = t.id;
+  schedule_action(app, next_title_ms, next);
+}
+
+void commit_field(App& app, FieldId field) {
+  if (is_many_field(field)) {
+    set_role_on_selection(app, role_of_field(field), app.ui.edit.text);
+    return;
+  }
+  if (field == FieldId::Artist && app.ui.release) {
+    Release& r = *app.ui.release;
+    r.artist = trim_white_space(r.artist);
+    const bool missing = std::any_of(r.tracks.begin(), r.tracks.end(), [](const Track& t) { return t.title_missing; });
+    if (!r.artist.empty() && missing) schedule_action(app, next_title_ms, ActionKind::FocusMissingTitle);
+    return;
+  }
+  Track* t = selected_track(app);
+  if (!t) return;
+  switch (field) {
+    case FieldId::Title: commit_title(app, *t); break;
+    case FieldId::Feat:
+    case FieldId::TGenre:
+    case FieldId::Writers:
+    case FieldId::Producers: {
+      const std::string_view role = role_of_field(field);
+      set_track_role_field(*t, role, trim_white_space(track_role_field(*t, role)));
+      if (field != FieldId::Feat) offer_banner(app, *t, role);
+      break;
+    }
+    default: break;
+  }
+}
+
+std::size_t upper_offset(std::string_view text, std::uint64_t pos) {
+  return utf8::upper(text.substr(0, std::min<std::size_t>(static_cast<std::size_t>(pos), text.size()))).size();
+}
+
+}  // namespace
+
+std::string_view role_of_field(FieldId field) {
+  switch (field) {
+    case FieldId::TArtist:
+    case FieldId::BArtist: return "artist";
+    case FieldId::Feat:
+    case FieldId::BFeat: return "feat";
+    case FieldId::TGenre:
+    case FieldId::BGenre: return "genre";
+    case FieldId::Writers:
+    case FieldId::BWriters: return "writers";
+    case FieldId::Producers:
+    case FieldId::BProducers: return "producers";
+    default: return {};
+  }
+}
+
+std::string value_at_focus(const App& app, FieldId field) {
+  if (field == FieldId::First) return app.ui.first_name;
+  if (!app.ui.release) return {};
+  const Release& r = *app.ui.release;
+  switch (field) {
+    case FieldId::RelTitle: return r.title;
+    case FieldId::Artist: return r.artist;
+    case FieldId::Year: return r.year;
+    case FieldId::RelGenre: return r.genre;
+    case FieldId::Label: return r.label;
+    case FieldId::Upc: return r.upc;
+    case FieldId::Discs: return std::to_string(std::max(r.discs, 1));
+    case FieldId::BArtist: return common_value(app, "artist", r.artist);
+    case FieldId::BGenre: return common_value(app, "genre", r.genre);
+    case FieldId::BWriters:
+    case FieldId::BFeat:
+    case FieldId::BProducers: return common_value(app, role_of_field(field), "");
+    default: break;
+  }
+  const Track* t = selected_track(app);
+  if (!t) return {};
+  switch (field) {
+    case FieldId::Title: return t->title;
+    case FieldId::TArtist: return first_non_empty(t->artist, r.artist);
+    case FieldId::Feat: return t->feat;
+    case FieldId::TGenre: return first_non_empty(t->genre, r.genre);
+    case FieldId::Writers: return t->writers;
+    case FieldId::Producers: return t->producers;
+    case FieldId::Isrc: return t->isrc;
+    case FieldId::TrackNo:
+      return track_number_text(static_cast<std::uint32_t>(std::max(t->track_no, 0)),
+                               static_cast<std::uint32_t>(std::max(t->track_total, 0)));
+    default: return {};
+  }
+}
+
+void upper_case_field(EditField& f) {
+  std::string up = utf8::upper(f.text);
+  if (up == f.text) return;
+  f.caret = upper_offset(f.text, f.caret);
+  f.anchor = upper_offset(f.text, f.anchor);
+  f.text = std::move(up);
+  clamp_caret(f);
+}
+
+void set_field_value(App& app, FieldId field, std::string_view text) {
+  if (field == FieldId::First) {
+    app.ui.first_name = std::string(text);
+    return;
+  }
+  if (field == FieldId::Isrc) upper_case_field(app.ui.edit);
+  if (is_many_field(field) || !app.ui.release) return;
+  Release& r = *app.ui.release;
+  if (is_track_field(field)) {
+    Track* t = selected_track(app);
+    if (!t) return;
+    switch (field) {
+      case FieldId::Title: t->title = std::string(text); break;
+      case FieldId::TArtist: t->artist = trim_white_space(text) == r.artist ? std::string() : std::string(text); break;
+      case FieldId::TGenre: t->genre = trim_white_space(text) == r.genre ? std::string() : std::string(text); break;
+      case FieldId::Feat: t->feat = std::string(text); break;
+      case FieldId::Writers: t->writers = std::string(text); break;
+      case FieldId::Producers: t->producers = std::string(text); break;
+      case FieldId::Isrc: t->isrc = utf8::upper(text); break;
+      case FieldId::TrackNo: {
+        const TrackNumber n = parse_track_number(text);
+        t->track_no = static_cast<std::int32_t>(n.number);
+        t->track_total = static_cast<std::int32_t>(n.total);
+        break;
+      }
+      default: break;
+    }
+  } else {
+    switch (field) {
+      case FieldId::RelTitle: r.title = std::string(text); break;
+      case FieldId::Artist: r.artist = std::string(text); break;
+      case FieldId::Year: r.year = std::string(text); break;
+      case FieldId::RelGenre: r.genre = std::string(text); break;
+      case FieldId::Label: r.label = std::string(text); break;
+      case FieldId::Upc: r.upc = std::string(text); break;
+      case FieldId::Discs: r.discs = parse_disc_count(text); break;
+      default: break;
+    }
+  }
+  if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
+}
+
+void commit_focus(App& app, std::optional<FieldId> target) {
+  if (app.ui.focus == target) return;
+  if (app.ui.focus) commit_field(app, *app.ui.focus);
+  app.ui.focus = target;
+  request_redraw(app);
+  if (!target) {
+    update_suggestions(app);
+    return;
+  }
+  std::string value = value_at_focus(app, *target);
+  app.focus_text = value;
+  app.ui.edit = new_edit_field(std::move(value));
+  app.edited_since_focus = false;
+  app.ui.caret_shown = true;
+  app.caret_phase_at = clock_now();
+  app.keep_caret_visible = true;
+  update_suggestions(app);
+}
+
+std::vector<FieldId> tab_order(const Selection& selection, bool more_details) {
+  using F = FieldId;
+  switch (selection.kind) {
+    case Selection::None: return {};
+    case Selection::One:
+      if (more_details) return {F::Title, F::TArtist, F::Feat, F::TGenre, F::Writers, F::Producers, F::Isrc, F::TrackNo};
+      return {F::Title, F::TArtist, F::Feat, F::TGenre};
+    case Selection::Header:
+      if (more_details) return {F::RelTitle, F::Artist, F::Year, F::RelGenre, F::Label, F::Upc, F::Discs};
+      return {F::RelTitle, F::Artist, F::Year, F::RelGenre};
+    case Selection::Many:
+      if (more_details) return {F::BArtist, F::BWriters, F::BFeat, F::BProducers, F::BGenre};
+      return {F::BArtist, F::BWriters};
+  }
+  return {};
+}
+
+std::optional<FieldId> tab_target(const App& app, FieldId field, bool forward) {
+  const std::vector<FieldId> order = tab_order(app.ui.selection, app.ui.more_details);
+  const auto at = std::find(order.begin(), order.end(), field);
+  if (at == order.end()) return std::nullopt;
+  if (forward) return at + 1 == order.end() ? std::nullopt : std::optional<FieldId>(*(at + 1));
+  return at == order.begin() ? std::nullopt : std::optional<FieldId>(*(at - 1));
+}
+
+}  // namespace zavrin

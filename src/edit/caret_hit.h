@@ -1,0 +1,21 @@
+#pragma once
+// A pointer position inside a drawn text field as a caret position, and what a
+// press there does to the selection (one press: the caret; two: the word; three or
+// more: everything).
+#include <cstdint>
+
+#include "ui/state.h"
+
+namespace zavrin {
+
+// The character boundary of the focused field's text nearest to the logical x
+// inside the drawn field `field` (the earlier one on a tie), measured as the frame
+// drew it; the end of the text when the last frame did not draw that field.
+std::uint64_t caret_from_x(App& app, FieldId field, double x);
+
+// A press at x on the text field `field`, the `presses`-th in a row at one spot:
+// focuses the field, then places the caret (Shift extends a selection in a field
+// that already had the focus), selects the word or selects everything.
+void select_word_at(App& app, FieldId field, double x, std::uint8_t presses);
+
+}  // namespace zavrin

@@ -1,0 +1,24 @@
+#include "edit/clipboard.h"
+
+#include "platform/clipboard.h"
+#include "util/utf8.h"
+
+namespace zavrin {
+
+void set_clipboard_text(std::string_view s) { write_clipboard_text(s); }
+
+std::string one_line(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return out;
+}
+
+std::optional<std::string> clipboard_text_for_field() {
+  std::optional<std::string> text = read_clipboard_text();
+  if (!text) return std::nullopt;
+  return one_line(utf8::is_valid(*text) ? *text : utf8::repaired(*text));
+}
+
+}  // namespace zavrin
