@@ -20,6 +20,7 @@
 #include "memory/name_memory.h"
 #include "platform/events.h"
 #include "platform/instance.h"
+#include "platform/save_files.h"
 #include "platform/thread.h"
 #include "product/product.h"
 #include "text/engine.h"
@@ -53,6 +54,7 @@ bool hand_over(const std::string& id, const std::vector<std::string>& args) {
 int user_main(int argc, char** argv) {
   record_process_start(monotonic_now());
   set_current_thread_name("main");
+  ignore_file_size_signal();  // a save past the file-size limit fails that song instead
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 

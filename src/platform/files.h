@@ -24,6 +24,9 @@ struct FileInfo {
   bool regular = false;
   bool directory = false;
   bool symlink = false;  // only set by stat_path(..., follow_links = false)
+  std::uint64_t device = 0;  // the file system holding it
+  std::uint64_t inode = 0;   // the file within it: device and inode name one file
+  std::uint32_t owner = 0;   // user id
   bool writable_by_mode() const { return (mode & 0222) != 0; }
   // Modification time in milliseconds since 1970, with sub-millisecond precision.
   double modified_ms() const {
@@ -47,8 +50,7 @@ class File {
   // Opens an existing file for reading (without blocking on a FIFO: callers read
   // only regular files through it).
   static Result<File, IoError> open_read(const std::filesystem::path& path);
-  // Opens an existing file for reading (without blocking on a FIFO: callers read
-  // only regular files through it).and writing (never creates it).
+  // Opens an existing file for reading and writing (never creates it).
   static Result<File, IoError> open_read_write(const std::filesystem::path& path);
   // Creates a file that must not exist yet (O_EXCL); a link in its place is refused.
   static Result<File, IoError> create_new(const std::filesystem::path& path, std::uint32_t mode = 0600);
@@ -75,6 +77,11 @@ class File {
 Result<FileInfo, IoError> stat_path(const std::filesystem::path& path, bool follow_links = true);
 // Renames `from` over `to` (replacing it atomically on the same file system).
 Status<IoError> rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Trades the files at `a` and `b` in one atomic step (both must exist, on the same
+// file system). Fails with EINVAL, ENOSYS or EOPNOTSUPP where the file system cannot
+// (exchange_unsupported).
+Status<IoError> exchange_paths(const std::filesystem::path& a, const std::filesystem::path& b);
+bool exchange_unsupported(const IoError& error);
 // Flushes a folder's entries (after a rename into it) to disk.
 Status<IoError> sync_dir(const std::filesystem::path& dir);
 Status<IoError> remove_file(const std::filesystem::path& path);

@@ -56,6 +56,8 @@ struct FileLayout {
     std::string form_type;          // "WAVE", "AIFF" or "AIFC"
     std::vector<Id3Frame> frames;   // of every "id3 " / "ID3 " chunk
     std::vector<RiffChunk> chunks;  // every top-level chunk
+    // An ID3v1 block that ends the file after the chunks: carried over as it is.
+    std::optional<std::uint64_t> id3v1_at;
   };
   using Flac = FlacLayout;
   struct Mp4 {
@@ -64,6 +66,9 @@ struct FileLayout {
     Mp4Atom moov;
     AtomSpan moov_root;
     std::optional<AtomSpan> ilst;  // moov/udta/meta/ilst inside moov_bytes
+    // The bytes after the last top-level atom the walk could read (none: length 0);
+    // a save carries them over as they are.
+    ByteRange tail;
   };
   std::variant<Mp3, Riff, Flac, Mp4> variant;
 };

@@ -22,14 +22,20 @@ TEST(Id3Frames, UnsynchronisationIsPerTagIn23AndPerFrameIn24) {
   ASSERT_EQ(f23.size(), 1u);
   EXPECT_EQ(f23[0].body, undone);
 
-  // Version 4 ignores the tag flag...
-  auto f24 = parse_id3v2_frames(id3_tag(4, id3_frame(4, "TXYZ", body), 0x80));
+  // Version 4 undoes it frame by frame: the frame's own flag, or the tag's flag for
+  // every frame (frame sizes count the stuffed bytes). Without either, FF 00 stays.
+  auto f24 = parse_id3v2_frames(id3_tag(4, id3_frame(4, "TXYZ", body)));
   ASSERT_EQ(f24.size(), 1u);
   EXPECT_EQ(f24[0].body, body);
-  // ...and honours the frame's own flag.
   auto f24u = parse_id3v2_frames(id3_tag(4, id3_frame(4, "TXYZ", body, 0x02)));
   ASSERT_EQ(f24u.size(), 1u);
   EXPECT_EQ(f24u[0].body, undone);
+  ByteVec two = id3_frame(4, "TXYZ", body);
+  append(two, id3_frame(4, "PRIV", body));
+  auto f24t = parse_id3v2_frames(id3_tag(4, two, 0x80));
+  ASSERT_EQ(f24t.size(), 2u);
+  EXPECT_EQ(f24t[0].body, undone);
+  EXPECT_EQ(f24t[1].body, undone);
 }
 
 TEST(Id3Frames, MultipleValuesAndSeparators) {

@@ -247,13 +247,19 @@ TEST(PlanFlac, CommentsBlocksPicturesAndPadding) {
   EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(vc + 4),
                   out.begin() + static_cast<std::ptrdiff_t>(vc + 4 + want_vc.size())),
             want_vc);
-  // The back cover is written anew (normalised MIME, no description), then the front cover.
+  // The back cover is kept exactly as stored (its MIME text and description too), then
+  // comes the new front cover.
   std::size_t pic = vc + 4 + want_vc.size();
-  Bytes back = build_flac_picture_block(4, "image/png", Bytes{3, 4});
+  Bytes back = picture_body(4, "IMAGE/PNG", Bytes{3, 4});
   EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(pic + 4),
                   out.begin() + static_cast<std::ptrdiff_t>(pic + 4 + back.size())),
             back);
-  EXPECT_EQ(load_u32_be(back.data() + 4), 9u);  // "image/png" counts 9 bytes
+  std::size_t front = pic + 4 + back.size();
+  Bytes cover = build_flac_picture_block(3, "image/png", Bytes{9, 9, 9});
+  EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(front + 4),
+                  out.begin() + static_cast<std::ptrdiff_t>(front + 4 + cover.size())),
+            cover);
+  EXPECT_EQ(load_u32_be(cover.data() + 4), 9u);  // "image/png" counts 9 bytes
 }
 
 TEST(PlanFlac, NoCommentBlockGetsTheProductVendorAndHugeCoversAreRefused) {

@@ -94,12 +94,15 @@ def test_disk_full(d):
 
 
 def test_deleted_after_reading(d):
-    song = song_in(d)
-    job = base_job([song])
-    os.remove(song)
-    _, results = save(job, d)
-    one_failure(results, 5, "No such file or directory")
-    check_eq(leftovers(d, ["job.json"]), [], "left files")
+    # Gone before the save starts, after the first check, and after the last one.
+    for fault in (None, "7:delete", "18:delete"):
+        song = song_in(d)
+        job = base_job([song])
+        if fault is None:
+            os.remove(song)
+        _, results = save(job, d, fault=fault)
+        one_failure(results, 0, "the song is no longer there")
+        check_eq(leftovers(d, ["job.json"]), [], f"left files ({fault})")
 
 
 def test_shrinks_during_the_copy(d):

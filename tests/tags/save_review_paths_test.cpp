@@ -98,7 +98,8 @@ TEST(SaveReviewPaths, DanglingLinkFailsAndCreatesNothing) {
   SaveJob job = job_of(dir / "song.wav", false);
   auto r = save_song(job, job.songs[0]);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error_class, save_class::failed);
+  EXPECT_EQ(r.error_class, save_class::changed);  // the file it named is gone
+  EXPECT_EQ(r.message, "the song is no longer there");
   EXPECT_EQ(entries(dir.path), std::vector<std::string>{"song.wav"});
   EXPECT_TRUE(fs::is_symlink(dir / "song.wav"));
 }

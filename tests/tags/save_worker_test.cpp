@@ -194,13 +194,31 @@ void corrupt_temp(const fs::path&, const fs::path& temp) {
   f.write("XXXXXXXXXX", 10);
 }
 void remove_song(const fs::path& song, const fs::path&) { fs::remove(song); }
+// Another program puts a new file in the song's place by a rename: the same size and
+// last-write time, so only the file itself tells it apart.
+void replace_song(const fs::path& song, const fs::path&) {
+  Bytes b = read_file(song);
+  b.back() ^= 0x5A;
+  fs::path other = song;
+  other += ".other";
+  write_file(other, b);
+  fs::last_write_time(other, fs::last_write_time(song));
+  fs::rename(other, song);
+}
 
 TEST(SaveSong, EveryFailureLeavesTheSongAsItWasAndNoTemporaryFile) {
   const Failure failures[] = {
       {"changed while saving", 12, grow, save_class::changed, "the file changed while Zavrin was saving it"},
       {"shrinks during the copy", 11, shrink, save_class::failed, "the original ended early"},
       {"temporary file damaged", 14, corrupt_temp, save_class::failed, "the audio didn\u2019t copy over exactly"},
-      {"deleted before the rename", 17, remove_song, save_class::failed, "No such file or directory"},
+      {"deleted after it was read", 7, remove_song, save_class::changed, "the song is no longer there"},
+      {"deleted before the rename", 17, remove_song, save_class::changed, "the song is no longer there"},
+      {"deleted after the last check", 18, remove_song, save_class::changed, "the song is no longer there"},
+      // Between the last check and the replacement: the song and the new file trade
+      // places in one step, and the song traded out is checked once more.
+      {"written after the last check", 18, grow, save_class::changed, "the file changed while Zavrin was saving it"},
+      {"replaced after the last check", 18, replace_song, save_class::changed,
+       "the file changed while Zavrin was saving it"},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.what);
@@ -282,8 +300,8 @@ TEST(SaveSong, RefusalsBeforeAnythingIsWritten) {
     job.songs[0].path = dir / "gone.wav";
     auto r = save_song(job, job.songs[0]);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error_class, save_class::failed);
-    EXPECT_EQ(r.message, "No such file or directory");
+    EXPECT_EQ(r.error_class, save_class::changed);
+    EXPECT_EQ(r.message, "the song is no longer there");
     EXPECT_EQ(r.path, dir / "gone.wav");
   }
 }

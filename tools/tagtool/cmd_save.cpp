@@ -12,7 +12,8 @@
 //
 // --fault makes a failure really happen for tests: after step STEP of every song,
 // ACTION is done to the song file: "shrink" (cut to half its size), "grow" (append a
-// byte), "delete" (remove it).
+// byte), "delete" (remove it), "replace" (rename another file over it: the same size
+// and last-write time, its last byte changed).
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -92,6 +93,18 @@ json mark_json(const std::optional<FileMark>& m) {
 void do_fault(const std::string& action, const std::filesystem::path& song) {
   if (action == "delete") {
     (void)remove_file(song);
+    return;
+  }
+  if (action == "replace") {
+    auto bytes = read_whole_file(song);
+    if (!bytes.ok() || bytes->empty()) return;
+    bytes->back() = static_cast<char>(bytes->back() ^ 0x5A);
+    std::filesystem::path other = song;
+    other += ".other";
+    std::ofstream(other, std::ios::binary) << *bytes;
+    std::error_code ec;
+    std::filesystem::last_write_time(other, std::filesystem::last_write_time(song, ec), ec);
+    (void)rename_replace(other, song);
     return;
   }
   auto f = File::open_read_write(song);

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "platform/save_files.h"
 #include "registry.h"
 
 namespace zavrin::tagtool {
@@ -10,6 +11,7 @@ std::map<std::string, Command>& commands() {
 }  // namespace zavrin::tagtool
 
 int main(int argc, char** argv) {
+  zavrin::ignore_file_size_signal();  // as the program does: saves past the limit fail
   auto& table = zavrin::tagtool::commands();
   if (argc < 2 || !table.count(argv[1])) {
     std::fprintf(stderr, "usage: zavrin-tagtool COMMAND ARGS...\ncommands:");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -26,6 +27,9 @@ FileInfo info_from_stat(const struct stat& st) {
   fi.regular = S_ISREG(st.st_mode);
   fi.directory = S_ISDIR(st.st_mode);
   fi.symlink = S_ISLNK(st.st_mode);
+  fi.device = static_cast<std::uint64_t>(st.st_dev);
+  fi.inode = static_cast<std::uint64_t>(st.st_ino);
+  fi.owner = static_cast<std::uint32_t>(st.st_uid);
   return fi;
 }
 
@@ -137,6 +141,15 @@ Result<FileInfo, IoError> stat_path(const std::filesystem::path& path, bool foll
 Status<IoError> rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
   return Ok{};
+}
+
+Status<IoError> exchange_paths(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) return last_error();
+  return Ok{};
+}
+
+bool exchange_unsupported(const IoError& error) {
+  return error.code == EINVAL || error.code == ENOSYS || error.code == EOPNOTSUPP;
 }
 
 Status<IoError> sync_dir(const std::filesystem::path& dir) {

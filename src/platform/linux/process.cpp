@@ -103,6 +103,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   sigaddset(&defaults, SIGCHLD);
+  sigaddset(&defaults, SIGXFSZ);  // the program ignores it; its children need not
   posix_spawnattr_setsigdefault(&attr, &defaults);
   sigset_t none;
   sigemptyset(&none);

@@ -116,11 +116,14 @@ PlanResult plan_flac(const ParsedFile& song, const TagSet& t) {
   blocks.push_back(NewBlock{4, vorbis_comment_body(layout->vendor, comments), std::nullopt});
   if (blocks.back().length() > flac_max_block)
     return err(std::string("the tags are too big for a FLAC comment block (16 MB or more)"));
-  for (const auto& p : layout->pictures) {
-    if (is_cover_type(p.picture_type)) continue;
-    blocks.push_back(NewBlock{6, build_flac_picture_block(p.picture_type, p.mime, p.data), std::nullopt});
-    if (blocks.back().length() > flac_max_block)
-      return err(std::string("a picture in this FLAC file is too big to keep (16 MB or more)"));
+  // Pictures that are not covers stay exactly as stored (MIME type, description, sizes,
+  // a link's URL). `pictures` holds one entry per PICTURE block, in block order.
+  std::size_t picture = 0;
+  for (const auto& b : layout->blocks) {
+    if (b.block_type != 6) continue;
+    const std::size_t i = picture++;
+    if (i >= layout->pictures.size() || is_cover_type(layout->pictures[i].picture_type)) continue;
+    blocks.push_back(NewBlock{6, {}, ByteRange{b.offset + 4, b.length}});
   }
   if (t.cover) {
     blocks.push_back(NewBlock{6, build_flac_picture_block(3, t.cover->mime, t.cover->data), std::nullopt});

@@ -98,10 +98,13 @@ std::vector<Id3Frame> parse_id3v2_frames(std::span<const std::uint8_t> tag) {
   // The frame area as given, or its copy with unsynchronisation undone.
   std::vector<std::uint8_t> undone;
   std::span<const std::uint8_t> area = tag.subspan(10, static_cast<std::size_t>(end - 10));
+  // Version 2.4 unsynchronises frame by frame (its frame sizes count the stuffed
+  // bytes); there the tag's flag says that every frame is unsynchronised.
   if (version != 4 && (flags & 0x80)) {
     undone = undo_unsynchronisation(area);
     area = undone;
   }
+  const bool every_frame_unsynchronised = version == 4 && (flags & 0x80);
 
   std::uint64_t pos = 0;
   if ((flags & 0x40) && area.size() > 3) {
@@ -156,7 +159,8 @@ std::vector<Id3Frame> parse_id3v2_frames(std::span<const std::uint8_t> tag) {
         if (rest.size() >= 4) declared = load_syncsafe(rest.data());
         rest = rest.size() >= 4 ? rest.subspan(4) : rest.subspan(rest.size());
       }
-      std::vector<std::uint8_t> plain = (format & 0x02) ? undo_unsynchronisation(rest)
+      std::vector<std::uint8_t> plain = (format & 0x02) || every_frame_unsynchronised
+                                            ? undo_unsynchronisation(rest)
                                                         : std::vector<std::uint8_t>(rest.begin(), rest.end());
       if (format & 0x08) {
         auto inflated = inflate_capped(plain, declared.value_or(id3_inflate_limit));

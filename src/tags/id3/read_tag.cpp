@@ -74,7 +74,7 @@ Result<std::vector<Id3Frame>, IoError> read_id3v2_frames_at(const File& file, st
   const std::uint8_t flags = head[5];
   // Tag-wide unsynchronisation, an extended header and version 2.2 frames are rare:
   // those tags are read whole.
-  if (version == 2 || (version == 3 && (flags & 0x80)) || (flags & 0x40)) {
+  if (version == 2 || (flags & 0x80) || (flags & 0x40)) {
     auto tag = read_at_reusing(file, file_size, offset, take, tag_scratch);
     if (!tag) return err(tag.error());
     return parse_id3v2_frames(*tag);

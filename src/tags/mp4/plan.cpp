@@ -328,6 +328,11 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
     }
   }
 
+  // Every chunk must lie in the audio that is copied and checked: a chunk elsewhere
+  // (in atoms the walk did not read as audio, or past them) would not be verified.
+  for (const ChunkPosition& p : mp4_chunk_offsets(song))
+    if (p.range == std::numeric_limits<std::uint64_t>::max()) return err(std::string(cut_short_message));
+
   WritePlan plan;
   bool moov_done = false;
   for (const auto& a : layout->atoms) {
@@ -338,6 +343,9 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
       plan.push_back(WritePiece::of_range(a.offset, a.size));
     }
   }
+  // Bytes the atom walk could not read are not dropped. No chunk lies in them (see
+  // above), so the moov's change of size moving them is no loss.
+  if (layout->tail.length > 0) plan.push_back(WritePiece::of_range(layout->tail.offset, layout->tail.length));
   return plan;
 }
 

@@ -27,10 +27,13 @@ thread_local std::vector<std::uint8_t> moov_scratch;
 constexpr const char* kCutShort = "this M4A file is cut short";
 constexpr const char* kNoMoov = "no moov atom: not an M4A {} can read";
 
-// The top-level atoms of the file, by their headers only.
-Result<std::vector<Mp4Atom>, IoError> walk_top_level(const File& file, std::uint64_t file_size) {
+// The top-level atoms of the file, by their headers only; `walked_to` is where the
+// last atom that could be read ends.
+Result<std::vector<Mp4Atom>, IoError> walk_top_level(const File& file, std::uint64_t file_size,
+                                                     std::uint64_t& walked_to) {
   std::vector<Mp4Atom> atoms;
   std::uint64_t offset = 0;
+  walked_to = 0;
   while (offset <= file_size && file_size - offset >= 8) {
     auto header = read_at(file, file_size, offset, 16);
     if (!header) return err(header.error());
@@ -64,6 +67,7 @@ Result<std::vector<Mp4Atom>, IoError> walk_top_level(const File& file, std::uint
     }
     if (atom.size > rest) return err(read_error(kCutShort));
     offset += atom.size;
+    walked_to = offset;
     atoms.push_back(std::move(atom));
   }
   return atoms;
@@ -159,7 +163,8 @@ void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet
 
 Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, const ReadOptions& options) {
   if (file_size < 8) return err(read_error(with_product_name(kNoMoov)));
-  auto walked = walk_top_level(file, file_size);
+  std::uint64_t walked_to = 0;
+  auto walked = walk_top_level(file, file_size, walked_to);
   if (!walked) return err(walked.error());
   const std::vector<Mp4Atom>& atoms = *walked;
 
@@ -213,6 +218,7 @@ Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, 
   parsed.tags.year = first_four_chars(parsed.tags.year);
 
   layout.atoms = std::move(*walked);
+  layout.tail = ByteRange{walked_to, file_size - walked_to};
   parsed.layout.variant = std::move(layout);
   parsed.format = "m4a";
   return parsed;

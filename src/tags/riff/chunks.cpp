@@ -48,7 +48,32 @@ bool fitting_plain_header(std::span<const std::uint8_t> look, std::uint64_t base
   return header_end <= file_size && load_size(look.data() + at + 4, order) <= file_size - header_end;
 }
 
+// An INFO item header at `at` whose value fits in the body.
+bool fitting_info_header(std::span<const std::uint8_t> body, std::uint64_t at) {
+  return fits(body.size(), at, 8) && plain_id(body.data() + at) &&
+         load_u32_le(body.data() + at + 4) <= body.size() - at - 8;
+}
+
 }  // namespace
+
+std::vector<InfoItemSpan> info_items(std::span<const std::uint8_t> body) {
+  std::vector<InfoItemSpan> items;
+  if (body.size() < 12 || std::string_view(reinterpret_cast<const char*>(body.data()), 4) != "INFO") return items;
+  const std::uint64_t length = body.size();
+  std::uint64_t pos = 4;
+  while (fits(length, pos, 8)) {
+    const std::uint64_t size = load_u32_le(body.data() + pos + 4);
+    const std::uint64_t start = pos + 8;
+    const std::uint64_t end = std::min(start + size, length);  // below 2^33: no wrap
+    items.push_back(InfoItemSpan{std::string(reinterpret_cast<const char*>(body.data() + pos), 4), start,
+                                 end - start});
+    const bool pad_missing = size % 2 == 1 && end < length && body[end] != 0 &&
+                             fitting_info_header(body, end) && !fitting_info_header(body, end + 1);
+    pos = end + (size % 2 == 1 && !pad_missing ? 1 : 0);
+    if (end < start + size) break;
+  }
+  return items;
+}
 
 std::optional<std::string_view> riff_info_field(std::string_view id) {
   for (const auto& [info_id, key] : kInfoIds) {
@@ -57,7 +82,10 @@ std::optional<std::string_view> riff_info_field(std::string_view id) {
   return std::nullopt;
 }
 
-Result<ChunkWalk, IoError> walk_chunks(const File& file, std::uint64_t file_size, ChunkOrder order,
+namespace {
+
+// The walk over the first `file_size` bytes of the file.
+Result<ChunkWalk, IoError> walk_within(const File& file, std::uint64_t file_size, ChunkOrder order,
                                        std::string_view audio_id) {
   ChunkWalk walk;
   if (file_size < 20) return walk;
@@ -86,6 +114,7 @@ Result<ChunkWalk, IoError> walk_chunks(const File& file, std::uint64_t file_size
     }
     chunk.size = std::min(stored, available);
     runs_past_end.push_back(stored > available);
+    walk.runs_past_end = walk.runs_past_end || stored > available;
     const std::uint64_t body_end = offset + 8 + chunk.size;
     bool pad = false;
     if (chunk.size % 2 == 1 && body_end < file_size) {
@@ -128,6 +157,33 @@ Result<ChunkWalk, IoError> walk_chunks(const File& file, std::uint64_t file_size
     }
   }
   return walk;
+}
+
+}  // namespace
+
+std::uint64_t chunks_end(const std::vector<RiffChunk>& chunks) {
+  return chunks.empty() ? 12 : sat_add_u64(chunks.back().offset, chunks.back().span);
+}
+
+Result<ChunkWalk, IoError> walk_chunks(const File& file, std::uint64_t file_size, ChunkOrder order,
+                                       std::string_view audio_id) {
+  // An ID3v1 block some taggers append after the container. When every chunk fits
+  // before it, the chunks end there and the block is no chunk; a chunk that claims
+  // its bytes (audio that happens to hold "TAG" there) makes it part of the file.
+  constexpr std::uint64_t id3v1_size = 128;
+  if (file_size >= 12 + id3v1_size) {
+    const std::uint64_t at = file_size - id3v1_size;
+    auto tag = read_at(file, file_size, at, 3);
+    if (!tag) return err(tag.error());
+    if (tag->size() == 3 && std::equal(tag->begin(), tag->end(), "TAG")) {
+      auto before = walk_within(file, at, order, audio_id);
+      if (before && before->audio && !before->runs_past_end) {
+        before->id3v1_at = at;
+        return before;
+      }
+    }
+  }
+  return walk_within(file, file_size, order, audio_id);
 }
 
 }  // namespace zavrin

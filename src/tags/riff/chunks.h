@@ -4,6 +4,7 @@
 // the table to recognise the INFO items it rewrites.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,17 +21,38 @@ std::optional<std::string_view> riff_info_field(std::string_view id);
 
 enum class ChunkOrder { Little, Big };
 
+// One item of a LIST/INFO body: its id (the four bytes as they are) and where its
+// value lies in the body (cut to the body's end).
+struct InfoItemSpan {
+  std::string id;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+// The items of a LIST body that starts with "INFO", in order. Like the chunk walk, an
+// odd-sized value whose pad byte the writer left out is followed by the next item
+// right away: a plausible item header there is taken instead of stepping over a pad.
+std::vector<InfoItemSpan> info_items(std::span<const std::uint8_t> body);
+
 struct ChunkWalk {
   std::vector<RiffChunk> chunks;
   std::optional<std::size_t> audio;  // index of the first audio chunk
+  // Where an ID3v1 block (128 bytes from "TAG") that ends the file after the chunks
+  // starts; the chunks were walked up to it.
+  std::optional<std::uint64_t> id3v1_at;
+  bool runs_past_end = false;  // some chunk's stored size claims more than there is
 };
 
 // Walks the chunks from offset 12. `audio_id` is "data" (WAV) or "SSND" (AIFF).
 // Fails with a message when the audio chunk's size cannot be trusted, including
 // when bytes after it are not covered by any chunk (a stored size that is 0 or
-// too small would make a save drop them).
+// too small would make a save drop them). A file that ends with an ID3v1 block
+// right after chunks that all fit before it is walked up to that block.
 Result<ChunkWalk, IoError> walk_chunks(const File& file, std::uint64_t file_size, ChunkOrder order,
                                        std::string_view audio_id);
+
+// Where the walked chunks end (the first byte after the last one's span).
+std::uint64_t chunks_end(const std::vector<RiffChunk>& chunks);
 
 // The message for an audio chunk whose size cannot be used.
 inline constexpr const char* audio_chunk_size_message =

@@ -25,17 +25,10 @@ struct InfoItem {
 
 // The items of a LIST/INFO body that are not managed, in their order.
 void kept_info_items(const std::vector<std::uint8_t>& body, std::vector<InfoItem>& out) {
-  if (body.size() < 12 || std::string_view(reinterpret_cast<const char*>(body.data()), 4) != "INFO")
-    return;
-  std::uint64_t pos = 4;
-  while (fits(body.size(), pos, 8)) {
-    std::string id(reinterpret_cast<const char*>(body.data() + pos), 4);
-    std::uint64_t size = load_u32_le(body.data() + pos + 4);
-    std::uint64_t start = pos + 8;
-    std::uint64_t end = start + size < body.size() ? start + size : body.size();
-    if (!riff_info_field(latin1_to_utf8(std::string_view(id)))) out.push_back(InfoItem{id, {body.begin() + static_cast<std::ptrdiff_t>(start),
-                                                          body.begin() + static_cast<std::ptrdiff_t>(end)}});
-    pos = start + size + (size & 1);  // size is at most 2^32, so this never wraps
+  for (const InfoItemSpan& item : info_items(body)) {
+    if (riff_info_field(latin1_to_utf8(std::string_view(item.id)))) continue;
+    const auto from = body.begin() + static_cast<std::ptrdiff_t>(item.offset);
+    out.push_back(InfoItem{item.id, {from, from + static_cast<std::ptrdiff_t>(item.length)}});
   }
 }
 
@@ -60,8 +53,8 @@ std::vector<std::uint8_t> text_value(const std::string& text) {
 // says so: with its old header, the added pad byte (or whatever chunk follows it in
 // the new file) would be read as one more byte of its body.
 Status<std::string> append_kept_chunk(WritePlan& body, const RiffChunk& c, const File& file,
-                                      std::uint64_t file_size, bool le) {
-  if (add_u64(c.offset, 8 + c.size) == file_size) {
+                                      std::uint64_t file_size, std::uint64_t chunks_limit, bool le) {
+  if (add_u64(c.offset, 8 + c.size) == chunks_limit) {
     auto head = read_at(file, file_size, c.offset, 8);
     if (!head.ok()) return err(head.error().message);
     if (head->size() == 8) {
@@ -85,6 +78,7 @@ Status<std::string> append_kept_chunk(WritePlan& body, const RiffChunk& c, const
 // some taggers append (ID3v2, or an ID3v1 block) or a few zero bytes are no loss;
 // anything else may be sound that an audio chunk whose size was never updated (a
 // recorder that stopped) leaves outside it, whatever chunk-like bytes follow it.
+// `file_size` is where the chunks may reach: the file's end, or an ID3v1 block's start.
 Status<std::string> check_tail(const std::vector<RiffChunk>& chunks, const File& file,
                                std::uint64_t file_size) {
   if (chunks.empty()) return Ok{};
@@ -127,7 +121,9 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
   const bool wav = song.format == "wav";
   const bool le = wav;
 
-  auto tail = check_tail(layout->chunks, file, file_size);
+  // The chunks end at the file's end or at an ID3v1 block, which stays the file's end.
+  const std::uint64_t chunks_limit = layout->id3v1_at.value_or(file_size);
+  auto tail = check_tail(layout->chunks, file, chunks_limit);
   if (!tail.ok()) return err(tail.error());
 
   auto tag = build_id3v2_tag(wanted, layout->frames);
@@ -189,7 +185,7 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
       body.push_back(WritePiece::of_bytes(tag_chunk));
       tags_placed = true;
     }
-    auto kept = append_kept_chunk(body, c, file, file_size, le);
+    auto kept = append_kept_chunk(body, c, file, file_size, chunks_limit, le);
     if (!kept.ok()) return err(kept.error());
     if (!wav && id == "SSND" && !tags_placed) {
       body.push_back(WritePiece::of_bytes(tag_chunk));
@@ -209,9 +205,10 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
   header.insert(header.end(), form.begin(), form.end());
 
   WritePlan plan;
-  plan.reserve(body.size() + 1);
+  plan.reserve(body.size() + 2);
   plan.push_back(WritePiece::of_bytes(std::move(header)));
   for (auto& p : body) plan.push_back(std::move(p));
+  if (layout->id3v1_at) plan.push_back(WritePiece::of_range(*layout->id3v1_at, file_size - *layout->id3v1_at));
   return plan;
 }
 

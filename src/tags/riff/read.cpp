@@ -29,27 +29,15 @@ struct RiffKind {
 constexpr RiffKind kWav{ChunkOrder::Little, "data", "wav", "not a WAV file"};
 constexpr RiffKind kAiff{ChunkOrder::Big, "SSND", "aiff", "not an AIFF file"};
 
-std::string_view as_text(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // Values of LIST/INFO, NAME and AUTH by TagSet key; a later one replaces an
 // earlier one, even an empty one.
 using StoredValues = std::map<std::string, std::string, std::less<>>;
 
 void read_info_list(std::span<const std::uint8_t> body, StoredValues& values) {
-  if (body.size() < 12 || as_text(body.first(4)) != "INFO") return;
-  const std::uint64_t length = body.size();
-  std::uint64_t pos = 4;
-  while (fits(length, pos, 8)) {
-    const std::string_view id = as_text(body.subspan(pos, 4));
-    const std::uint64_t size = load_u32_le(body.data() + pos + 4);
-    const std::uint64_t start = pos + 8;
-    if (const std::optional<std::string_view> key = riff_info_field(id)) {
-      const std::uint64_t end = std::min(start + size, length);
-      values[std::string(*key)] = trim_owned(strip_trailing_nuls(lossy_utf8(body.subspan(start, end - start))));
+  for (const InfoItemSpan& item : info_items(body)) {
+    if (const std::optional<std::string_view> key = riff_info_field(item.id)) {
+      values[std::string(*key)] = trim_owned(strip_trailing_nuls(lossy_utf8(body.subspan(item.offset, item.length))));
     }
-    pos = start + size + (size % 2);  // below 2^33: no wrap
   }
 }
 
@@ -106,13 +94,18 @@ Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size,
 
   FileLayout::Riff layout;
   layout.form_type = form;
+  layout.id3v1_at = walk->id3v1_at;
   StoredValues values;
   double duration = 0;
+  auto take_id3 = [&](std::uint64_t at, std::uint64_t length) -> Status<IoError> {
+    auto frames = read_id3v2_frames_at(file, file_size, at, length, options.picture_bytes);
+    if (!frames) return err(frames.error());
+    for (Id3Frame& frame : *frames) layout.frames.push_back(std::move(frame));
+    return Ok{};
+  };
   for (const RiffChunk& chunk : walk->chunks) {
     if (chunk.id == "id3 " || chunk.id == "ID3 ") {
-      auto frames = read_id3v2_frames_at(file, file_size, chunk.offset + 8, chunk.size, options.picture_bytes);
-      if (!frames) return err(frames.error());
-      for (Id3Frame& frame : *frames) layout.frames.push_back(std::move(frame));
+      if (auto taken = take_id3(chunk.offset + 8, chunk.size); !taken) return err(taken.error());
     } else if (kind.order == ChunkOrder::Little && chunk.id == "fmt ") {
       auto body = chunk_body(file, file_size, chunk, 16);
       if (!body) return err(body.error());
@@ -133,6 +126,14 @@ Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size,
       if (!body) return err(body.error());
       values[chunk.id == "NAME" ? "title" : "artist"] = trim_owned(strip_trailing_nuls(latin1_to_utf8(*body)));
     }
+  }
+
+  // A raw ID3v2 tag some taggers append after the chunks: its frames count (and
+  // are kept by a save) like those of a tag chunk.
+  const std::uint64_t tail = chunks_end(walk->chunks);
+  const std::uint64_t tail_limit = walk->id3v1_at.value_or(file_size);
+  if (tail < tail_limit) {
+    if (auto taken = take_id3(tail, tail_limit - tail); !taken) return err(taken.error());
   }
 
   ParsedFile parsed;

@@ -28,5 +28,8 @@ std::string msg_folder_locked() { return with_product_name("{} can\u2019t write 
 std::string msg_song_locked() { return "the song is locked"; }
 std::string msg_disk_full() { return "the disk is full"; }
 std::string msg_in_use() { return "another app has the file open"; }
+std::string msg_song_gone() { return "the song is no longer there"; }
+std::string msg_folder_keeps_song() { return "this folder doesn\u2019t allow replacing the song"; }
+std::string msg_file_too_large() { return with_product_name("the file is larger than this system lets {} write"); }
 
 }  // namespace zavrin

@@ -46,6 +46,9 @@ std::string msg_folder_locked();         // "Zavrin can’t write in this folder
 std::string msg_song_locked();           // "the song is locked"
 std::string msg_disk_full();             // "the disk is full"
 std::string msg_in_use();                // "another app has the file open"
+std::string msg_song_gone();             // "the song is no longer there" (class 0)
+std::string msg_folder_keeps_song();     // "this folder doesn’t allow replacing the song" (class 1)
+std::string msg_file_too_large();        // "the file is larger than this system lets Zavrin write" (class 3)
 
 struct SaveError {
   std::string message;

@@ -38,6 +38,9 @@ PlanResult make_plan(const ParsedFile& song, const TagSet& wanted, const File& f
   return plan_m4a(song, wanted);
 }
 
+// A song that is no longer at its path: gone, not damaged or locked.
+bool song_gone(int code) { return code == ENOENT; }
+
 SongSaveResult failure(const SongSaveItem& item, std::string message, std::uint8_t cls) {
   SongSaveResult r;
   r.path = item.path;
@@ -76,6 +79,7 @@ class SongSave {
   SongSaveResult steps() {
     // 6: the song file, open for reading only, and its starting mark.
     auto opened = open_for_read(song_path_);
+    if (!opened.ok() && song_gone(opened.error().code)) return fail(msg_song_gone(), save_class::changed);
     if (!opened.ok()) return fail(opened.error().message);
     song_.emplace(std::move(opened.value()));
     auto info = song_->file.info();
@@ -88,9 +92,14 @@ class SongSave {
     if (file_changed_since(item_.mark, start)) return fail(msg_changed_since_read(), save_class::changed);
     done(7);
 
-    // 8: a song without write bits is locked.
+    // 8: a song this user may not write is locked, and so is one without any write
+    // bit (root may write it, but its owner made it read-only).
     auto attrs = stat_path(song_path_);
-    if (!attrs.ok() || !attrs->writable_by_mode()) return fail(msg_song_locked(), save_class::song_locked);
+    auto may_write = user_may_write(song_path_);
+    if ((!attrs.ok() && song_gone(attrs.error().code)) || (!may_write.ok() && song_gone(may_write.error().code)))
+      return fail(msg_song_gone(), save_class::changed);
+    if (!attrs.ok() || !attrs->writable_by_mode() || !may_write.ok() || !may_write.value())
+      return fail(msg_song_locked(), save_class::song_locked);
     const std::uint32_t mode = attrs->mode;
     done(8);
 
@@ -125,6 +134,8 @@ class SongSave {
     auto written = write_pieces(song_->file, song_->size, plan.value(), temp_path_, mode);
     plan = PlanResult(WritePlan{});  // the plan's bytes are no longer needed
     if (!written.ok()) {
+      // Past the file-size limit or the file system's largest file (SIGXFSZ is ignored).
+      if (written.error().code == EFBIG) return fail(msg_file_too_large(), save_class::disk_full);
       switch (classify_io_error(written.error())) {
         case 1: return fail(msg_folder_locked(), save_class::folder_locked);
         case 3: return fail(msg_disk_full(), save_class::disk_full);
@@ -164,23 +175,16 @@ class SongSave {
     // 18: the song file must not have changed while it was being saved.
     temp_ = std::nullopt;
     auto now = stat_path(song_path_);
+    if (!now.ok() && song_gone(now.error().code)) return fail(msg_song_gone(), save_class::changed);
     if (!now.ok()) return fail(now.error().message);
     const FileMark current = mark_of(now.value());
     if (current.size != start.size || current.modified_ms != start.modified_ms)
       return fail(msg_changed_while_saving(), save_class::changed);
     done(18);
 
-    // 19: the replacement.
-    song_ = std::nullopt;
-    auto moved = rename_replace(temp_path_, song_path_);
-    if (!moved.ok()) {
-      int code = moved.error().code;
-      if (code == EACCES || code == EPERM || code == EBUSY || code == ETXTBSY)
-        return fail(msg_in_use(), save_class::in_use);
-      return fail(moved.error().message);
-    }
-    renamed_ = true;
-    // The rename is atomic either way; flushing the folder only makes it durable sooner.
+    // 19: the replacement, checked once more in the same step.
+    if (auto refused = replace_song(start)) return std::move(*refused);
+    // The replacement is atomic either way; flushing the folder only makes it durable sooner.
     (void)sync_dir(song_path_.parent_path());
     done(19);
 
@@ -196,6 +200,49 @@ class SongSave {
     r.error_class = save_class::none;
     done(20);
     return r;
+  }
+
+  // The temporary file and the song trade places in one step, then the song traded
+  // out is checked through the file still open: it must be the file read (same
+  // device and inode) with the starting mark. A write or a replacement by another
+  // program since step 18 makes them trade back, so it is not lost. Only where the
+  // file system cannot trade places is the temporary file renamed over the song.
+  // A failure leaves the song as it was.
+  std::optional<SongSaveResult> replace_song(const FileMark& start) {
+    auto traded = exchange_paths(temp_path_, song_path_);
+    if (!traded.ok() && exchange_unsupported(traded.error())) {
+      song_ = std::nullopt;
+      auto moved = rename_replace(temp_path_, song_path_);
+      if (!moved.ok()) return replace_failure(moved.error());
+      renamed_ = true;
+      return std::nullopt;
+    }
+    if (!traded.ok()) return replace_failure(traded.error());
+    auto read = song_->file.info();
+    auto out = stat_path(temp_path_, false);  // what the song path held until now
+    if (read.ok() && out.ok() && out->device == read->device && out->inode == read->inode &&
+        mark_of(read.value()) == start) {
+      renamed_ = true;
+      song_ = std::nullopt;
+      (void)remove_file(temp_path_);  // the old song
+      return std::nullopt;
+    }
+    if (!exchange_paths(temp_path_, song_path_).ok()) {
+      // Cannot happen short of the folder changing under us; the other program's
+      // file is then kept where it is.
+      renamed_ = true;
+      return fail(msg_changed_while_saving() + " (its other version is " + temp_path_.filename().string() + ")",
+                  save_class::changed);
+    }
+    return fail(msg_changed_while_saving(), save_class::changed);
+  }
+
+  SongSaveResult replace_failure(const IoError& e) {
+    if (e.code == EBUSY || e.code == ETXTBSY) return fail(msg_in_use(), save_class::in_use);
+    // A sticky folder lets only the song's owner replace it.
+    if (e.code == EACCES || e.code == EPERM) return fail(msg_folder_keeps_song(), save_class::folder_locked);
+    if (song_gone(e.code) && !stat_path(song_path_, false).ok()) return fail(msg_song_gone(), save_class::changed);
+    return fail(e.message);
   }
 
   const SongSaveItem& item_;
@@ -217,6 +264,7 @@ SongSaveResult save_song(const SaveJob& job, const SongSaveItem& item, const Sav
   // 2: the canonical path; the file must exist.
   std::error_code ec;
   std::filesystem::path song = std::filesystem::canonical(item.path, ec);
+  if (ec && song_gone(ec.value())) return failure(item, msg_song_gone(), save_class::changed);
   if (ec) return failure(item, ec.message(), save_class::failed);
   // 3: the format key.
   auto format = format_of_path(song);
@@ -225,9 +273,11 @@ SongSaveResult save_song(const SaveJob& job, const SongSaveItem& item, const Sav
   // 4: normalised, in the form the format keeps.
   wanted = normalize_tags(wanted);
   as_format_keeps(wanted, *format);
-  // 5: the temporary path, cleared of any file an earlier save left.
+  // 5: the temporary path, cleared of any file an earlier save left, and the
+  // temporary files of saves of this song that were killed.
   std::filesystem::path temp = temp_path_for(song, current_process_id());
   (void)remove_file(temp);
+  remove_stale_temps(song);
   if (hooks && hooks->after_step) hooks->after_step(5, song, temp);
   return SongSave(item, song, temp, std::string(*format), std::move(wanted), hooks).run();
 }

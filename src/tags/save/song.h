@@ -23,6 +23,11 @@ void settle_cover_mime(SaveJob& job);
 // shortened (on a character boundary) so the whole name stays within 255 bytes.
 std::filesystem::path temp_path_for(const std::filesystem::path& song, std::uint32_t pid);
 
+// Removes the temporary files that saves of `song` by processes that no longer run
+// left beside it (a save that was killed): exactly the names temp_path_for gives for
+// some other process id, regular files of this user only, never a link.
+void remove_stale_temps(const std::filesystem::path& song);
+
 // Lets tests act between the steps of a save (numbered 1 to 20): called after each
 // step that succeeded, with the canonical song path and the temporary path.
 struct SaveHooks {
