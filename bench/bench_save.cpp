@@ -1,7 +1,12 @@
-// Saving an album: 12 WAV songs of 40 MB and 12 FLAC songs, against the floor of the
-// same machine in the same run (cp of the files plus two sha256sum passes over them),
-// and the peak memory of saving one 400 MB song.
+// Saving an album (12 WAV songs of 40 MB and 12 FLAC songs of 25 MB) against an
+// unverified copy of the same files in the same run (each copied, flushed to disk and
+// renamed over itself, one after the other, as cp, fsync and mv would), on all cores
+// and on one; and the peak memory of saving one 400 MB song.
+//
+// The SHA-256 speed depends on the processor's SHA instructions; to see the figures
+// without them, run with OPENSSL_ia32cap=":~0x20000000".
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +21,7 @@
 
 #include "platform/files.h"
 #include "tags/save/job.h"
+#include "tags/save/run.h"
 
 namespace fs = std::filesystem;
 using namespace zavrin;
@@ -123,28 +129,36 @@ SaveJob job_for(const std::vector<fs::path>& songs) {
   return job;
 }
 
-double seconds_of(const std::string& command) {
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The yardstick: every song copied into a new file beside it in 1 MiB blocks, flushed
+// to disk and renamed over the song, one song after the other.
+bool copy_over(const fs::path& song) {
+  fs::path tmp = song.parent_path() / ("." + song.filename().string() + ".copy");
+  auto in = File::open_read(song);
+  auto out = File::create_new(tmp, 0644);
+  if (!in.ok() || !out.ok()) return false;
+  std::vector<std::uint8_t> buf(1 << 20);
+  for (std::uint64_t at = 0;;) {
+    auto n = in->read_at(at, buf.data(), buf.size());
+    if (!n.ok()) return false;
+    if (*n == 0) break;
+    if (!out->write_all(buf.data(), *n).ok()) return false;
+    at += *n;
+  }
+  return out->sync().ok() && out->close().ok() && rename_replace(tmp, song).ok();
+}
+
+double copy_seconds(const std::vector<fs::path>& songs) {
   auto t0 = std::chrono::steady_clock::now();
-  int rc = std::system(command.c_str());
-  auto t1 = std::chrono::steady_clock::now();
-  if (rc != 0) std::fprintf(stderr, "floor command failed: %s\n", command.c_str());
-  return std::chrono::duration<double>(t1 - t0).count();
+  for (const auto& p : songs)
+    if (!copy_over(p)) std::fprintf(stderr, "the copy of %s failed\n", p.c_str());
+  return seconds_since(t0);
 }
 
-// cp of the album plus two sha256sum passes over it.
-double floor_seconds(const Album& a) {
-  fs::path copy = a.dir.parent_path() / "copy";
-  fs::remove_all(copy);
-  fs::create_directories(copy);
-  std::string files = a.dir.string() + "/*";
-  double t = seconds_of("cp " + files + " " + copy.string());
-  t += seconds_of("sha256sum " + files + " > /dev/null");
-  t += seconds_of("sha256sum " + files + " > /dev/null");
-  fs::remove_all(copy);
-  return t;
-}
-
-bool save_all(const std::vector<fs::path>& songs) {
+bool save_all(const std::vector<fs::path>& songs, unsigned songs_at_once = 0) {
   int failed = 0;
   SaveSink sink;
   sink.finished = [&](SaveFinished f) {
@@ -155,29 +169,35 @@ bool save_all(const std::vector<fs::path>& songs) {
       }
     return true;
   };
-  save_worker(job_for(songs), sink);
+  run_save_job(job_for(songs), sink, nullptr, songs_at_once);
   return failed == 0;
 }
 
-void BM_SaveAlbum(benchmark::State& state) {
-  const Album& a = album();
-  double floor_total = 0, save_total = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    double f = floor_seconds(a);
-    state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    if (!save_all(a.songs)) state.SkipWithError("a song failed to save");
-    auto t1 = std::chrono::steady_clock::now();
-    floor_total += f;
-    save_total += std::chrono::duration<double>(t1 - t0).count();
+// Keeps this thread (and the threads it starts) on one core while it lives.
+class OneCore {
+ public:
+  explicit OneCore(bool on) : on_(on) {
+    if (!on_) return;
+    ::sched_getaffinity(0, sizeof all_, &all_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &all_)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    ::sched_setaffinity(0, sizeof one, &one);
   }
-  auto n = static_cast<double>(state.iterations());
-  state.counters["save_s"] = save_total / n;
-  state.counters["floor_s"] = floor_total / n;
-  state.counters["ratio"] = save_total / floor_total;
-}
-BENCHMARK(BM_SaveAlbum)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+  ~OneCore() {
+    if (on_) ::sched_setaffinity(0, sizeof all_, &all_);
+  }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+
+ private:
+  bool on_;
+  cpu_set_t all_{};
+};
 
 long max_rss_kb() {
   struct rusage ru {};
@@ -185,6 +205,7 @@ long max_rss_kb() {
   return ru.ru_maxrss;
 }
 
+// Registered first, while the process is still small.
 void BM_SaveBigSongMemory(benchmark::State& state) {
   fs::path p = bench_root() / "big.wav";
   make_wav(p, 400ull << 20, 999);
@@ -198,10 +219,41 @@ void BM_SaveBigSongMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveBigSongMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+// Arguments: cores (0 = all, 1 = one), songs saved at once (0 = the default).
+void BM_SaveAlbum(benchmark::State& state) {
+  const Album& a = album();
+  const bool one_core = state.range(0) == 1;
+  const auto at_once = static_cast<unsigned>(state.range(1));
+  OneCore pinned(one_core);
+  double copy_total = 0, save_total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    copy_total += copy_seconds(a.songs);
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    if (!save_all(a.songs, at_once)) state.SkipWithError("a song failed to save");
+    save_total += seconds_since(t0);
+  }
+  auto n = static_cast<double>(state.iterations());
+  state.SetLabel(std::string(one_core ? "1 core" : "all cores") + ", " +
+                 (at_once == 0 ? std::to_string(default_songs_at_once()) : std::to_string(at_once)) +
+                 " songs at once");
+  state.counters["save_s"] = save_total / n;
+  state.counters["copy_s"] = copy_total / n;
+  state.counters["ratio"] = save_total / copy_total;
+}
+BENCHMARK(BM_SaveAlbum)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->ArgNames({"one_core", "at_once"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Memory first, while the process is still small.
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

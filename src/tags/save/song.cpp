@@ -282,16 +282,4 @@ SongSaveResult save_song(const SaveJob& job, const SongSaveItem& item, const Sav
   return SongSave(item, song, temp, std::string(*format), std::move(wanted), hooks).run();
 }
 
-void run_save_job(SaveJob job, const SaveSink& sink, const SaveHooks* hooks) {
-  settle_cover_mime(job);
-  SaveFinished finished;
-  finished.results.reserve(job.songs.size());
-  const std::uint64_t total = job.songs.size();
-  for (const auto& item : job.songs) {
-    finished.results.push_back(save_song(job, item, hooks));
-    if (sink.progress) (void)sink.progress(SaveProgress{finished.results.size(), total});
-  }
-  if (sink.finished) (void)sink.finished(std::move(finished));
-}
-
 }  // namespace zavrin

@@ -37,7 +37,9 @@ struct SaveHooks {
 
 SongSaveResult save_song(const SaveJob& job, const SongSaveItem& item, const SaveHooks* hooks = nullptr);
 
-// The job run song by song with explicit hooks (save_worker runs it without).
+// The job with explicit hooks (save_worker runs it without): several songs at once,
+// results and progress in job order (src/tags/save/run.cpp). Hooks are called from
+// the thread saving that song.
 void run_save_job(SaveJob job, const SaveSink& sink, const SaveHooks* hooks);
 
 }  // namespace zavrin
