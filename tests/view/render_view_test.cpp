@@ -8,6 +8,7 @@
 #include "render/renderer.h"
 #include "view/build_view.h"
 #include "view/caption.h"
+#include "editor_fixture.h"
 
 namespace zavrin {
 namespace {
@@ -113,6 +114,108 @@ TEST(RenderView, CaretBlinkRepaintsOnlyAFewTiles) {
   for (const DirtyRect& d : u.rects) area += std::uint64_t{d.w} * d.h;
   EXPECT_GT(area, 0u);
   EXPECT_LE(area, 6u * 32 * 32);
+}
+
+// The release editor with its card column: hovers, selections with the card's
+// slide, a field's caret, a row drag that settles (and one whose row went away),
+// a fix revealed, scrolls and resizes. Every tile-updated frame equals the full
+// render; once every animation is over a frame repaints nothing.
+TEST(RenderView, EditorUpdatedByTilesEqualsFullRenders) {
+  using test::ViewClockGuard;
+  struct Step {
+    const char* name;
+    std::function<void(ViewRig&)> change;
+  };
+  auto id_of = [](ViewRig& r, std::size_t i) { return r.app.ui.release->tracks.at(i).id; };
+  auto drag = [](double lift, double dy, double tilt, double scale, std::size_t grabbed = 3) {
+    RowDragView v;
+    v.grabbed = grabbed;
+    v.target = 4;
+    v.offsets.assign(20, 0.0);
+    v.offsets[4] = -64 * lift;
+    v.displacement = dy;
+    v.tilt = tilt;
+    v.scale = scale;
+    v.lift = lift;
+    return v;
+  };
+  const std::vector<Step> steps = {
+      {"hover a row", [&](ViewRig& r) { r.app.ui.hovered = Place::of(Place::Track, 0, id_of(r, 1)); }},
+      {"hover the next row", [&](ViewRig& r) { r.app.ui.hovered = Place::of(Place::Track, 0, id_of(r, 2)); }},
+      {"hover the header", [](ViewRig& r) { r.app.ui.hovered = Place::of(Place::Head); }},
+      {"hover add tracks", [](ViewRig& r) { r.app.ui.hovered = Place::of(Place::AddTracks); }},
+      {"press save", [](ViewRig& r) { r.app.ui.hovered = Place::of(Place::Stub); r.app.ui.save_pressed = true; }},
+      {"scroll", [](ViewRig& r) { r.app.ui.save_pressed = false; r.app.ui.hovered = Place{}; r.app.ui.list_scroll = 150; }},
+      {"scroll past the end", [](ViewRig& r) { r.app.ui.list_scroll = 1e6; }},
+      {"drag lifts", [&](ViewRig& r) { r.app.ui.row_drag_view = drag(0.4, 10, -0.5, 1.01); }},
+      {"drag moves", [&](ViewRig& r) { r.app.ui.row_drag_view = drag(1, 70, -1.2, 1.03); }},
+      {"drag settles", [&](ViewRig& r) { r.app.ui.row_drag_view = drag(0.2, 60, -0.2, 1.0); }},
+      {"drag settled", [&](ViewRig& r) { r.app.ui.row_drag_view = drag(0, 64, 0, 1); }},
+      {"drag over", [](ViewRig& r) { r.app.ui.row_drag_view.reset(); }},
+      {"drag of a row that went away", [&](ViewRig& r) { r.app.ui.row_drag_view = drag(1, 5, -1.2, 1.03, 57); }},
+      {"its drag over", [](ViewRig& r) { r.app.ui.row_drag_view.reset(); r.app.ui.list_scroll = 0; }},
+      {"select a track", [&](ViewRig& r) {
+         r.app.ui.selection = Selection::one(id_of(r, 2));
+         r.app.ui.selection_changed_at = ViewClockGuard::now;
+       }},
+      {"card slides", [](ViewRig&) { ViewClockGuard::advance_ms(70); }},
+      {"card slides on", [](ViewRig&) { ViewClockGuard::advance_ms(70); }},
+      {"card in place", [](ViewRig&) { ViewClockGuard::advance_ms(300); }},
+      {"focus the artist", [](ViewRig& r) {
+         r.app.ui.focus = FieldId::TArtist;
+         r.app.ui.edit = new_edit_field("Mira Lune");
+         r.app.ui.suggestions = {"Mira Lune", "Mira and the Hours", "Ada Rey"};
+       }},
+      {"caret hidden", [](ViewRig& r) { r.app.ui.caret_shown = false; }},
+      {"more details", [](ViewRig& r) { r.app.ui.caret_shown = true; r.app.ui.more_details = true; }},
+      {"scroll the card", [](ViewRig& r) { r.app.ui.card_scroll = 120; }},
+      {"select the release", [](ViewRig& r) {
+         r.app.ui.focus.reset();
+         r.app.ui.suggestions.clear();
+         r.app.ui.card_scroll = 0;
+         r.app.ui.selection = Selection::header();
+         r.app.ui.selection_changed_at = ViewClockGuard::now;
+       }},
+      {"release card slides", [](ViewRig&) { ViewClockGuard::advance_ms(100); }},
+      {"release card in place", [](ViewRig& r) { ViewClockGuard::advance_ms(400); r.app.ui.hovered = Place::of(Place::CoverArea); }},
+      {"select three tracks", [&](ViewRig& r) {
+         r.app.ui.selection = Selection::many({id_of(r, 0), id_of(r, 1), id_of(r, 5)});
+         r.app.ui.selection_changed_at = ViewClockGuard::now;
+       }},
+      {"multi card in place", [](ViewRig&) { ViewClockGuard::advance_ms(400); }},
+      {"select none", [](ViewRig& r) { r.app.ui.selection = Selection::none(); r.app.ui.hovered = Place{}; }},
+      {"reveal a fix", [](ViewRig& r) {
+         Track& t = r.app.ui.release->tracks.at(6);
+         t.fix.reset();
+         t.fix_shown_at = ViewClockGuard::now;
+       }},
+      {"reveal sweeps", [](ViewRig&) { ViewClockGuard::advance_ms(120); }},
+      {"reveal sweeps on", [](ViewRig&) { ViewClockGuard::advance_ms(130); }},
+      {"reveal done", [](ViewRig&) { ViewClockGuard::advance_ms(300); }},
+      {"resize", [](ViewRig& r) { r.w = static_cast<std::uint32_t>(1100 * r.s); r.h = static_cast<std::uint32_t>(720 * r.s); }},
+  };
+  for (double scale : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << scale);
+    ViewClockGuard clock;
+    ViewRig rig;
+    rig.s = scale;
+    rig.w = static_cast<std::uint32_t>(1280 * scale);
+    rig.h = static_cast<std::uint32_t>(800 * scale);
+    rig.app.ui.screen = Screen::Release;
+    rig.app.ui.focus.reset();
+    rig.app.ui.release = test::editor_release();
+    rig.app.ui.order_check = true;
+    EXPECT_TRUE(rig.frame_and_compare("open the release").full);
+    for (const Step& step : steps) {
+      step.change(rig);
+      rig.frame_and_compare(step.name);
+    }
+    // Every animation has ended: nothing changes any more.
+    ViewClockGuard::advance_ms(1000);
+    const FrameUpdate idle = rig.frame_and_compare("idle");
+    EXPECT_FALSE(idle.full);
+    EXPECT_TRUE(idle.rects.empty()) << idle.rects.size() << " rectangles repainted while idle";
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "render/renderer.h"
 #include "view/build_view.h"
 #include "view_fixture.h"
+#include "editor_fixture.h"
 
 namespace zavrin {
 namespace {
@@ -154,6 +155,54 @@ TEST(ScreensRender, EmptyScreenPaletteAndCentring) {
   EXPECT_LT(all.y1, z + 146);
 }
 
+
+// The release editor and its card at 1280 × 800: colours at known points of the
+// panels, rows and buttons, and the texts inside their bands.
+TEST(ScreensRender, EditorPaletteAndPlaces) {
+  test::ViewClockGuard clock;
+  auto app = test::make_app();
+  app->ui.screen = Screen::Release;
+  app->ui.focus.reset();
+  app->ui.release = test::editor_release();
+  app->ui.order_check = true;
+  const Release& r = *app->ui.release;
+  // No selection: u 360, header at 104, list 256 … 644 (388 high), save panel from 668.
+  Frame f = render(*app, 1280, 800, 1, "editor");
+  expect_rgb(f.at(365, 200), 0x1E1E1E, 0, "header block");
+  expect_rgb(f.at(600, 250), 0x1E1E1E, 0, "header join");
+  expect_rgb(f.at(300, 250), 0x141414, 0, "left of the join");
+  expect_rgb(f.at(365, 300), 0x1E1E1E, 0, "list panel");
+  expect_rgb(f.at(420, 328 + 5), 0xD75329, 0, "track 1 in its colour (slot 0)");
+  expect_rgb(f.at(420, 328 + 64 + 5), 0x8467BD, 0, "track 2 (slot 1)");
+  expect_rgb(f.at(420, 328 + 128 + 5), 0x272727, 0, "track 3: its save failed");
+  expect_rgb(f.at(380, 690), 0x1E1E1E, 0, "save panel");
+  expect_rgb(f.at(400, 700), 0xE6E2DA, 0, "save button (Fix 1)");
+  // The order bar's button at the right of the list.
+  expect_rgb(f.at(536 + 360 - 4, 256 + 26 + 16), 0x272727, 0, "Looks right");
+  // The title in its band and the "Fix 1" label centred on the button.
+  const Rect title = f.ink(Rect{360 + 136, 104 + 20, 360 + 544, 104 + 70}, 0x1E1E1E);
+  EXPECT_NEAR(title.x0, 360 + 136, 4);
+  const Rect label = f.ink(Rect{380, 694, 900, 742}, 0xE6E2DA, 40);
+  EXPECT_NEAR((label.x0 + label.x1) / 2, 640, 2);
+
+  // One track selected, its card in place: column at 96, card at 704.
+  app->ui.selection = Selection::one(r.tracks[2].id);
+  Frame one = render(*app, 1280, 800, 1, "editor_track");
+  expect_rgb(one.at(96 + 5, 200), 0x1E1E1E, 0, "header block moved left");
+  expect_rgb(one.at(96 + 150, 104 + 152 + 26 + 128 + 5), 0x272727, 0, "the selected row, indented");
+  expect_rgb(one.at(96 + 20, 104 + 152 + 26 + 128 + 5), 0x1E1E1E, 0, "left of the indented row");
+  expect_rgb(one.at(704 + 8, 110 + 20), 0x1E1E1E, 0, "card top block");
+  expect_rgb(one.at(704 + 30, 104 + 26 + 36), 0xA77C37, 0, "title box in the track colour (slot 2)");
+
+  app->ui.selection = Selection::header();
+  Frame rel = render(*app, 1280, 800, 1, "editor_release");
+  expect_rgb(rel.at(704 + 8, 104 + 120), 0x1E1E1E, 0, "cover block");
+  expect_rgb(rel.at(704 + 300, 104 + 120), 0x141414, 0, "beside the 256-wide cover block");
+  expect_rgb(rel.at(96 + 300, 104 + 10), 0x232323, 0, "the selected header's inner area");
+
+  app->ui.selection = Selection::none();
+  render(*app, 1280, 800, 1.5, "editor_15");
+}
 
 // The states a fresh start shows in its window, as the window test compares them:
 // the name prompt with an empty and with a typed name (caret in both phases), and
