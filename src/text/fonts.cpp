@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "diag/fatal.h"
 #include "diag/note.h"
 #include "text/font_face.h"
 
@@ -90,11 +91,9 @@ static std::unique_ptr<FontCollection> with_embedded(std::unique_ptr<FontCollect
                                                      FontCollection::Impl& impl) {
   if (FT_Init_FreeType(&impl.lib) != 0) impl.lib = nullptr;
   auto face = load_face(impl.lib, make_font_data(embedded_copy()), 0);
-  if (!face) {
-    // The embedded font is a build input; a program without it cannot draw text.
-    note("fatal: the embedded font cannot be loaded");
-    std::abort();
-  }
+  // The embedded font is a build input; a program without it cannot draw text (on
+  // the "fonts" thread only that thread ends: the UI keeps the collection it has).
+  if (!face) fatal("the embedded font cannot be loaded");
   impl.faces.push_back(std::move(face));
   return c;
 }
