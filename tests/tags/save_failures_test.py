@@ -1,13 +1,14 @@
 """Every failure class made to really happen: the song keeps its bytes (or what another
 program did to it), no temporary file is left, and the class and message are exact."""
+import json
 import os
 import shutil
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from save_helpers import (Skipped, base_job, check, check_eq, leftovers, main, mount_tmpfs, save, sha256,
-                          sine, umount)
+from save_helpers import (TAGTOOL, Skipped, base_job, check, check_eq, leftovers, main, mount_tmpfs, other_user,
+                          run, save, sha256, sine, umount)
 
 
 def one_failure(results, cls, message):
@@ -144,6 +145,88 @@ def test_rename_refused_while_the_file_is_held(d):
     check_eq(leftovers(d, ["song.wav", "other.wav", "job.json"]), [], "left files")
 
 
+def test_songs_this_user_may_not_replace(d):
+    # Run as another user: a song of root's (0644) in a folder that user may write is
+    # read-only to them; a song they may write in a sticky folder of root's may not be
+    # replaced by them; their own song saves.
+    uid, gid = other_user()
+    os.chmod(d, 0o755)
+    album = os.path.join(d, "album")
+    os.makedirs(album)
+    os.chown(album, uid, gid)
+    roots = song_in(album, "root.wav", seconds=1)
+    theirs = song_in(album, "theirs.wav", seconds=1)
+    os.chown(theirs, uid, gid)
+    shared = os.path.join(d, "shared")
+    os.makedirs(shared)
+    os.chmod(shared, 0o1777)
+    writable = song_in(shared, "shared.wav", seconds=1)
+    os.chmod(writable, 0o666)
+    before = {p: sha256(p) for p in (roots, writable)}
+    _, results = save(base_job([roots, theirs, writable]), d, as_user=(uid, gid))
+    check_eq([(r["ok"], r["class"], r["message"]) for r in results],
+             [(False, 2, "the song is locked"), (True, 255, ""),
+              (False, 1, "this folder doesn\u2019t allow replacing the song")], "results")
+    for p, digest in before.items():
+        check_eq(sha256(p), digest, f"{os.path.basename(p)} bytes")
+        check_eq(os.stat(p).st_uid, 0, f"{os.path.basename(p)} still root's")
+    check_eq(os.stat(theirs).st_uid, uid, "their song stays theirs")
+    check_eq(sorted(os.listdir(album)), ["root.wav", "theirs.wav"], "left files in the album")
+    check_eq(os.listdir(shared), ["shared.wav"], "left files in the shared folder")
+
+
+def test_file_size_limit(d):
+    # Past the file-size limit (ulimit -f) a write fails instead of killing the save:
+    # that song fails, and the next one is saved.
+    big = song_in(d, "big.wav", seconds=4)    # about 700 KB
+    small = song_in(d, "small.wav", seconds=1)  # about 180 KB
+    before = sha256(big)
+    _, results = save(base_job([big, small]), d, file_size_limit=400_000)
+    check_eq(len(results), 2, "a result for every song")
+    check_eq((results[0]["ok"], results[0]["class"], results[0]["message"]),
+             (False, 3, "the file is larger than this system lets Zavrin write"), "the big song")
+    check(results[1]["ok"], f"the small song is saved: {results[1]}")
+    check_eq(sha256(big), before, "big song bytes")
+    check_eq(leftovers(d, ["big.wav", "small.wav", "job.json"]), [], "left files")
+
+
+def test_temporary_files_of_killed_saves(d):
+    # A killed save leaves its hidden temporary file; the next save of that song removes
+    # those whose process is gone, and nothing else. The intake never lists them.
+    song = song_in(d, seconds=1)
+    gone = [subprocess.Popen(["true"]) for _ in range(3)]
+    for p in gone:
+        p.wait()
+    dead, dead2, dead3 = (p.pid for p in gone)
+    with open(song, "rb") as f:
+        audio = f.read()
+    stale = [f".song.wav.zavrin-{dead}.tmp", f".song.wav.zavrin-{dead2}.tmp"]
+    kept = [f".song.wav.zavrin-{os.getpid()}.tmp",   # its process still runs
+            f".song.wav.zavrin-0{dead}.tmp",         # not a name a save makes
+            f".song.wav.zavrin-{dead}.tmp.x", f".other.wav.zavrin-{dead}.tmp"]
+    for name in stale + kept:
+        with open(os.path.join(d, name), "wb") as f:
+            f.write(audio)
+    target = os.path.join(d, "target")
+    with open(target, "wb") as f:
+        f.write(b"keep")
+    os.symlink(target, os.path.join(d, f".song.wav.zavrin-{dead3}.tmp"))
+    kept += [f".song.wav.zavrin-{dead3}.tmp", "target"]
+    if os.geteuid() == 0:  # another user's file of that name is theirs to remove
+        uid, gid = other_user()
+        name = f".song.wav.zavrin-{dead2 + 1000000}.tmp"
+        with open(os.path.join(d, name), "wb") as f:
+            f.write(audio)
+        os.chown(os.path.join(d, name), uid, gid)
+        kept.append(name)
+    intake = run([TAGTOOL, "intake", d]).stdout
+    check_eq([os.path.basename(t["path"]) for t in json.loads(intake)["tracks"]], ["song.wav"], "the intake's tracks")
+    _, results = save(base_job([song]), d)
+    check(results[0]["ok"], f"saved: {results[0]}")
+    check_eq(leftovers(d, ["song.wav", "job.json"]), sorted(kept), "left files")
+    check_eq(open(target, "rb").read(), b"keep", "the link's target")
+
+
 def test_three_songs_one_failing(d):
     songs = [song_in(d, n, seconds=1) for n in ("a.wav", "b.wav", "c.wav")]
     job = base_job(songs)
@@ -161,4 +244,5 @@ if __name__ == "__main__":
     main([test_changed_since_read, test_song_without_write_bits, test_folder_refuses_new_files,
           test_disk_full, test_deleted_after_reading, test_shrinks_during_the_copy,
           test_changed_while_saving, test_rename_refused_while_the_file_is_held,
+          test_songs_this_user_may_not_replace, test_file_size_limit, test_temporary_files_of_killed_saves,
           test_three_songs_one_failing])

@@ -100,15 +100,36 @@ def base_job(paths, **release):
     return job
 
 
-def save(job, workdir, fault=None):
-    """Runs the save; returns (progress events, results)."""
+def other_user():
+    """(uid, gid) of a user other than root that the tests may run as; Skipped unless
+    the tests run as root and such a user exists."""
+    if os.geteuid() != 0:
+        raise Skipped("needs root to run the save as another user")
+    import pwd
+    try:
+        user = pwd.getpwnam("nobody")
+    except KeyError:
+        raise Skipped("no user 'nobody' here")
+    return user.pw_uid, user.pw_gid
+
+
+def save(job, workdir, fault=None, as_user=None, file_size_limit=None):
+    """Runs the save; returns (progress events, results). `as_user` is (uid, gid) from
+    other_user(); `file_size_limit` is the largest file in bytes the save may write
+    (ulimit -f)."""
     job_path = os.path.join(workdir, "job.json")
     with open(job_path, "w") as f:
         json.dump(job, f)
     args = [TAGTOOL, "save", job_path]
     if fault:
         args += ["--fault", fault]
-    p = subprocess.run(args, capture_output=True)
+    if as_user:
+        args = ["setpriv", f"--reuid={as_user[0]}", f"--regid={as_user[1]}", "--clear-groups", "--"] + args
+    limit = None
+    if file_size_limit is not None:
+        import resource
+        limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))  # noqa: E731
+    p = subprocess.run(args, capture_output=True, preexec_fn=limit)
     check(p.returncode in (0, 1), f"tagtool save exit {p.returncode}: {p.stderr.decode()}")
     events = [json.loads(line) for line in p.stdout.decode().splitlines() if line.strip()]
     progress = [e for e in events if e["event"] == "progress"]

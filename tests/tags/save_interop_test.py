@@ -1,5 +1,6 @@
 """After a save, independent tools read exactly the wanted tags and the audio decodes
 to the same samples: mutagen, metaflac, flac -t, exiftool and ffmpeg."""
+import hashlib
 import os
 import subprocess
 import sys
@@ -7,6 +8,7 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 from save_helpers import (audio_md5, base_job, check, check_eq, ffmpeg, main, png, run, save,
                           sine, stream_md5, leftovers)
+from tagfixtures import frame_v24, id3v2_bytes, text_body, unsynchronise  # noqa: E402
 
 import mutagen  # noqa: E402
 from mutagen.flac import FLAC  # noqa: E402
@@ -196,6 +198,53 @@ def test_flac_back_cover_only_saves_without_cover(d):
     check_eq([p.type for p in FLAC(song).pictures], [4], "the back cover stays")
 
 
+def test_flac_pictures_the_save_does_not_replace_keep_their_bytes(d):
+    # A GIF band logo and a lead-artist picture given as a link (MIME "-->", a URL as
+    # its data) stay exactly as stored: MIME text, description, sizes and data.
+    song = os.path.join(d, "song.flac")
+    sine(song, "-c:a", "flac")
+    gif = os.path.join(d, "logo.gif")
+    ffmpeg("-f", "lavfi", "-i", "color=c=blue:s=16x8", "-frames:v", "1", gif)
+    run(["metaflac", f"--import-picture-from=8|image/gif|band logo|16x8x8/2|{gif}", song])
+    run(["metaflac", "--import-picture-from=7|-->|lead artist|300x300x24|https://example.com/lead.png", song])
+
+    def kept(path):
+        return [(p.type, p.mime, p.desc, p.width, p.height, p.depth, p.colors, hashlib.sha256(p.data).hexdigest())
+                for p in FLAC(path).pictures if p.type not in (0, 3)]
+    before = kept(song)
+    check_eq([p[:3] for p in before], [(8, "image/gif", "band logo"), (7, "-->", "lead artist")], "fixture")
+    job = base_job([song])
+    cover = with_cover(job, d)
+    _, results = save(job, d)
+    saved_ok(results)
+    check_eq(kept(song), before, "pictures kept as stored")
+    fronts = [p.data for p in FLAC(song).pictures if p.type == 3]
+    check_eq(fronts, [cover], "the new front cover")
+    run(["flac", "-t", "-s", song])
+
+
+def test_mp3_v24_tag_wide_unsynchronisation(d):
+    # A version 2.4 tag whose header says it is unsynchronised: every frame is, so the
+    # stuffing zeros come out before a frame is read or kept (a PRIV frame's data).
+    song = os.path.join(d, "song.mp3")
+    sine(song, "-c:a", "libmp3lame", "-id3v2_version", "0", "-write_xing", "0")
+    data = b"\xff\xe0\xff\x00\x01\xff"
+    frames = (frame_v24("TIT2", unsynchronise(text_body("Old"))) +
+              frame_v24("PRIV", unsynchronise(b"example.com\0" + data)))
+    with open(song, "rb") as f:
+        audio = f.read()
+    with open(song, "wb") as f:
+        f.write(id3v2_bytes(4, frames, flags=0x80) + audio)
+    check_eq([(p.owner, p.data) for p in ID3(song).getall("PRIV")], [("example.com", data)], "fixture")
+    before = stream_md5(song)
+    _, results = save(base_job([song]), d)
+    saved_ok(results)
+    tags = ID3(song)
+    check_eq([(p.owner, p.data) for p in tags.getall("PRIV")], [("example.com", data)], "PRIV kept as it was")
+    check_eq(str(tags["TIT2"]), TITLE, "TIT2")
+    check_eq(stream_md5(song), before, "MP3 audio frames unchanged")
+
+
 def m4a_case(d, faststart):
     song = os.path.join(d, "song.m4a")
     extra = ["-movflags", "+faststart"] if faststart else []
@@ -265,5 +314,6 @@ def test_repeated_saves_are_stable(d):
 
 if __name__ == "__main__":
     main([test_mp3, test_wav, test_aiff, test_aifc_keeps_its_form, test_flac,
-          test_flac_back_cover_only_saves_without_cover, test_m4a_moov_first, test_m4a_moov_last,
+          test_flac_back_cover_only_saves_without_cover, test_flac_pictures_the_save_does_not_replace_keep_their_bytes,
+          test_mp3_v24_tag_wide_unsynchronisation, test_m4a_moov_first, test_m4a_moov_last,
           test_repeated_saves_are_stable])

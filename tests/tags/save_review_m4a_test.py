@@ -6,7 +6,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from save_helpers import (audio_md5, base_job, check, check_eq, main, png, save, sha256, sine,
+from save_helpers import (audio_md5, base_job, check, check_eq, main, png, run, save, sha256, sine,
                           leftovers)
 
 from mutagen.mp4 import MP4, MP4Cover  # noqa: E402
@@ -198,7 +198,73 @@ def test_moov_with_a_child_that_cannot_be_walked_is_left_alone(d):
     check_eq(leftovers(d, ["damaged.m4a", "job.json"]), [], "no temporary file")
 
 
+def relaid(b, parts):
+    """The song's audio moved into a new layout: `parts` lists top-level pieces, bytes
+    or "MOOV" (the moov) and "AUDIO" (the mdat payload, whose chunks the offsets follow)."""
+    mp, ms = top(b, b"mdat")
+    vp, vs = top(b, b"moov")
+    moov, payload = b[vp:vp + vs], b[mp + 8:mp + ms]
+    at = sum(vs if p == "MOOV" else len(payload) if p == "AUDIO" else len(p)
+             for p in parts[:parts.index("AUDIO")])
+    moov2 = with_offsets(moov, [o - (mp + 8) + at for o in offsets(moov)])
+    return b"".join(moov2 if p == "MOOV" else payload if p == "AUDIO" else p for p in parts)
+
+
+def test_chunks_outside_the_checked_audio_are_refused(d):
+    # The audio a save copies and compares is the mdat payloads the atom walk finds; a
+    # chunk elsewhere would go unchecked, or (past bytes the walk stops at) be dropped.
+    # Each song is saved once before, so its moov keeps its size and no offset moves.
+    empty_mdat = struct.pack(">I4s", 8, b"mdat")
+    free = struct.pack(">I4s", 16, b"free") + bytes(8)
+    cases = [
+        ("after stray bytes", lambda ftyp, n: [ftyp, free, empty_mdat, "MOOV", struct.pack(">I", 4),
+                                               struct.pack(">I4s", 8 + n, b"mdat"), "AUDIO"]),
+        ("outside every mdat", lambda ftyp, n: [ftyp, empty_mdat, "MOOV", struct.pack(">I4s", 8 + n, b"free"),
+                                                "AUDIO"]),
+    ]
+    for what, layout in cases:
+        song = aac(d, "song.m4a")
+        ref = audio_md5(song)
+        _, results = save(base_job([song]), d)
+        saved_ok(results)
+        b = open(song, "rb").read()
+        fp, fs_ = top(b, b"ftyp")
+        with open(song, "wb") as f:
+            f.write(relaid(b, layout(b[fp:fp + fs_], top(b, b"mdat")[1] - 8)))
+        check_eq(audio_md5(song), ref, f"{what}: fixture decodes as the original")
+        before = sha256(song)
+        _, results = save(base_job([song]), d)
+        check_eq(len(results), 1, "one result")
+        r = results[0]
+        check(not r["ok"], f"{what}: refused")
+        check_eq((r["class"], r["message"]), (5, "this file is cut short or damaged"), f"{what}: class and message")
+        check_eq(sha256(song), before, f"{what}: song bytes unchanged")
+        check_eq(leftovers(d, ["song.m4a", "job.json"]), [], f"{what}: no temporary file")
+        os.remove(song)
+
+
+def test_bytes_after_the_last_atom_are_carried_over(d):
+    # Bytes too few to be an atom after the last one hold no chunk: they stay as they are.
+    for tail in (struct.pack(">I", 4) + b"abcd", b"\0\0\0"):
+        song = aac(d, "tail.m4a", "-movflags", "+faststart")  # the moov first grows
+        with open(song, "ab") as f:
+            f.write(tail)
+        before = audio_md5(song)
+        _, results = save(base_job([song]), d)
+        saved_ok(results)
+        check_eq(audio_md5(song), before, f"{tail!r}: decoded audio")
+        check_eq(ffprobe_title(song), "Song 1 (feat. Ada, Bo)", f"{tail!r}: title read by ffprobe")
+        check(open(song, "rb").read().endswith(tail), f"{tail!r} still ends the file")
+        os.remove(song)
+
+
+def ffprobe_title(path):
+    out = run(["ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "default=nw=1:nk=1", path])
+    return out.stdout.decode().strip()
+
+
 if __name__ == "__main__":
     main([test_audio_before_and_after_the_moov, test_64_bit_offsets_in_a_moov_that_comes_first,
           test_moov_that_comes_first_shrinks, test_mdat_with_a_64_bit_size_and_mdat_to_the_end,
-          test_moov_with_a_child_that_cannot_be_walked_is_left_alone])
+          test_moov_with_a_child_that_cannot_be_walked_is_left_alone,
+          test_chunks_outside_the_checked_audio_are_refused, test_bytes_after_the_last_atom_are_carried_over])

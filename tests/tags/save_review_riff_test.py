@@ -6,10 +6,12 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from save_helpers import (audio_md5, base_job, check, check_eq, ffmpeg, main, save, sha256,
+from save_helpers import (audio_md5, base_job, check, check_eq, ffmpeg, main, save, sha256, sine,
                           leftovers)
+from formatfixtures import ffprobe_format_tags, tagtool_read  # noqa: E402
 
-from mutagen.id3 import TIT2  # noqa: E402
+import io  # noqa: E402
+from mutagen.id3 import ID3, PRIV, TIT2, TXXX  # noqa: E402
 from mutagen.wave import WAVE  # noqa: E402
 from mutagen.aiff import AIFF  # noqa: E402
 
@@ -147,8 +149,18 @@ def test_sound_left_outside_an_audio_chunk_that_stopped_growing(d):
         refused_unchanged(d, song)
 
 
+def id3v1(title):
+    """An ID3v1 block: "TAG", title, artist, album (30 bytes each), year, comment, genre."""
+    field = lambda t, n: t.encode("latin-1").ljust(n, b"\0")
+    return b"TAG" + field(title, 30) + field("Artist", 30) + field("Album", 30) + b"1999" + field("", 30) + b"\x11"
+
+
 def test_tags_and_zeros_after_the_last_chunk_are_no_loss(d):
-    for name, tail in [("v1.wav", b"TAG" + b"t" * 125), ("zeros.wav", bytes(3)),
+    # An ID3v1 block after the container stays the file's last 128 bytes, whatever its
+    # title's first bytes would read as when taken for a chunk header ("TAGA" with a
+    # size of 0, "TAGV" with a size past the end).
+    for name, tail in [("v1.wav", b"TAG" + b"t" * 125), ("v1-short-title.wav", id3v1("A")),
+                       ("v1-title.wav", id3v1("Vocal take")), ("v1.aiff", id3v1("A")), ("zeros.wav", bytes(3)),
                        ("id3.aiff", b"ID3\x03\x00\x00\x00\x00\x00\x00")]:
         song = os.path.join(d, name)
         ffmpeg("-f", "lavfi", "-i", "sine=duration=1", "-metadata", "title=Old", song)
@@ -160,10 +172,64 @@ def test_tags_and_zeros_after_the_last_chunk_are_no_loss(d):
         with open(song, "ab") as f:
             f.write(tail)
         saves_with_the_same_audio(d, song, wav_title if name.endswith("wav") else aiff_title)
+        if tail.startswith(b"TAG"):
+            b = open(song, "rb").read()
+            check(b.endswith(tail), f"{name}: the ID3v1 block ends the file unchanged")
+            le = name.endswith("wav")
+            size = struct.unpack("<I" if le else ">I", b[4:8])[0]
+            check_eq(size + 8, len(b) - 128, f"{name}: the container ends where the block starts")
+
+
+def test_info_items_written_without_pad_bytes(d):
+    # Odd-sized INFO items without their pad byte: the kept comment and encoder items
+    # must come out as they were, not as one item with a broken id.
+    song = sine(os.path.join(d, "info.wav"), "-c:a", "pcm_s16le", "-map_metadata", "-1", "-fflags", "+bitexact",
+                seconds=1)
+    b = open(song, "rb").read()
+    items = b"".join(i + struct.pack("<I", len(v)) + v for i, v in
+                     [(b"INAM", b"Odd"), (b"ICMT", b"abc"), (b"ISFT", b"soft\0")])
+    body = b"INFO" + items
+    listing = b"LIST" + struct.pack("<I", len(body)) + body + b"\0" * (len(body) & 1)
+    data = [c for c in chunks(b, True) if c[0] == b"data"][0]
+    with open(song, "wb") as f:
+        f.write(fix_riff_size(b[:data[1]] + listing + b[data[1]:]))
+    check_eq(tagtool_read(song)["tags"]["title"], "Odd", "the title read before the save")
+    before = audio_md5(song)
+    _, results = save(base_job([song]), d)
+    check(results[0]["ok"], f"saved: {results[0]}")
+    tags = ffprobe_format_tags(song)
+    check_eq((tags.get("title"), tags.get("comment"), tags.get("encoder")), (TITLE, "abc", "soft"),
+             "INFO items read by ffprobe")
+    check_eq(audio_md5(song), before, "decoded audio")
+
+
+def test_raw_id3v2_tag_after_the_container(d):
+    # Some taggers append a plain ID3v2 tag after the RIFF (here with an ID3v1 block
+    # after it too): its frames are kept like those of an "id3 " chunk.
+    for name, v1 in [("raw.wav", b""), ("raw-v1.wav", id3v1("Old"))]:
+        song = sine(os.path.join(d, name), "-c:a", "pcm_s16le", seconds=1)
+        tag = ID3()
+        tag.add(TIT2(encoding=3, text="Raw title"))
+        tag.add(TXXX(encoding=3, desc="mood", text="calm"))
+        tag.add(PRIV(owner="example.com", data=b"\x01\xff\x00\x02"))
+        raw = io.BytesIO()
+        tag.save(raw, v2_version=3, padding=lambda info: 0)
+        with open(song, "ab") as f:
+            f.write(raw.getvalue() + v1)
+        check_eq(tagtool_read(song)["tags"]["title"], "Raw title", f"{name}: the raw tag is read")
+        saves_with_the_same_audio(d, song, wav_title)
+        tags = WAVE(song).tags
+        check_eq(str(tags["TXXX:mood"]), "calm", f"{name}: TXXX kept")
+        check_eq([(p.owner, p.data) for p in tags.getall("PRIV")], [("example.com", b"\x01\xff\x00\x02")],
+                 f"{name}: PRIV kept")
+        b = open(song, "rb").read()
+        check_eq(len(b) - len(v1), struct.unpack("<I", b[4:8])[0] + 8, f"{name}: nothing after the container")
+        check(b.endswith(v1), f"{name}: the ID3v1 block stays last")
 
 
 if __name__ == "__main__":
     main([test_odd_audio_with_chunks_after_it, test_tag_written_after_odd_audio_by_another_tagger,
           test_files_cut_one_byte_short, test_refused_files_are_left_as_they_were,
           test_sound_left_outside_an_audio_chunk_that_stopped_growing,
-          test_tags_and_zeros_after_the_last_chunk_are_no_loss])
+          test_tags_and_zeros_after_the_last_chunk_are_no_loss, test_info_items_written_without_pad_bytes,
+          test_raw_id3v2_tag_after_the_container])
