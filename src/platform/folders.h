@@ -20,6 +20,9 @@ EnvLookup system_env();
 // $HOME, else the home folder of the user database; empty when neither is known.
 std::filesystem::path home_folder(const EnvLookup& env = system_env());
 
+// The running program's file (/proc/self/exe); nothing when it cannot be found.
+std::optional<std::filesystem::path> executable_path();
+
 // XDG_DOWNLOAD_DIR from user-dirs.dirs ($XDG_CONFIG_HOME, else ~/.config), with
 // $HOME expanded; else ~/Downloads; the relative "Downloads" without a home folder.
 std::filesystem::path downloads_folder(const EnvLookup& env = system_env());

@@ -155,6 +155,18 @@ bool set_update_user_asked() {
   return true;
 }
 
+UserUpdateCheck begin_user_update_check() {
+  std::lock_guard lock(updater_mutex());
+  auto& u = updater_slot();
+  if (!u) u = Updater{};
+  if (!u->feed_base) return UserUpdateCheck::Off;
+  if (std::holds_alternative<UpdateDownloading>(u->state)) return UserUpdateCheck::Downloading;
+  u->user_asked = true;
+  if (std::holds_alternative<UpdateIdle>(u->state)) return UserUpdateCheck::Start;
+  if (std::holds_alternative<UpdateChecking>(u->state)) return UserUpdateCheck::Running;
+  return UserUpdateCheck::Ready;
+}
+
 std::vector<UpdateNotice> take_update_notices() {
   std::lock_guard lock(updater_mutex());
   auto& u = updater_slot();

@@ -65,6 +65,13 @@ struct UpdaterView {
 UpdaterView updater_view();
 // Sets the user-asked flag (in Idle, Checking and Ready); false when absent.
 bool set_update_user_asked();
+// "Check for Updates…", decided under one hold of the lock: Off without a feed (the
+// record is set up empty first when the updater never started, so the notice the
+// caller queues is kept), Start in Idle, Running while checking, Downloading, Ready.
+// The user-asked flag is set in Idle, Checking and Ready. The caller queues notices
+// and starts the check after the lock is let go.
+enum class UserUpdateCheck { Off, Start, Running, Downloading, Ready };
+UserUpdateCheck begin_user_update_check();
 // Takes every queued notice at once, leaving the queue empty.
 std::vector<UpdateNotice> take_update_notices();
 // After "What’s New": the next check offers the ready update again.

@@ -69,6 +69,13 @@ EnvLookup system_env() {
   return [](std::string_view name) { return env_value(name); };
 }
 
+std::optional<std::filesystem::path> executable_path() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return std::nullopt;
+  return exe;
+}
+
 std::filesystem::path home_folder(const EnvLookup& env) {
   if (auto h = env("HOME"); h && !h->empty()) return *h;
   if (auto d = passwd_field(0)) return *d;

@@ -1,0 +1,108 @@
+#include "act/role_on_selection.h"
+#include "app/fields.h"
+#include "app/pointer.h"
+#include "app/selection.h"
+#include "app/suggestions.h"
+#include "memory/name_memory.h"
+
+namespace zavrin {
+namespace {
+
+// The names a pick treats as already known: the release's people, the names the
+// field held when it was focused, and the remembered people.
+std::vector<std::string> known_names(const App& app, FieldId field) {
+  std::vector<std::string> known = collect_field_values(app, field);
+  for (std::string& n : split_names(app.focus_text)) known.push_back(std::move(n));
+  for (std::string& n : people_names(app.memory)) known.push_back(std::move(n));
+  return known;
+}
+
+enum class PickKind { None, Replace, AddToList, ReplaceName };
+
+PickKind pick_kind(FieldId f) {
+  switch (f) {
+    case FieldId::TGenre:
+    case FieldId::RelGenre:
+    case FieldId::Label: return PickKind::Replace;
+    case FieldId::Feat:
+    case FieldId::Writers:
+    case FieldId::Producers:
+    case FieldId::BWriters:
+    case FieldId::BFeat:
+    case FieldId::BProducers: return PickKind::AddToList;
+    case FieldId::TArtist:
+    case FieldId::Artist: return PickKind::ReplaceName;
+    default: return PickKind::None;
+  }
+}
+
+bool is_many_field(FieldId f) { return f == FieldId::BWriters || f == FieldId::BFeat || f == FieldId::BProducers; }
+
+void pick_name(App& app, FieldId field, const std::string& name) {
+  switch (pick_kind(field)) {
+    case PickKind::None: return;
+    case PickKind::Replace:
+      set_field_value(app, field, name);
+      app.ui.edit = new_edit_field(name);
+      if (field == FieldId::Label) {
+        update_suggestions(app);
+      } else {
+        commit_focus(app, std::nullopt);
+      }
+      return;
+    case PickKind::AddToList:
+    case PickKind::ReplaceName: {
+      const bool adding = pick_kind(field) == PickKind::AddToList;
+      std::string text = accept_suggestion(app.ui.edit.text, name, adding, known_names(app, field));
+      app.ui.edit = new_edit_field(text);
+      if (is_many_field(field)) {
+        set_role_on_selection(app, role_of_field(field), text);
+        update_suggestions(app);
+        return;
+      }
+      set_field_value(app, field, text);
+      if (field == FieldId::Artist) {
+        commit_focus(app, std::nullopt);
+      } else {
+        update_suggestions(app);
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void use_suggestion(App& app, std::size_t index) {
+  if (index >= app.ui.suggestions.size()) return;
+  const std::string name = app.ui.suggestions[index];
+  if (app.ui.screen == Screen::First) {
+    app.ui.first_name = name;
+    app.ui.edit = new_edit_field(name);
+    app.ui.focus = FieldId::First;
+    update_suggestions(app);
+    return;
+  }
+  if (app.ui.focus) pick_name(app, *app.ui.focus, name);
+}
+
+void forget_suggestion(App& app, std::size_t index) {
+  if (index >= app.ui.suggestions.size()) return;
+  const std::string name = app.ui.suggestions[index];
+  forget_name(app.memory, name);
+  app.removed_names.push_back(name);
+  (void)save_memory(app.memory, app.app_data);  // the memory keeps the change either way
+  update_suggestions(app);
+}
+
+void use_title_suggestion(App& app) {
+  Track* t = selected_track(app);
+  if (!t) return;
+  const std::string text = t->title_suggestion;
+  if (app.ui.focus != FieldId::Title) commit_focus(app, FieldId::Title);
+  app.ui.edit = new_edit_field(text);
+  set_field_value(app, FieldId::Title, text);
+  commit_focus(app, std::nullopt);
+}
+
+}  // namespace zavrin

@@ -1,0 +1,79 @@
+#include "app/commands.h"
+
+#include "app/fields.h"
+#include "app/file_chooser.h"
+#include "app/lifecycle.h"
+#include "app/schedule.h"
+#include "app/sheets.h"
+#include "platform/thread.h"
+#include "product/build_settings.h"
+#include "product/product.h"
+#include "updater/updater.h"
+
+namespace zavrin {
+namespace {
+
+std::function<bool()> g_check_starter;  // UI thread only
+
+// The maker's web-site address without its scheme ("zavrin.app").
+std::string maker_domain() {
+  std::string_view site = build::maker_site;
+  if (const auto at = site.find("://"); at != std::string_view::npos) site.remove_prefix(at + 3);
+  while (site.ends_with('/')) site.remove_suffix(1);
+  return std::string(site);
+}
+
+bool start_update_check() {
+  if (g_check_starter) return g_check_starter();
+  return start_named_thread("update-check", [] { update_check_thread(); });
+}
+
+}  // namespace
+
+void open_release_dialog(App& app) {
+  if (app.ui.screen == Screen::First || app.ui.busy) return;
+  if (auto paths = choose_files("Choose your release", true, true, audio_extension_list)) {
+    load_release(app, std::move(*paths));
+  }
+}
+
+void check_for_updates() {
+  // Every notice is queued once the updater's lock is let go: queueing takes the
+  // lock itself.
+  switch (begin_user_update_check()) {
+    case UserUpdateCheck::Off:
+      push_update_notice(UpdateNotice::info(
+          "Updates are off in this build.",
+          "Only the " + std::string(product_name) + " you download from " + maker_domain() + " looks for updates."));
+      break;
+    case UserUpdateCheck::Start: (void)start_update_check(); break;
+    case UserUpdateCheck::Running: break;
+    case UserUpdateCheck::Downloading:
+      push_update_notice(UpdateNotice::info("An update is downloading.",
+                                            std::string(product_name) + " asks to restart when it’s ready."));
+      break;
+    case UserUpdateCheck::Ready: offer_install(); break;
+  }
+}
+
+void run_command(App& app, MenuAction action) {
+  switch (action) {
+    case MenuAction::Open: open_release_dialog(app); break;
+    case MenuAction::Updates: check_for_updates(); break;
+    case MenuAction::Report: make_report_now(app, "problem"); break;
+    case MenuAction::About:
+      commit_focus(app, std::nullopt);
+      app.ui.menu_open = false;
+      app.ui.menu_highlight.reset();
+      app.ui.sheet = SheetKind::About;
+      break;
+    case MenuAction::NewRelease:
+      if (app.ui.release) close_release(app);
+      break;
+  }
+  request_redraw(app);
+}
+
+void set_update_check_starter_for_tests(std::function<bool()> starter) { g_check_starter = std::move(starter); }
+
+}  // namespace zavrin

@@ -1,0 +1,27 @@
+#pragma once
+// What the menu's items run, and the release dialog they share with Ctrl+O and
+// the drop zone.
+#include <functional>
+#include <string>
+
+#include "ui/menu.h"
+#include "ui/state.h"
+
+namespace zavrin {
+
+// Runs a menu action.
+void run_command(App& app, MenuAction action);
+
+// "Choose your release": folders, several at once; the chosen ones are read as a
+// new release. Nothing on the name prompt or while a read is under way.
+void open_release_dialog(App& app);
+
+// "Check for Updates…" as the updater's state asks: a check started, the running
+// one told to report, the download's notice, the ready update offered, or the
+// notice that this build does not look for updates.
+void check_for_updates();
+
+// Starts the "update-check" thread; replaceable in tests (false: not started).
+void set_update_check_starter_for_tests(std::function<bool()> starter);
+
+}  // namespace zavrin

@@ -1,0 +1,92 @@
+#include "app/keys.h"
+
+#include "app/commands.h"
+#include "app/drag.h"
+#include "app/selection.h"
+#include "app/sheets.h"
+#include "edit/edit_key.h"
+#include "ui/menu.h"
+
+namespace zavrin {
+namespace {
+
+bool is_ctrl_o(const App& app, std::string_view key) {
+  return app.modifiers.control && (key == "o" || key == "O");
+}
+
+}  // namespace
+
+bool is_alt_key(std::string_view key) { return key == "Left Alt" || key == "Right Alt"; }
+bool is_enter_key(std::string_view key) { return key == "Return" || key == "Keypad Enter"; }
+
+void toggle_menu(App& app) {
+  app.ui.menu_open = !app.ui.menu_open;
+  if (app.ui.menu_open) {
+    app.ui.menu_highlight = 0;
+  } else {
+    app.ui.menu_highlight.reset();
+  }
+}
+
+bool menu_keys(App& app, std::string_view key, bool pressed) {
+  const Modifiers& m = app.modifiers;
+  if (!pressed) {
+    if (is_alt_key(key) && app.lone_alt) {
+      app.lone_alt = false;
+      toggle_menu(app);
+      return true;
+    }
+    return false;
+  }
+  // Any other key, named or not, ends a lone Alt.
+  app.lone_alt = is_alt_key(key) && !m.shift && !m.control && !m.logo;
+  if (key == "F10" && !m.shift && !m.control && !m.alt && !m.logo) {
+    toggle_menu(app);
+    return true;
+  }
+  if (!app.ui.menu_open) return false;
+  const std::size_t n = menu_item_count(app.ui.release.has_value());
+  std::optional<std::uint64_t>& lit = app.ui.menu_highlight;
+  if (is_enter_key(key)) {
+    app.ui.menu_open = false;
+    const std::optional<std::uint64_t> chosen = lit;
+    lit.reset();
+    if (chosen) {
+      if (auto item = menu_item(app.ui.release.has_value(), static_cast<std::size_t>(*chosen))) {
+        run_command(app, item->action);
+      }
+    }
+  } else if (key == "Down") {
+    lit = lit ? (*lit + 1) % n : 0;
+  } else if (key == "Up") {
+    lit = lit ? (*lit + n - 1) % n : n - 1;
+  } else if (key == "Escape") {
+    app.ui.menu_open = false;
+    lit.reset();
+  }
+  return true;
+}
+
+bool handle_key(App& app, std::string_view key, std::string_view text) {
+  if (is_ctrl_o(app, key)) {
+    run_command(app, MenuAction::Open);
+    return false;
+  }
+  if (key == "Escape" && app.row_drag && app.row_drag->dragging && !app.row_drag->settle_start) {
+    drop_row(app, false);
+    return false;
+  }
+  if (app.ui.focus) {
+    if (edit_key(app, *app.ui.focus, key, text)) return true;
+    // A character key's text follows as text input, which the field takes.
+    if (is_character_key(key)) return true;
+  }
+  if (app.ui.sheet != SheetKind::None) {
+    if (key == "Escape") close_sheet(app);
+    return false;
+  }
+  if (!app.ui.focus && app.ui.screen == Screen::Release) selection_keys(app, key);
+  return true;
+}
+
+}  // namespace zavrin

@@ -1,0 +1,165 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "app/actions.h"
+#include "app/commands.h"
+#include "app/drag.h"
+#include "app/fields.h"
+#include "app/file_chooser.h"
+#include "app/lifecycle.h"
+#include "app/pointer.h"
+#include "app/schedule.h"
+#include "app/selection.h"
+#include "app/sheets.h"
+#include "app/suggestions.h"
+#include "memory/name_memory.h"
+#include "ui/menu.h"
+
+namespace zavrin {
+namespace {
+
+constexpr std::uint32_t fix_steps_delay_ms = 140;
+
+bool keeps_focus(std::uint8_t kind) {
+  return kind == Place::First || kind == Place::Field || kind == Place::Chip || kind == Place::ChipX;
+}
+
+bool extend_held(const App& app) { return app.modifiers.shift || app.modifiers.control || app.modifiers.logo; }
+
+void done_becomes_none(App& app) {
+  if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
+}
+
+void add_tracks_dialog(App& app) {
+  if (auto paths = choose_files("Add tracks", false, true, audio_extension_list)) add_tracks(app, std::move(*paths));
+}
+
+void toggle_explicit(App& app) {
+  if (Track* t = selected_track(app)) {
+    t->explicit_ = !t->explicit_;
+    done_becomes_none(app);
+  }
+}
+
+void run_menu_item(App& app, std::size_t index) {
+  app.ui.menu_open = false;
+  if (auto item = menu_item(app.ui.release.has_value(), index)) run_command(app, item->action);
+}
+
+}  // namespace
+
+void set_me_and_continue(App& app) {
+  std::string name = trim_white_space(app.ui.first_name);
+  if (name.empty()) return;
+  set_memory_me(app.memory, name);
+  remember_names(app.memory, "artists", {name});
+  (void)save_memory(app.memory, app.app_data);  // the name stays remembered in memory
+  app.ui.screen = Screen::Empty;
+  commit_focus(app, std::nullopt);
+  app.ui.suggestions.clear();
+  request_redraw(app);
+}
+
+void press_save_button(App& app) {
+  if (!app.ui.release) return;
+  const ReleaseStatus status = release_status(*app.ui.release, app.ui.save_run);
+  switch (status.kind) {
+    case ReleaseStatus::FixesPending:
+      clear_schedule(app);
+      schedule_fix_steps(app, fix_steps_delay_ms, false);
+      break;
+    case ReleaseStatus::MissingArtist:
+      set_selection(app, Selection::header());
+      commit_focus(app, FieldId::Artist);
+      break;
+    case ReleaseStatus::MissingTitle: {
+      const auto& tracks = app.ui.release->tracks;
+      const auto it = std::find_if(tracks.begin(), tracks.end(), [](const Track& t) { return t.title_missing; });
+      if (it == tracks.end()) break;
+      set_selection(app, Selection::one(it->id));
+      commit_focus(app, FieldId::Title);
+      break;
+    }
+    case ReleaseStatus::Saving: break;
+    case ReleaseStatus::SaveAgain: start_save(app, true); break;
+    case ReleaseStatus::Saved:
+    case ReleaseStatus::Unsaved: start_save(app, false); break;
+  }
+}
+
+void undo_from_toast(App& app) {
+  if (!app.ui.toast) return;
+  const bool with_undo = app.ui.toast->with_undo;
+  app.ui.toast.reset();
+  if (!with_undo || !app.undo_release || !app.ui.release) return;
+  Release earlier = std::move(*app.undo_release);
+  app.undo_release.reset();
+  commit_focus(app, std::nullopt);
+  clear_schedule(app);
+  cancel_row_drag(app);  // its rows are those of the release going away
+  app.undo_release = std::move(*app.ui.release);
+  app.ui.release = std::move(earlier);
+  app.ui.save_run = SaveRun::none();
+  if (app.ui.selection.is(Selection::One) && !track_with_id(app, app.ui.selection.id)) {
+    set_selection(app, Selection::none());
+  }
+}
+
+void apply_banner(App& app) {
+  std::optional<Banner> banner = std::move(app.ui.banner);
+  app.ui.banner.reset();
+  if (!banner || !app.ui.release) return;
+  Release& r = *app.ui.release;
+  Release before = clone_release(r);
+  const bool genre = banner->role == "genre";
+  for (Track& t : r.tracks) {
+    if (genre) {
+      t.genre.clear();  // the track follows the release genre
+    } else {
+      set_track_role_field(t, banner->role, banner->value);
+    }
+  }
+  if (genre) r.genre = banner->value;
+  app.undo_release = std::move(before);
+  done_becomes_none(app);
+  show_toast(app, fmt::format("{} on all {} tracks", banner->label, r.tracks.size()), true);
+}
+
+void perform_place_action(App& app, const Place& place) {
+  if (!keeps_focus(place.kind)) {
+    if (app.ui.focus != FieldId::First || (place.is_none() && app.ui.screen == Screen::First)) {
+      commit_focus(app, std::nullopt);
+    }
+  }
+  switch (place.kind) {
+    case Place::Continue: set_me_and_continue(app); break;
+    case Place::ChooseFiles: open_release_dialog(app); break;
+    case Place::NewRelease: close_release(app); break;
+    case Place::Head:
+      set_selection(app, app.ui.selection.is(Selection::Header) ? Selection::none() : Selection::header());
+      break;
+    case Place::AddCover:
+    case Place::CoverArea: choose_cover(app); break;
+    case Place::Track: select_track_click(app, place.id, extend_held(app), false); break;
+    case Place::AddTracks: add_tracks_dialog(app); break;
+    case Place::OrderOk: app.ui.order_check = false; break;
+    case Place::Stub: press_save_button(app); break;
+    case Place::Undo: undo_from_toast(app); break;
+    case Place::Explicit: toggle_explicit(app); break;
+    case Place::More: app.ui.more_details = !app.ui.more_details; break;
+    case Place::BannerX: app.ui.banner.reset(); break;
+    case Place::BannerApply: apply_banner(app); break;
+    case Place::Menu:
+      app.ui.menu_open = !app.ui.menu_open;
+      app.ui.menu_highlight.reset();
+      break;
+    case Place::MenuItem: run_menu_item(app, place.sub); break;
+    case Place::MenuCatch: app.ui.menu_open = false; break;
+    case Place::Sheet: run_sheet_button(app, place.sub); break;
+    default: break;  // the list and card backgrounds, the press kinds, nothing
+  }
+  request_redraw(app);
+}
+
+}  // namespace zavrin

@@ -1,0 +1,81 @@
+#include "app/pointer.h"
+
+#include <cmath>
+#include <utility>
+
+#include "app/clock.h"
+#include "app/drag.h"
+#include "app/schedule.h"
+#include "edit/caret_hit.h"
+
+namespace zavrin {
+namespace {
+
+constexpr double same_spot_px = 4;
+constexpr std::uint64_t click_run_ms = 500;
+
+std::optional<FieldId> field_of(std::uint8_t sub) {
+  if (sub > static_cast<std::uint8_t>(FieldId::BGenre)) return std::nullopt;
+  return static_cast<FieldId>(sub);
+}
+
+}  // namespace
+
+std::uint8_t count_press(App& app, double x, double y) {
+  const Instant now = clock_now();
+  const bool same_spot = std::abs(x - app.last_press_x) < same_spot_px && std::abs(y - app.last_press_y) < same_spot_px;
+  const bool soon = now.nanos_since(app.last_press_at) < click_run_ms * 1'000'000u;
+  if (same_spot && soon) {
+    // A long run stays a run (everything selected) rather than wrapping to 0.
+    if (app.press_count < 255) app.press_count += 1;
+  } else {
+    app.press_count = 1;
+  }
+  app.last_press_at = now;
+  app.last_press_x = x;
+  app.last_press_y = y;
+  return app.press_count;
+}
+
+bool press_place(App& app, const Place& place) {
+  const std::uint8_t presses = count_press(app, app.pointer_x, app.pointer_y);
+  switch (place.kind) {
+    case Place::First:
+      select_word_at(app, FieldId::First, app.pointer_x, presses);
+      request_redraw(app);
+      return true;
+    case Place::Field:
+      if (auto field = field_of(place.sub)) select_word_at(app, *field, app.pointer_x, presses);
+      request_redraw(app);
+      return true;
+    case Place::Track: (void)press_row(app, place.id); return false;
+    case Place::Chip:
+      use_suggestion(app, place.sub);
+      request_redraw(app);
+      return true;
+    case Place::ChipX:
+      forget_suggestion(app, place.sub);
+      request_redraw(app);
+      return true;
+    case Place::Suggest:
+      use_title_suggestion(app);
+      request_redraw(app);
+      return true;
+    default: return false;
+  }
+}
+
+void release_pointer(App& app) {
+  if (app.ui.save_pressed) request_redraw(app);
+  app.ui.save_pressed = false;
+  app.pressed_field.reset();
+  if (drop_row(app, true)) {
+    app.press_consumed = false;
+    return;
+  }
+  const Place place = hit_test(app.hit_regions, app.pointer_x, app.pointer_y);
+  if (std::exchange(app.press_consumed, false)) return;
+  perform_place_action(app, place);
+}
+
+}  // namespace zavrin

@@ -1,0 +1,108 @@
+#include "app/sheets.h"
+
+#include <array>
+
+#include "app/fields.h"
+#include "app/schedule.h"
+#include "app/shell_open.h"
+#include "diag/note.h"
+#include "platform/folders.h"
+#include "platform/shell.h"
+#include "product/build_settings.h"
+#include "product/product.h"
+
+namespace zavrin {
+namespace {
+
+ReportServices g_report;  // UI thread only
+
+void clear_pending(bool keep_log) {
+  if (g_report.clear_pending) {
+    g_report.clear_pending(keep_log);
+  } else {
+    clear_pending_report(keep_log);
+  }
+}
+
+// The name prompt keeps the keyboard across a sheet: once the sheet is gone its
+// field has the focus again, caret at the end, so typing goes on where it was.
+void give_back_name_focus(App& app) {
+  if (app.ui.screen == Screen::First && !app.ui.focus) commit_focus(app, FieldId::First);
+}
+
+void open_licenses() {
+  std::filesystem::path folder;
+  if (auto exe = executable_path()) folder = exe->parent_path();
+  auto address = licenses_address(folder);
+  if (!address) {
+    note("licenses: no Licenses.txt next to the app (a development build)");
+    return;
+  }
+  open_with_shell(*address);
+}
+
+}  // namespace
+
+std::optional<std::string> licenses_address(const std::filesystem::path& exe_folder) {
+  const std::array<std::filesystem::path, 3> candidates = {
+      exe_folder / ".." / "Resources" / "Licenses.txt",
+      exe_folder / "Licenses" / "Licenses.txt",
+      exe_folder / "Licenses.txt",
+  };
+  for (const auto& candidate : candidates) {
+    std::error_code ec;
+    (void)std::filesystem::status(candidate, ec);
+    if (ec) continue;  // no file information: missing or unreachable
+    std::filesystem::path final_path = std::filesystem::canonical(candidate, ec);
+    if (ec) final_path = std::filesystem::absolute(candidate, ec);
+    if (ec) final_path = candidate;
+    return file_uri(final_path.string());
+  }
+  return std::nullopt;
+}
+
+void make_report_now(App& app, const std::string& reason) {
+  ReportSnapshot snapshot{reason};
+  ReportOutcome outcome = g_report.make_report ? g_report.make_report(snapshot) : make_problem_report(snapshot);
+  if (!outcome.toast.empty()) show_toast(app, outcome.toast, false);
+}
+
+void open_crash_sheet(App& app) {
+  commit_focus(app, std::nullopt);
+  app.ui.menu_open = false;
+  app.ui.menu_highlight.reset();
+  app.ui.sheet = SheetKind::Crash;
+  request_redraw(app);
+}
+
+void close_sheet(App& app) {
+  commit_focus(app, std::nullopt);
+  if (app.ui.sheet == SheetKind::Crash) {
+    note("report: Don’t send");
+    clear_pending(false);
+  }
+  app.ui.sheet = SheetKind::None;
+  give_back_name_focus(app);
+  request_redraw(app);
+}
+
+void run_sheet_button(App& app, std::uint8_t id) {
+  switch (static_cast<SheetButton>(id)) {
+    case SheetButton::X:
+    case SheetButton::DontSend: close_sheet(app); break;
+    case SheetButton::SendReport:
+      app.ui.sheet = SheetKind::None;
+      commit_focus(app, std::nullopt);
+      make_report_now(app, app.crash_reason.empty() ? std::string("crash") : app.crash_reason);
+      give_back_name_focus(app);
+      break;
+    case SheetButton::Site: open_with_shell(website_url()); break;
+    case SheetButton::Support: open_with_shell(std::string("mailto:") + build::support_email); break;
+    case SheetButton::Licenses: open_licenses(); break;
+  }
+  request_redraw(app);
+}
+
+void set_report_services_for_tests(ReportServices services) { g_report = std::move(services); }
+
+}  // namespace zavrin

@@ -1,0 +1,44 @@
+#pragma once
+// The sheets over the window: the crash-report offer (the Crash sheet) and the
+// buttons of the About and Crash sheets.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "diag/diag.h"
+#include "ui/state.h"
+
+namespace zavrin {
+
+// The sheet button ids the view records in its Place::Sheet regions.
+enum class SheetButton : std::uint8_t { X = 0, Site = 12, Support = 13, Licenses = 14, SendReport = 16, DontSend = 17 };
+
+// Opens the Crash sheet: the focused field is committed and left, the menu closes.
+void open_crash_sheet(App& app);
+
+// Runs the sheet button `id` (an unknown id does nothing) and redraws.
+void run_sheet_button(App& app, std::uint8_t id);
+
+// Closes the open sheet as its close mark or Escape does: the focused field is
+// committed and left; the Crash sheet declines the report. The name prompt gets
+// the keyboard back.
+void close_sheet(App& app);
+
+// The file address of the licence texts for a program in `exe_folder` (empty: the
+// current folder): the first of ../Resources/Licenses.txt, Licenses/Licenses.txt and
+// Licenses.txt that exists, made final and fully percent-encoded; none without one.
+std::optional<std::string> licenses_address(const std::filesystem::path& exe_folder);
+
+// The diagnostics calls of the Crash sheet, replaceable in tests.
+struct ReportServices {
+  std::function<ReportOutcome(const ReportSnapshot&)> make_report;
+  std::function<void(bool keep_log)> clear_pending;
+};
+// Replaces them; empty functions put the real ones back.
+void set_report_services_for_tests(ReportServices services);
+// Writes the problem report for `reason` and shows its toast.
+void make_report_now(App& app, const std::string& reason);
+
+}  // namespace zavrin
