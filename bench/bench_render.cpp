@@ -1,9 +1,15 @@
 // Frame costs at 1280 × 800: a full frame of the Empty screen and of a synthetic
-// 300-command scene, a caret-blink frame, an idle frame, and a memcpy of the frame
+// 300-command scene, a caret-blink frame, idle frames, the frames of the overlays
+// (a toast shown and hidden, the banner's fade, the menu), the frame that first
+// shows a new 3000 × 3000 or 10000 × 10000 JPEG cover, and a memcpy of the frame
 // buffer measured in the same run for scale.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include <string>
@@ -24,6 +30,9 @@ static std::string bench_source_dir() {
 #include "render/renderer.h"
 #include "render/shadow.h"
 #include "view/build_view.h"
+#include "cover/decode.h"
+#include "cover/view.h"
+#include "view/view_clock.h"
 
 namespace zavrin {
 namespace {
@@ -173,6 +182,175 @@ void BM_IdleFrame(benchmark::State& state) {
   state.counters["rasterised_rects"] = rects;
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMillisecond);
+
+// ---- Overlays and the cover -------------------------------------------------------
+
+// The release screen's clock, moved by hand.
+Instant bench_now{1000, 0};
+Instant read_bench_now() { return bench_now; }
+
+std::shared_ptr<const std::vector<std::uint8_t>> bench_jpeg(std::uint32_t side) {
+  CoverImage image;
+  image.width = image.height = side;
+  image.pixels.resize(std::size_t{side} * side * 4);
+  // Like a photograph: smooth light, rings of detail and a fine grain in every
+  // channel (a 3000-px picture makes a JPEG of a few megabytes).
+  std::uint32_t noise = 12345;
+  for (std::uint32_t y = 0; y < side; ++y)
+    for (std::uint32_t x = 0; x < side; ++x) {
+      std::uint8_t* p = &image.pixels[(std::size_t{y} * side + x) * 4];
+      const double u = double(x) / side, v = double(y) / side;
+      const double ring = 40 * std::sin(60 * std::hypot(u - 0.4, v - 0.6));
+      for (int c = 0; c < 3; ++c) {
+        noise = noise * 1664525u + 1013904223u;
+        const double grain = static_cast<double>(noise >> 28) - 7.5;
+        const double base = c == 0 ? 200 * u : c == 1 ? 180 * v : 120 * (1 - u * v);
+        p[c] = static_cast<std::uint8_t>(std::clamp(base + ring + grain + 30, 0.0, 255.0));
+      }
+      p[3] = 255;
+    }
+  auto jpeg = encode_cover_jpeg(image);
+  return std::make_shared<const std::vector<std::uint8_t>>(jpeg.ok() ? std::move(jpeg.value()) : std::vector<std::uint8_t>{});
+}
+
+App release_app(int tracks) {
+  App app;
+  app.text_engine = init_text_engine();
+  app.ui.screen = Screen::Release;
+  app.ui.focus.reset();
+  Release release;
+  release.title = "Night Drive";
+  release.artist = "Mira Lune";
+  for (int i = 0; i < tracks; ++i) {
+    Track t;
+    t.id = static_cast<std::uint32_t>(i + 1);
+    t.title = "Song " + std::to_string(i + 1);
+    t.file_name = t.title + ".wav";
+    t.color_slot = static_cast<std::uint64_t>(i % 9);
+    t.track_no = i + 1;
+    t.duration = 200 + i;
+    release.tracks.push_back(t);
+  }
+  app.ui.release = std::move(release);
+  return app;
+}
+
+// A frame on a renderer that already holds the previous one; rectangles counted.
+struct Rig {
+  App app;
+  TileRenderer r;
+  double rects = 0, frames = 0;
+  explicit Rig(App a) : app(std::move(a)) {
+    set_view_clock(&read_bench_now);
+    frame();
+    rects = frames = 0;
+  }
+  ~Rig() { set_view_clock(nullptr); }
+  void frame() {
+    Scene scene;
+    app.hit_regions = build_view(app, W, H, 1, scene);
+    rects += static_cast<double>(r.update(scene, W, H, 1).rects.size());
+    r.set_presented(true);
+    ++frames;
+  }
+};
+
+// A toast appears or goes (every frame flips it).
+void BM_ToastShowHideFrame(benchmark::State& state) {
+  Rig rig(release_app(12));
+  for (auto _ : state) {
+    if (rig.app.ui.toast)
+      rig.app.ui.toast.reset();
+    else
+      rig.app.ui.toast = Toast{"Fixed 4 things", bench_now, true};
+    rig.frame();
+  }
+  state.counters["rects_per_frame"] = rig.rects / rig.frames;
+}
+BENCHMARK(BM_ToastShowHideFrame)->Unit(benchmark::kMillisecond);
+
+// The banner's fade and slide: every frame 8 ms further into its 0.32-s entry.
+void BM_BannerFadeFrame(benchmark::State& state) {
+  App app = release_app(12);
+  app.ui.banner = Banner{"Genre", "Synthwave", bench_now, "genre"};
+  Rig rig(std::move(app));
+  std::uint64_t step = 0;
+  for (auto _ : state) {
+    rig.app.ui.banner->shown_at = Instant{999, 0};
+    bench_now = Instant{999, 0}.plus_ms(8 * (1 + step++ % 39));
+    rig.frame();
+  }
+  bench_now = Instant{1000, 0};
+  state.counters["rects_per_frame"] = rig.rects / rig.frames;
+}
+BENCHMARK(BM_BannerFadeFrame)->Unit(benchmark::kMillisecond);
+
+// The menu opens or closes (every frame flips it).
+void BM_MenuOpenCloseFrame(benchmark::State& state) {
+  Rig rig(release_app(12));
+  for (auto _ : state) {
+    rig.app.ui.menu_open = !rig.app.ui.menu_open;
+    rig.frame();
+  }
+  state.counters["rects_per_frame"] = rig.rects / rig.frames;
+}
+BENCHMARK(BM_MenuOpenCloseFrame)->Unit(benchmark::kMillisecond);
+
+// Everything settled: toast, banner past its entry, menu open, a cover; nothing moves.
+void BM_IdleFrameWithOverlays(benchmark::State& state) {
+  App app = release_app(12);
+  static const auto jpeg = bench_jpeg(600);
+  app.ui.release->cover = ReleaseCover{"image/jpeg", jpeg, 1, PictureSize{600, 600}, false};
+  app.ui.toast = Toast{"Fixed 4 things", bench_now, true};
+  app.ui.banner = Banner{"Genre", "Synthwave", Instant{990, 0}, "genre"};
+  app.ui.menu_open = true;
+  Rig rig(std::move(app));
+  for (auto _ : state) rig.frame();
+  state.counters["rasterised_rects"] = rig.rects;
+}
+BENCHMARK(BM_IdleFrameWithOverlays)->Unit(benchmark::kMillisecond);
+
+// The frame that first shows a new cover: decode, crop, resample, draw. Every
+// iteration brings a new cover id.
+void first_cover_frame(benchmark::State& state, std::uint32_t side) {
+  static std::map<std::uint32_t, std::shared_ptr<const std::vector<std::uint8_t>>> jpegs;
+  auto& jpeg = jpegs[side];
+  if (!jpeg) jpeg = bench_jpeg(side);
+  Rig rig(release_app(12));
+  std::uint64_t id = 100;
+  for (auto _ : state) {
+    rig.app.ui.release->cover = ReleaseCover{"image/jpeg", jpeg, ++id, PictureSize{side, side}, false};
+    rig.frame();
+  }
+  const auto& cache = rig.app.text_engine.cover_view;
+  state.counters["decoded"] = cache && cache->image ? 1 : 0;
+  state.counters["jpeg_MB"] = static_cast<double>(jpeg->size()) / 1e6;
+}
+void BM_FirstCoverFrame3000(benchmark::State& state) { first_cover_frame(state, 3000); }
+void BM_FirstCoverFrame10000(benchmark::State& state) { first_cover_frame(state, 10000); }
+BENCHMARK(BM_FirstCoverFrame3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCoverFrame10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The parts of that frame: the decode alone, and one resample to the header's 96 px.
+void BM_DecodeCover3000(benchmark::State& state) {
+  static const auto jpeg = bench_jpeg(3000);
+  for (auto _ : state) benchmark::DoNotOptimize(decode_cover(*jpeg));
+}
+BENCHMARK(BM_DecodeCover3000)->Unit(benchmark::kMillisecond);
+
+// The decode the cover view makes: reduced to a shorter side of at least 1024.
+void BM_DecodeCoverReduced3000(benchmark::State& state) {
+  static const auto jpeg = bench_jpeg(3000);
+  for (auto _ : state) benchmark::DoNotOptimize(decode_cover_reduced(*jpeg, cover_decode_side));
+}
+BENCHMARK(BM_DecodeCoverReduced3000)->Unit(benchmark::kMillisecond);
+
+void BM_ResampleCover3000To96(benchmark::State& state) {
+  static const auto jpeg = bench_jpeg(3000);
+  static const auto image = decode_cover_reduced(*jpeg, cover_decode_side);
+  for (auto _ : state) benchmark::DoNotOptimize(resample_cover(*image, 96, false));
+}
+BENCHMARK(BM_ResampleCover3000To96)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zavrin

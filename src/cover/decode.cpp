@@ -82,18 +82,20 @@ void cmyk_to_rgb(const std::uint8_t* cmyk, std::uint8_t* rgb, bool adobe_inverte
   rgb[2] = mul_255(clear(2), k);
 }
 
-std::optional<CoverImage> decode_cover(std::span<const std::uint8_t> bytes) {
+std::optional<CoverImage> decode_cover_reduced(std::span<const std::uint8_t> bytes, std::uint32_t min_side) {
   if (bytes.size() < 2) return std::nullopt;
   RawOwner owner;
   bool decoded = false;
   if (bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 0x50 && bytes[2] == 0x4E && bytes[3] == 0x47) {
     decoded = cover::decode_png_raw(bytes.data(), bytes.size(), cover_pixel_cap, &owner.raw);
   } else if (bytes[0] == 0xFF && bytes[1] == 0xD8) {
-    decoded = cover::decode_jpeg_raw(bytes.data(), bytes.size(), cover_pixel_cap, &owner.raw);
+    decoded = cover::decode_jpeg_raw(bytes.data(), bytes.size(), cover_pixel_cap, &owner.raw, min_side);
   }
   if (!decoded) return std::nullopt;
   return widen(owner.raw);
 }
+
+std::optional<CoverImage> decode_cover(std::span<const std::uint8_t> bytes) { return decode_cover_reduced(bytes, 0); }
 
 std::string cover_note(std::optional<PictureSize> size) {
   if (!size) return {};

@@ -24,6 +24,12 @@ inline constexpr std::uint64_t cover_pixel_cap = 100'000'000;
 
 // None when the bytes are not a PNG or JPEG that decodes (or exceed the limits).
 std::optional<CoverImage> decode_cover(std::span<const std::uint8_t> bytes);
+// decode_cover for showing the picture no larger than about `min_side` pixels: a
+// JPEG whose shorter side is at least twice that comes out halved, quartered or
+// cut to an eighth (averaged by the decoder itself) while its shorter side stays at
+// least `min_side`, in a fraction of the time and memory. PNGs and smaller JPEGs
+// decode whole; the same pictures are refused.
+std::optional<CoverImage> decode_cover_reduced(std::span<const std::uint8_t> bytes, std::uint32_t min_side);
 
 // "{w} × {h} px. Not square.", "{side} px. Stores ask for 3000." or empty.
 std::string cover_note(std::optional<PictureSize> size);

@@ -26,7 +26,8 @@ void on_message(j_common_ptr info, int level) {
 
 }  // namespace
 
-bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, std::uint64_t max_pixels, RawPixels* out) {
+bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, std::uint64_t max_pixels, RawPixels* out,
+                     std::uint32_t min_side) {
   jpeg_decompress_struct info{};
   ErrorJump errors{};
   info.err = jpeg_std_error(&errors.manager);
@@ -45,6 +46,13 @@ bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, std::uint64_t m
   if (info.image_width == 0 || info.image_height == 0 || info.image_width > jpeg_max_side ||
       info.image_height > jpeg_max_side || area > max_pixels) {
     on_error(reinterpret_cast<j_common_ptr>(&info));
+  }
+  if (min_side > 0) {
+    const std::uint32_t shorter = info.image_width < info.image_height ? info.image_width : info.image_height;
+    unsigned denom = 1;
+    while (denom < 8 && shorter / (denom * 2) >= min_side) denom *= 2;
+    info.scale_num = 1;
+    info.scale_denom = denom;
   }
   bool cmyk = false;
   switch (info.jpeg_color_space) {

@@ -23,7 +23,11 @@ inline constexpr std::size_t png_memory_limit = 64u << 20;
 
 // False for anything that does not decode or passes the limits (including `max_pixels`).
 bool decode_png_raw(const std::uint8_t* data, std::size_t size, std::uint64_t max_pixels, RawPixels* out);
-bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, std::uint64_t max_pixels, RawPixels* out);
+// With `min_side` above 0 the JPEG comes out reduced by 2, 4 or 8 (the library's own
+// scaling) as far as its shorter side stays at least `min_side`; the limits apply to
+// the full size all the same.
+bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, std::uint64_t max_pixels, RawPixels* out,
+                     std::uint32_t min_side = 0);
 
 // A baseline JPEG from RGB rows; false when the encoder refuses. `*out` is malloc'd.
 bool encode_rgb_jpeg_raw(const unsigned char* rgb, std::uint32_t width, std::uint32_t height, int quality,

@@ -132,6 +132,9 @@ using PixmapRef = std::shared_ptr<const Pixmap>;
 // a byte count that does not match, give an empty 0 × 0 pixmap.
 PixmapRef make_pixmap_rgba(std::uint32_t width, std::uint32_t height, const unsigned char* rgba,
                            std::size_t byte_count);
+// From words already in the pixmap's layout; a count that does not match the sizes
+// gives an empty 0 × 0 pixmap.
+PixmapRef make_pixmap_argb32(std::uint32_t width, std::uint32_t height, std::vector<std::uint32_t> words);
 
 enum class Extend : std::uint8_t { None, Pad, Repeat, Reflect };
 enum class ImageQuality : std::uint8_t { Low, Medium, High };

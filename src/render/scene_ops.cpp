@@ -50,6 +50,16 @@ PixmapRef make_pixmap_rgba(std::uint32_t width, std::uint32_t height, const unsi
   return p;
 }
 
+PixmapRef make_pixmap_argb32(std::uint32_t width, std::uint32_t height, std::vector<std::uint32_t> words) {
+  auto p = std::make_shared<Pixmap>();
+  p->serial = next_pixmap_serial.fetch_add(1);
+  if (width == 0 || height == 0 || words.size() != static_cast<std::uint64_t>(width) * height) return p;
+  p->width = width;
+  p->height = height;
+  p->pixels = std::move(words);
+  return p;
+}
+
 void push_layer(Scene& scene, float opacity, const RoundedRect& clip) {
   append(scene, SceneCommand::PushLayer{rounded_rect_path(clip, 0.05), scene.transform, opacity});
 }

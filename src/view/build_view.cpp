@@ -4,16 +4,13 @@
 #include "render/scene.h"
 #include "text/engine.h"
 #include "view/caption.h"
+#include "view/editor_screen.h"
+#include "view/overlays.h"
 #include "ui/palette.h"
 #include "view/screens.h"
-#include "view/view_parts.h"
+#include "view/sheets.h"
 
 namespace zavrin {
-
-ViewParts& view_parts() {
-  static ViewParts parts;
-  return parts;
-}
 
 namespace {
 
@@ -62,7 +59,6 @@ std::vector<HitRegion> build_view(App& app, double width, double height, double 
                                   Scene& scene) {
   TextEngine& te = app.text_engine;
   const UiState& ui = app.ui;
-  const ViewParts& parts = view_parts();
   const CaptionLook look = caption_look();
 
   fill_rect(scene, palette::background, Rect{0, 0, width, height});
@@ -76,7 +72,7 @@ std::vector<HitRegion> build_view(App& app, double width, double height, double 
   if (ui.screen == Screen::Release && ui.release) {
     draw_new_release_pill(app, scene, width, regions);
     header_rule(scene, width);
-    if (parts.release_screen) parts.release_screen(app, scene, width, height, scale, regions);
+    draw_release_screen(app, scene, width, height, scale, regions);
   } else {
     header_rule(scene, width);
     if (ui.screen == Screen::First)
@@ -85,10 +81,10 @@ std::vector<HitRegion> build_view(App& app, double width, double height, double 
       draw_empty_screen(te, ui, scene, width, height, regions);
   }
 
-  if (ui.sheet != SheetKind::None && parts.sheet) parts.sheet(app, scene, width, height, scale, regions);
-  if (ui.toast && parts.toast) parts.toast(app, scene, width, height, scale, regions);
+  draw_sheet(te, scene, width, height, ui, regions);
+  draw_toast(te, scene, width, ui, regions);
   draw_caption_buttons(scene, width, scale, look);
-  if (ui.menu_open && parts.menu) parts.menu(app, scene, width, height, scale, regions);
+  draw_menu(te, scene, width, height, ui, regions);
 
   // A builder that moved the current transform puts it back; make sure of it.
   scene.transform = Affine::identity();

@@ -7,7 +7,6 @@
 #include "view/build_view.h"
 #include "view/caption.h"
 #include "ui/palette.h"
-#include "view/view_parts.h"
 #include "view_fixture.h"
 
 namespace zavrin {
@@ -24,11 +23,6 @@ struct LookGuard {
     set_caption_look_source([] { return look; });
   }
   ~LookGuard() { set_caption_look_source(nullptr); }
-};
-
-struct PartsGuard {
-  ViewParts saved = view_parts();
-  ~PartsGuard() { view_parts() = saved; }
 };
 
 TEST(ViewFrame, HeaderAndFirstRegion) {
@@ -182,68 +176,88 @@ TEST(ViewFrame, MaximisedWindowShowsTheRestoreIcon) {
 }
 
 TEST(ViewFrame, OverlaysComeInLayerOrder) {
-  PartsGuard guard;
-  static std::vector<std::string> order;
-  order.clear();
-  view_parts().sheet = [](App&, Scene& s, double, double, double, std::vector<HitRegion>& r) {
-    order.push_back("sheet:" + std::to_string(s.commands.size()));
-    r.push_back({0, 0, 10, 10, Place::of(Place::Sheet, 11)});
-  };
-  view_parts().toast = [](App&, Scene& s, double, double, double, std::vector<HitRegion>&) {
-    order.push_back("toast:" + std::to_string(s.commands.size()));
-  };
-  view_parts().menu = [](App&, Scene& s, double, double, double, std::vector<HitRegion>&) {
-    order.push_back("menu:" + std::to_string(s.commands.size()));
-  };
   auto app = make_app();
   app->ui.screen = Screen::Empty;
+  app->ui.focus.reset();
   app->ui.sheet = SheetKind::About;
-  app->ui.toast = Toast{"Hello", {}, false};
+  app->ui.toast = Toast{"Hello", {}, true};
   app->ui.menu_open = true;
   Scene scene;
   auto regions = build_view(*app, 1280, 800, 1, scene);
-  ASSERT_EQ(order.size(), 3u);
-  EXPECT_EQ(order[0].substr(0, 6), "sheet:");
-  EXPECT_EQ(order[1].substr(0, 6), "toast:");
-  EXPECT_EQ(order[2].substr(0, 5), "menu:");
-  // Between the toast and the menu: exactly the caption buttons (3 commands at rest).
-  const auto at = [](const std::string& s) { return std::stoul(s.substr(s.find(':') + 1)); };
-  EXPECT_EQ(at(order[2]) - at(order[1]), 3u);
-  EXPECT_EQ(regions.back().place, Place::of(Place::Sheet, 11));
 
-  order.clear();
+  // Regions: the screen's, then the sheet's (backdrop first), the toast's Undo, the
+  // menu's catcher and items; nothing of the caption buttons.
+  auto first_of = [&](Place p) {
+    for (std::size_t i = 0; i < regions.size(); ++i)
+      if (regions[i].place == p) return i;
+    return regions.size();
+  };
+  const std::size_t backdrop = first_of(Place::of(Place::Sheet, 11)), undo = first_of(Place::of(Place::Undo)),
+                    catcher = first_of(Place::of(Place::MenuCatch));
+  ASSERT_LT(first_of(Place::of(Place::ChooseFiles)), backdrop);
+  ASSERT_LT(backdrop, undo);
+  ASSERT_EQ(catcher, undo + 1);
+  EXPECT_EQ(regions.back().place.kind, Place::MenuItem);
+
+  // Commands: the backdrop, the toast's pill, the caption's close cross, the menu panel.
+  auto index_of = [&](auto pred) {
+    for (std::size_t i = 0; i < scene.commands.size(); ++i)
+      if (pred(scene.commands[i])) return i;
+    return scene.commands.size();
+  };
+  const std::size_t dim = index_of([](const SceneCommand& c) {
+    auto* f = c.get<SceneCommand::Fill>();
+    return f && same_color(f->color, hex_color(0x141414, 217 / 255.0f));
+  });
+  const std::size_t pill = index_of([](const SceneCommand& c) {
+    auto* f = c.get<SceneCommand::Fill>();
+    return f && same_color(f->color, palette::control) && path_bounds(f->path).y0 == 88;
+  });
+  const std::size_t menu = index_of([](const SceneCommand& c) {
+    auto* f = c.get<SceneCommand::Fill>();
+    return f && same_color(f->color, palette::menu_panel);
+  });
+  std::size_t cross = 0;
+  for (std::size_t i = 0; i < scene.commands.size(); ++i)
+    if (auto* st = scene.commands[i].get<SceneCommand::Stroke>(); st && st->style.join == LineJoin::Round && i < menu)
+      cross = i;
+  EXPECT_LT(dim, pill);
+  EXPECT_LT(pill, cross);
+  EXPECT_LT(cross, menu);
+  EXPECT_LT(menu, scene.commands.size());
+
   app->ui.sheet = SheetKind::None;
   app->ui.toast.reset();
   app->ui.menu_open = false;
   Scene plain;
-  build_view(*app, 1280, 800, 1, plain);
-  EXPECT_TRUE(order.empty());
+  auto none = build_view(*app, 1280, 800, 1, plain);
+  for (const HitRegion& r : none) {
+    EXPECT_NE(r.place.kind, Place::Sheet);
+    EXPECT_NE(r.place.kind, Place::MenuCatch);
+  }
+  EXPECT_TRUE(fills_of(plain, palette::menu_panel).empty());
 }
 
-TEST(ViewFrame, ReleaseScreenDrawsThePillAndHandsOver) {
-  PartsGuard guard;
-  static int calls = 0;
-  calls = 0;
-  view_parts().release_screen = [](App&, Scene&, double, double, double, std::vector<HitRegion>&) { ++calls; };
+TEST(ViewFrame, ReleaseScreenDrawsThePill) {
   auto app = make_app();
   app->ui.screen = Screen::Release;
   app->ui.focus.reset();
   Scene without;
   auto none = build_view(*app, 1280, 800, 1, without);
-  EXPECT_EQ(calls, 0) << "no release: nothing more than the frame";
-  ASSERT_EQ(none.size(), 1u);
+  ASSERT_EQ(none.size(), 1u) << "no release: nothing more than the frame";
 
   app->ui.release = Release{};
   app->ui.hovered = Place::of(Place::NewRelease);
   Scene scene;
   auto regions = build_view(*app, 1280, 800, 1, scene);
-  EXPECT_EQ(calls, 1);
-  ASSERT_EQ(regions.size(), 2u);
+  ASSERT_GE(regions.size(), 2u);
   EXPECT_EQ(regions[1].place, Place::of(Place::NewRelease));
   const double w = text_layout(app->text_engine, "New release", 16, 0, false)->width;
   EXPECT_DOUBLE_EQ(regions[1].x1, 1280 - 170);
   EXPECT_NEAR(regions[1].x0, 1280 - 170 - 28 - w, 1e-9);
-  EXPECT_EQ(fills_of(scene, palette::control_hot).size(), 1u);
+  bool pill = false;
+  for (auto* f : fills_of(scene, palette::control_hot)) pill |= path_bounds(f->path).y0 == 18;
+  EXPECT_TRUE(pill);
 }
 
 TEST(ViewFrame, ViewRecordsAreResetEveryFrame) {

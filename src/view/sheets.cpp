@@ -1,0 +1,165 @@
+#include "view/sheets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "product/build_settings.h"
+#include "product/product.h"
+#include "render/scene.h"
+#include "text/engine.h"
+#include "ui/palette.h"
+#include "ui/state.h"
+#include "view/paint.h"
+
+namespace zavrin {
+namespace {
+
+constexpr double sheet_width = 400;
+constexpr double inner_width = 368;
+constexpr double about_height = 332;
+
+const Color backdrop = hex_color(0x141414, 217.0f / 255.0f);
+const Color logo_face = hex_color(0xC2BDAB);
+const Color logo_dot = hex_color(0x1F1C1C, 128.0f / 255.0f);
+
+const char* const crash_body = "Send us the report? It holds the error, never your music or\u00a0tags.";
+
+std::string crash_heading() { return fmt::format("{} quit unexpectedly.", product_name); }
+
+bool under_pointer(const UiState& ui, std::uint8_t sub) {
+  return ui.hovered.kind == Place::Sheet && ui.hovered.sub == sub;
+}
+
+void record(std::vector<HitRegion>& regions, Rect r, std::uint8_t sub) {
+  regions.push_back(HitRegion{r.x0, r.y0, r.x1, r.y1, Place::of(Place::Sheet, sub)});
+}
+
+// The Crash block's height and the two wrapped heights it is made of.
+struct CrashMetrics {
+  double heading = 0;  // h1
+  double body = 0;     // h2
+  double height = 0;
+};
+
+CrashMetrics crash_metrics(TextEngine& te) {
+  CrashMetrics m;
+  m.heading = wrapped_text_height(te, crash_heading(), inner_width, 40, 38);
+  m.body = wrapped_text_height(te, crash_body, inner_width, 20, 24);
+  m.height = std::max(m.heading, 38.0) + 52 + 16 + m.body + 26 + 2 + 26 + 96 + 8;
+  return m;
+}
+
+// The logo: four pills with a dot each on a rounded square, laid out in units of
+// 12/103 px from the square's top-left corner.
+void draw_logo(Scene& scene, double left, double top) {
+  fill_shape(scene, logo_face, RoundedRect::uniform(Rect{left, top, left + 96, top + 96}, 21.553398058252426));
+  constexpr double unit = 12.0 / 103.0;
+  struct Pill {
+    double px, py;
+    std::uint32_t rgb;
+  };
+  constexpr Pill pills[] = {{110, 112, 0xD75329}, {110, 412, 0xA77C37}, {110, 562, 0x3571E2}, {174, 262, 0x376D42}};
+  for (const Pill& p : pills) {
+    const double x = left + p.px * unit, y = top + p.py * unit;
+    fill_shape(scene, hex_color(p.rgb), RoundedRect::uniform(Rect{x, y, x + 540 * unit, y + 150 * unit}, 75 * unit));
+    fill_circle(scene, logo_dot, Circle{x + 82 * unit, y + 75 * unit, 17 * unit});
+  }
+}
+
+void draw_about(TextEngine& te, Scene& scene, const UiState& ui, double x0, double x1, double t,
+                std::vector<HitRegion>& regions) {
+  const double cx = x0 + sheet_width / 2;
+  const Rect close{x1 - 44, t + 16, x1 - 16, t + 44};
+  draw_close_icon(scene, close, under_pointer(ui, sheet_button::X) ? 1 : 0,
+                  {palette::panel, palette::control, palette::control_hot, palette::secondary});
+  record(regions, close, sheet_button::X);
+
+  draw_logo(scene, cx - 48, t + 56);
+  centred_band_text(te, scene, product_name, cx, t + 168, 38, 40, -0.6f, false, palette::text);
+  centred_band_text(te, scene, fmt::format("Version {} \u00b7 {}", about_version(build::version), build::copyright),
+                    cx, t + 212, 19, 16, 0, false, palette::secondary);
+
+  std::string site = website_url();
+  while (site.starts_with("https://")) site.erase(0, 8);
+  struct Link {
+    std::string_view text;
+    std::uint8_t sub;
+    double width;
+  } links[] = {{site, sheet_button::Site, 0}, {"Support", sheet_button::Support, 0},
+               {"Licenses", sheet_button::Licenses, 0}};
+  double total = 48;
+  for (Link& l : links) total += l.width = text_layout(te, l.text, 16, 0, false)->width;
+  const double y = t + 257;
+  double x = cx - total / 2;
+  for (const Link& l : links) {
+    const bool hot = under_pointer(ui, l.sub);
+    band_text(te, scene, l.text, x, y, 19, 16, 0, false, hot ? palette::text : palette::secondary);
+    fill_path(scene, FillRule::NonZero, palette::text_at(hot ? 179 : 77), rect_path(Rect{x, y + 19, x + l.width, y + 20}));
+    record(regions, Rect{x - 4, y - 6, x + l.width + 4, y + 25}, l.sub);
+    x += l.width + 24;
+  }
+}
+
+void draw_crash(TextEngine& te, Scene& scene, const UiState& ui, double x0, double x1, double t,
+                const CrashMetrics& m, std::vector<HitRegion>& regions) {
+  const double cx = x0 + sheet_width / 2;
+  draw_wrapped_text(te, scene, crash_heading(), x0 + 16, t + 26, inner_width, 40, 38, palette::text);
+  const double y2 = t + 26 + std::max(m.heading, 38.0) + 16;
+  draw_wrapped_text(te, scene, crash_body, x0 + 16, y2, inner_width, 20, 24, palette::secondary);
+
+  const double y3 = y2 + m.body + 26;
+  for (double x = x0 + 17; x <= x1 - 16; x += 10) fill_circle(scene, palette::text_at(46), Circle{x, y3 + 1, 1});
+
+  struct Button {
+    const char* label;
+    std::uint8_t sub;
+    Color fill, fill_hot, label_color;
+  } buttons[] = {
+      {"Send report", sheet_button::SendReport, palette::text, palette::text_bright, palette::background},
+      {"Don\u2019t send", sheet_button::DontSend, palette::control, palette::control_hot, palette::text},
+  };
+  double yb = y3 + 28;
+  for (const Button& b : buttons) {
+    const Rect r{x0 + 16, yb, x1 - 16, yb + 48};
+    fill_shape(scene, under_pointer(ui, b.sub) ? b.fill_hot : b.fill, capped_round(r, 24));
+    centred_band_text(te, scene, b.label, cx, yb + 12, 24, 20, 0, false, b.label_color);
+    record(regions, r, b.sub);
+    yb += 56;
+  }
+}
+
+}  // namespace
+
+std::string about_version(std::string_view version) {
+  if (version.ends_with(".0")) {
+    const std::string_view rest = version.substr(0, version.size() - 2);
+    if (std::count(rest.begin(), rest.end(), '.') == 1) return std::string(rest);
+  }
+  return std::string(version);
+}
+
+void draw_sheet(TextEngine& te, Scene& scene, double width, double height, const UiState& ui,
+                std::vector<HitRegion>& regions) {
+  if (ui.sheet != SheetKind::About && ui.sheet != SheetKind::Crash) return;
+  fill_rect(scene, backdrop, Rect{0, 0, width, height});
+  record(regions, Rect{0, 0, width, height}, sheet_button::Backdrop);
+
+  // Each sheet is one block on one panel.
+  CrashMetrics crash;
+  double block = about_height;
+  if (ui.sheet == SheetKind::Crash) {
+    crash = crash_metrics(te);
+    block = crash.height;
+  }
+  const double x0 = std::round((width - sheet_width) / 2), x1 = x0 + sheet_width;
+  const double top = std::round((height - block) / 2);
+  fill_shape(scene, palette::panel, capped_round(Rect{x0, top, x1, top + block}, 24));
+  if (ui.sheet == SheetKind::About)
+    draw_about(te, scene, ui, x0, x1, top, regions);
+  else
+    draw_crash(te, scene, ui, x0, x1, top, crash, regions);
+}
+
+}  // namespace zavrin

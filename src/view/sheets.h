@@ -1,0 +1,38 @@
+#pragma once
+// The modal sheets over the dimmed window: About (name, version, links) and Crash
+// (the offer to send a report about an earlier run that ended badly). A sheet only
+// draws and records Place::Sheet regions; what its buttons do is the shell's.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/place.h"
+
+namespace zavrin {
+
+struct Scene;
+struct TextEngine;
+struct UiState;
+
+// The sub ids of the Place::Sheet regions.
+namespace sheet_button {
+inline constexpr std::uint8_t X = 0;           // the About sheet's close mark
+inline constexpr std::uint8_t Backdrop = 11;   // the whole window behind the sheet
+inline constexpr std::uint8_t Site = 12;       // the web page link
+inline constexpr std::uint8_t Support = 13;    // "Support"
+inline constexpr std::uint8_t Licenses = 14;   // "Licenses"
+inline constexpr std::uint8_t SendReport = 16; // "Send report"
+inline constexpr std::uint8_t DontSend = 17;   // "Don’t send"
+}  // namespace sheet_button
+
+// Draws the open sheet (none: nothing) over a window of width × height logical
+// pixels and appends its regions, the backdrop first.
+void draw_sheet(TextEngine& te, Scene& scene, double width, double height, const UiState& ui,
+                std::vector<HitRegion>& regions);
+
+// The version as the About sheet shows it: without a final ".0" when what remains
+// holds exactly one dot ("2.0.0" → "2.0"), else whole.
+std::string about_version(std::string_view version);
+
+}  // namespace zavrin
