@@ -47,18 +47,14 @@ void load_release(App& app, std::vector<std::filesystem::path> paths) {
   app.ui.empty_folder = false;
   app.ui.busy = "Reading the files";
   app.read_started = clock_now();
-  start_worker("", [paths = std::move(paths), post = bind_intake_poster(app.sender)]() mutable {
-    read_release_thread(std::move(paths), post);
-  });
+  start_reader(std::move(paths), false, app.sender);
   request_redraw(app);
 }
 
 void add_tracks(App& app, std::vector<std::filesystem::path> paths) {
   if (!app.ui.release || paths.empty() || app.adding_tracks || app.ui.save_run.kind == SaveRun::Run) return;
   app.adding_tracks = true;
-  start_worker("", [paths = std::move(paths), post = bind_intake_poster(app.sender)]() mutable {
-    add_tracks_thread(std::move(paths), post);
-  });
+  start_reader(std::move(paths), true, app.sender);
 }
 
 std::optional<SaveRefusal> save_refusal(const App& app, bool again) {
@@ -150,9 +146,7 @@ void start_save(App& app, bool again) {
   app.save_fingerprint = release_fingerprint(r);
   app.save_started = clock_now();
   app.ui.save_run = SaveRun::run(0, total);
-  start_worker("", [job = std::move(job), sink = bind_save_sink(app.sender, app.save_serial)]() mutable {
-    save_worker(std::move(job), std::move(sink));
-  });
+  start_save_worker(std::move(job), app.sender, app.save_serial);
 }
 
 void close_release(App& app) {

@@ -59,9 +59,23 @@ std::vector<std::string> filtered_names(std::string_view text, const std::vector
   return out;
 }
 
+// The reader thread failed before it had a result: nothing was read, and the UI
+// stops waiting for it.
+void on_read_failed(App& app, bool add) {
+  const std::string text = fmt::format("{} couldn’t read the songs", product_name);
+  if (add) {
+    app.adding_tracks = false;
+    if (app.ui.release) show_toast(app, text, false);
+    return;
+  }
+  app.ui.busy.reset();
+  show_toast(app, text, false);
+}
+
 void on_release_read(App& app, UserEvent::ReleaseRead ev) {
   std::optional<Instant> started = app.read_started;
   app.read_started.reset();
+  if (ev.failed) return on_read_failed(app, ev.add);
   if (!ev.add && started) {
     note(fmt::format("time: read {} files in {} ms", ev.result.tracks.size(), clock_now().millis_since(*started)));
   }

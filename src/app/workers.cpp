@@ -1,18 +1,115 @@
 #include "app/workers.h"
 
+#include <exception>
+
 #include "diag/fatal.h"
+#include "platform/files.h"
 #include "platform/thread.h"
+#include "tags/intake.h"
+#include "ui/events.h"
 
 namespace zavrin {
 namespace {
-ThreadStarter g_starter;  // UI thread only
+ThreadStarter g_starter;             // UI thread only
+std::function<void()> g_fault;       // UI thread only; each worker takes a copy
+
+// Runs `on_failure` when its scope is left by its thread failing (an exception
+// escaping, or fatal() ending the thread), not when it is left normally.
+class OnFailure {
+ public:
+  explicit OnFailure(std::function<void()> on_failure) : on_failure_(std::move(on_failure)) {}
+  ~OnFailure() {
+    if (std::uncaught_exceptions() <= unwinding_at_start_) return;
+    try {
+      on_failure_();
+    } catch (const std::exception&) {
+      // Out of memory while the thread ends: the stand-in is lost with it.
+    }
+  }
+  OnFailure(const OnFailure&) = delete;
+  OnFailure& operator=(const OnFailure&) = delete;
+
+ private:
+  std::function<void()> on_failure_;
+  int unwinding_at_start_ = std::uncaught_exceptions();
+};
+
+void run_fault(const std::function<void()>& fault) {
+  if (fault) fault();
 }
+
+// The stand-in results of a save that stopped: every song failed. One whose file
+// no longer is as the job found it was replaced (by this save, after its check, or
+// by another program) and must be read again; the others were left untouched.
+std::vector<SongSaveResult> stopped_results(const std::vector<SongSaveItem>& songs) {
+  std::vector<SongSaveResult> out;
+  out.reserve(songs.size());
+  for (const auto& s : songs) {
+    SongSaveResult r;
+    r.path = s.path;
+    r.message = "the save stopped unexpectedly";
+    r.ok = false;
+    auto now = stat_path(s.path);
+    const bool changed =
+        !now.ok() || file_changed_since(s.mark, file_mark_from_times(now.value().mtime_sec, now.value().mtime_nsec,
+                                                                      now.value().size));
+    r.error_class = changed ? save_class::changed : save_class::failed;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace
 
 void start_worker(std::string name, std::function<void()> body) {
   bool started = g_starter ? g_starter(name, std::move(body)) : start_named_thread(name, std::move(body));
   if (!started) fatal("could not start a worker thread");
 }
 
+void start_reader(std::vector<std::filesystem::path> paths, bool add, EventSender sender) {
+  start_worker("", [paths = std::move(paths), add, sender = std::move(sender), fault = g_fault]() mutable {
+    bool posted = false;
+    OnFailure stand_in([&] {
+      if (!posted) (void)sender.send(UserEvent::ReleaseRead{IntakeResult{}, add, true});
+    });
+    IntakePoster bound = bind_intake_poster(sender);
+    IntakePoster post = [&](IntakeResult&& result, bool a) {
+      run_fault(fault);
+      posted = true;
+      return bound(std::move(result), a);
+    };
+    if (add) {
+      add_tracks_thread(std::move(paths), post);
+    } else {
+      read_release_thread(std::move(paths), post);
+    }
+  });
+}
+
+void start_save_worker(SaveJob job, EventSender sender, std::uint64_t save_id) {
+  start_worker("", [job = std::move(job), sender = std::move(sender), save_id, fault = g_fault]() mutable {
+    const std::vector<SongSaveItem> songs = job.songs;
+    bool finished = false;
+    OnFailure stand_in([&] {
+      if (!finished) (void)sender.send(UserEvent::SaveFinished{stopped_results(songs), save_id});
+    });
+    SaveSink bound = bind_save_sink(sender, save_id);
+    SaveSink sink;
+    sink.progress = [&](SaveProgress p) {
+      run_fault(fault);
+      return bound.progress(p);
+    };
+    sink.finished = [&](SaveFinished f) {
+      run_fault(fault);
+      finished = true;
+      return bound.finished(std::move(f));
+    };
+    save_worker(std::move(job), std::move(sink));
+  });
+}
+
 void set_thread_starter_for_tests(ThreadStarter starter) { g_starter = std::move(starter); }
+
+void set_worker_fault_for_tests(std::function<void()> fault) { g_fault = std::move(fault); }
 
 }  // namespace zavrin

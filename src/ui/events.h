@@ -26,9 +26,12 @@ struct UserEvent {
     std::vector<std::filesystem::path> paths;
   };
   // One reader thread's result; `add` is true for a read started by add_tracks.
+  // `failed`: the thread ended by a fatal error before it had a result (`result`
+  // is then empty).
   struct ReleaseRead {
     IntakeResult result;
     bool add = false;
+    bool failed = false;
   };
   // After every song of a save. `save_id` names the save that posted it.
   struct SaveProgress {

@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "app/lifecycle.h"
 #include "app/loop.h"
+#include "app/workers.h"
+#include "diag/fatal.h"
 #include "shell_fixture.h"
 #include "tags/intake.h"
 
@@ -65,24 +68,34 @@ void run_for(ShellTest& t, App& a, std::uint64_t ms) {
   }
 }
 
-TEST_F(Workers, ReadSaveUndoAndSaveAgain) {
+// A fresh folder with an "album" of two untagged songs, for real threads.
+std::filesystem::path album_folder(ShellTest& t, const std::string& name) {
   set_thread_starter_for_tests({});  // real threads
-  const auto dir = std::filesystem::temp_directory_path() / ("zavrin-workers-" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() / ("zavrin-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "album");
   write_wav(dir / "album" / "01 First.wav", 4000);
   write_wav(dir / "album" / "02 Second.wav", 6000);
-  app().app_data = dir / "appdata";
-  app().ui.screen = Screen::Empty;
-  app().ui.focus.reset();
+  t.app().app_data = dir / "appdata";
+  t.app().ui.screen = Screen::Empty;
+  t.app().ui.focus.reset();
+  return dir;
+}
 
-  load_release(app(), {dir / "album"});
-  pump_until<UserEvent::ReleaseRead>(*this, app());
-  EXPECT_EQ(app().ui.busy, "Checking the store rules");
-  run_for(*this, app(), 510);
-  ASSERT_TRUE(app().ui.release.has_value());
+// Reads `folder` as a new release on a real reader thread, fixes revealed.
+void read_for_real(ShellTest& t, const std::filesystem::path& folder) {
+  load_release(t.app(), {folder});
+  pump_until<UserEvent::ReleaseRead>(t, t.app());
+  EXPECT_EQ(t.app().ui.busy, "Checking the store rules");
+  run_for(t, t.app(), 510);
+  ASSERT_TRUE(t.app().ui.release.has_value());
+  run_for(t, t.app(), 3000);  // every fix revealed
+}
+
+TEST_F(Workers, ReadSaveUndoAndSaveAgain) {
+  const auto dir = album_folder(*this, "workers");
+  read_for_real(*this, dir / "album");
   ASSERT_EQ(app().ui.release->tracks.size(), 2u);
-  run_for(*this, app(), 3000);  // every fix revealed
 
   Release& r = *app().ui.release;
   r.artist = "Ann";
@@ -117,6 +130,93 @@ TEST_F(Workers, ReadSaveUndoAndSaveAgain) {
   pump_until<UserEvent::SaveFinished>(*this, app());
   for (const auto& t : app().ui.release->tracks) EXPECT_EQ(t.save_error, "") << t.path;
   EXPECT_EQ(read_release({dir / "album"}).tracks[0].title, "Song One");
+  std::filesystem::remove_all(dir);
+}
+
+// A worker made to fail right before it posts (a fatal error ends just that thread).
+struct FailingWorkers {
+  explicit FailingWorkers(std::function<void()> fault) { set_worker_fault_for_tests(std::move(fault)); }
+  ~FailingWorkers() { set_worker_fault_for_tests({}); }
+};
+
+TEST_F(Workers, AReaderThatFailsLeavesTheUiWaitingForNothing) {
+  const auto dir = album_folder(*this, "read-fails");
+  {
+    FailingWorkers f([] { fatal("the reader broke"); });
+    load_release(app(), {dir / "album"});
+    pump_until<UserEvent::ReleaseRead>(*this, app());
+  }
+  EXPECT_FALSE(app().ui.busy.has_value());
+  ASSERT_TRUE(app().ui.toast.has_value());
+  EXPECT_EQ(app().ui.toast->text, "Zavrin couldn’t read the songs");
+  EXPECT_FALSE(app().ui.release.has_value());
+  EXPECT_FALSE(app().ui.empty_folder);  // not "No songs in that folder"
+  EXPECT_EQ(app().ui.screen, Screen::Empty);
+
+  // Nothing is left waiting: the next drop reads.
+  read_for_real(*this, dir / "album");
+  ASSERT_EQ(app().ui.release->tracks.size(), 2u);
+
+  // Tracks added by a reader that fails by an exception: the add ends, nothing is added.
+  std::filesystem::create_directories(dir / "more");
+  write_wav(dir / "more" / "03 Third.wav", 2000);
+  app().ui.toast.reset();
+  {
+    FailingWorkers f([] { throw std::runtime_error("out of range"); });
+    add_tracks(app(), {dir / "more"});
+    EXPECT_TRUE(app().adding_tracks);
+    pump_until<UserEvent::ReleaseRead>(*this, app());
+  }
+  EXPECT_FALSE(app().adding_tracks);
+  EXPECT_EQ(app().ui.release->tracks.size(), 2u);
+  ASSERT_TRUE(app().ui.toast.has_value());
+  EXPECT_EQ(app().ui.toast->text, "Zavrin couldn’t read the songs");
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Workers, ASaveThatStopsEndsWithEverySongFailed) {
+  const auto dir = album_folder(*this, "save-stops");
+  read_for_real(*this, dir / "album");
+  Release& r = *app().ui.release;
+  ASSERT_EQ(r.tracks.size(), 2u);
+  r.artist = "Ann";
+  for (std::size_t i = 0; i < r.tracks.size(); ++i) {
+    r.tracks[i].title = "Song " + std::to_string(i + 1);
+    r.tracks[i].title_missing = false;
+  }
+  // The second song refuses the save on its own, so it stays as it was read.
+  const auto second = r.tracks[1].path;
+  std::filesystem::permissions(second, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  const auto second_bytes = std::filesystem::file_size(second);
+  {
+    // Every song's own save is done; the worker fails before it hands over the end.
+    int posts = 0;
+    FailingWorkers f([&posts] {
+      if (++posts == 3) fatal("the save worker broke");
+    });
+    start_save(app(), false);
+    pump_until<UserEvent::SaveFinished>(*this, app());
+    EXPECT_EQ(posts, 3);
+  }
+  EXPECT_FALSE(app().save_in_flight);
+  // The first song was replaced (after its verification) with a state the shell
+  // never heard of: it must be read again. The second was not touched.
+  EXPECT_EQ(app().ui.release->tracks[0].save_error,
+            "The file changed after you dropped it. Drop the release again, then save.");
+  EXPECT_EQ(app().ui.release->tracks[1].save_error,
+            "Zavrin couldn’t confirm the save, so this file wasn’t changed. Save it again.");
+  run_for(*this, app(), 310);
+  EXPECT_NE(app().ui.save_run.kind, SaveRun::Run);
+
+  IntakeResult back = read_release({dir / "album"});
+  ASSERT_EQ(back.tracks.size(), 2u);
+  EXPECT_EQ(back.tracks[0].title, "Song 1");
+  EXPECT_NE(back.tracks[1].title, "Song 2");
+  EXPECT_EQ(std::filesystem::file_size(second), second_bytes);
+  for (const auto& e : std::filesystem::directory_iterator(dir / "album")) {
+    EXPECT_EQ(e.path().extension(), ".wav") << "left behind: " << e.path();
+  }
+  std::filesystem::permissions(second, std::filesystem::perms::owner_all);
   std::filesystem::remove_all(dir);
 }
 
