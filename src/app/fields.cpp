@@ -142,9 +142,11 @@ void upper_case_field(EditField& f) {
   clamp_caret(f);
 }
 
-void set_field_value(App& app, FieldId field, std::string_view text) {
+void set_field_value(App& app, FieldId field, std::string_view typed) {
+  // `typed` is often the edit field's own text, which the ISRC rewrites below.
+  const std::string text(typed);
   if (field == FieldId::First) {
-    app.ui.first_name = std::string(text);
+    app.ui.first_name = text;
     return;
   }
   if (field == FieldId::Isrc) upper_case_field(app.ui.edit);
@@ -154,12 +156,12 @@ void set_field_value(App& app, FieldId field, std::string_view text) {
     Track* t = selected_track(app);
     if (!t) return;
     switch (field) {
-      case FieldId::Title: t->title = std::string(text); break;
-      case FieldId::TArtist: t->artist = trim_white_space(text) == r.artist ? std::string() : std::string(text); break;
-      case FieldId::TGenre: t->genre = trim_white_space(text) == r.genre ? std::string() : std::string(text); break;
-      case FieldId::Feat: t->feat = std::string(text); break;
-      case FieldId::Writers: t->writers = std::string(text); break;
-      case FieldId::Producers: t->producers = std::string(text); break;
+      case FieldId::Title: t->title = text; break;
+      case FieldId::TArtist: t->artist = trim_white_space(text) == r.artist ? std::string() : text; break;
+      case FieldId::TGenre: t->genre = trim_white_space(text) == r.genre ? std::string() : text; break;
+      case FieldId::Feat: t->feat = text; break;
+      case FieldId::Writers: t->writers = text; break;
+      case FieldId::Producers: t->producers = text; break;
       case FieldId::Isrc: t->isrc = utf8::upper(text); break;
       case FieldId::TrackNo: {
         const TrackNumber n = parse_track_number(text);
@@ -171,12 +173,12 @@ void set_field_value(App& app, FieldId field, std::string_view text) {
     }
   } else {
     switch (field) {
-      case FieldId::RelTitle: r.title = std::string(text); break;
-      case FieldId::Artist: r.artist = std::string(text); break;
-      case FieldId::Year: r.year = std::string(text); break;
-      case FieldId::RelGenre: r.genre = std::string(text); break;
-      case FieldId::Label: r.label = std::string(text); break;
-      case FieldId::Upc: r.upc = std::string(text); break;
+      case FieldId::RelTitle: r.title = text; break;
+      case FieldId::Artist: r.artist = text; break;
+      case FieldId::Year: r.year = text; break;
+      case FieldId::RelGenre: r.genre = text; break;
+      case FieldId::Label: r.label = text; break;
+      case FieldId::Upc: r.upc = text; break;
       case FieldId::Discs: r.discs = parse_disc_count(text); break;
       default: break;
     }
