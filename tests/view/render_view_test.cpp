@@ -218,5 +218,82 @@ TEST(RenderView, EditorUpdatedByTilesEqualsFullRenders) {
   }
 }
 
+// The overlays over the release editor: toasts shown, replaced, hovered and hidden;
+// the menu opened, hovered, highlighted from the keyboard and closed; the banner's
+// slide-in to its end, its hovers and its going; both sheets with their hovers; all
+// of them at once. Every tile-updated frame equals the full render, and once the
+// banner has settled an unchanged state repaints nothing.
+TEST(RenderView, OverlaysUpdatedByTilesEqualFullRenders) {
+  using test::ViewClockGuard;
+  struct Step {
+    const char* name;
+    std::function<void(ViewRig&)> change;
+  };
+  const std::vector<Step> steps = {
+      {"show a toast", [](ViewRig& r) { r.app.ui.toast = Toast{"Left out 2 files Zavrin can\u2019t read", ViewClockGuard::now, false}; }},
+      {"a toast with Undo replaces it", [](ViewRig& r) { r.app.ui.toast = Toast{"Fixed 4 things", ViewClockGuard::now, true}; }},
+      {"hover Undo", [](ViewRig& r) { r.app.ui.hovered = Place::of(Place::Undo); }},
+      {"leave Undo", [](ViewRig& r) { r.app.ui.hovered = Place{}; }},
+      {"hide the toast", [](ViewRig& r) { r.app.ui.toast.reset(); }},
+      {"open the menu", [](ViewRig& r) { r.app.ui.menu_open = true; r.app.ui.hovered = Place::of(Place::MenuCatch); }},
+      {"hover an item", [](ViewRig& r) { r.app.ui.hovered = Place::of(Place::MenuItem, 1); }},
+      {"keyboard highlight", [](ViewRig& r) { r.app.ui.menu_highlight = 3; }},
+      {"close the menu", [](ViewRig& r) { r.app.ui.menu_open = false; r.app.ui.menu_highlight.reset(); r.app.ui.hovered = Place{}; }},
+      {"show the banner", [](ViewRig& r) { r.app.ui.banner = Banner{"Genre", "Synthwave", ViewClockGuard::now, "genre"}; }},
+      {"banner slides", [](ViewRig&) { ViewClockGuard::advance_ms(40); }},
+      {"banner slides on", [](ViewRig&) { ViewClockGuard::advance_ms(90); }},
+      {"banner almost in place", [](ViewRig&) { ViewClockGuard::advance_ms(150); }},
+      {"banner in place", [](ViewRig&) { ViewClockGuard::advance_ms(40); }},
+      {"hover its close mark", [](ViewRig& r) { r.app.ui.hovered = Place::of(Place::BannerX); }},
+      {"hover its button", [](ViewRig& r) { r.app.ui.hovered = Place::of(Place::BannerApply); }},
+      {"banner gone", [](ViewRig& r) { r.app.ui.banner.reset(); r.app.ui.hovered = Place{}; }},
+      {"open About", [](ViewRig& r) { r.app.ui.sheet = SheetKind::About; }},
+      {"hover Support", [](ViewRig& r) { r.app.ui.hovered = Place::of(Place::Sheet, 13); }},
+      {"hover the close mark", [](ViewRig& r) { r.app.ui.hovered = Place::of(Place::Sheet, 0); }},
+      {"close About", [](ViewRig& r) { r.app.ui.sheet = SheetKind::None; r.app.ui.hovered = Place{}; }},
+      {"open the crash sheet", [](ViewRig& r) { r.app.ui.sheet = SheetKind::Crash; }},
+      {"hover Send report", [](ViewRig& r) { r.app.ui.hovered = Place::of(Place::Sheet, 16); }},
+      {"everything at once", [](ViewRig& r) {
+         r.app.ui.toast = Toast{"Fixed 4 things", ViewClockGuard::now, true};
+         r.app.ui.menu_open = true;
+         r.app.ui.banner = Banner{"Writers", "Ada Rey, Mira Lune", ViewClockGuard::now, "writers"};
+       }},
+      {"banner settles under the sheet", [](ViewRig&) { ViewClockGuard::advance_ms(400); }},
+      {"all closed", [](ViewRig& r) {
+         r.app.ui.toast.reset();
+         r.app.ui.menu_open = false;
+         r.app.ui.banner.reset();
+         r.app.ui.sheet = SheetKind::None;
+         r.app.ui.hovered = Place{};
+       }},
+  };
+  for (double scale : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << scale);
+    ViewClockGuard clock;
+    ViewRig rig;
+    rig.s = scale;
+    rig.w = static_cast<std::uint32_t>(1280 * scale);
+    rig.h = static_cast<std::uint32_t>(800 * scale);
+    rig.app.ui.screen = Screen::Release;
+    rig.app.ui.focus.reset();
+    rig.app.ui.release = test::editor_release();
+    EXPECT_TRUE(rig.frame_and_compare("open the release").full);
+    for (const Step& step : steps) {
+      step.change(rig);
+      const FrameUpdate u = rig.frame_and_compare(step.name);
+      EXPECT_FALSE(u.rects.empty()) << step.name << ": the change reached no tile";
+    }
+    // A settled banner and an open menu with a toast: an idle frame repaints nothing.
+    rig.app.ui.banner = Banner{"Genre", "Synthwave", ViewClockGuard::now, "genre"};
+    rig.app.ui.toast = Toast{"Fixed 4 things", ViewClockGuard::now, true};
+    rig.app.ui.menu_open = true;
+    ViewClockGuard::advance_ms(320);
+    rig.frame_and_compare("banner ends");
+    ViewClockGuard::advance_ms(50);
+    const FrameUpdate idle = rig.frame_and_compare("idle");
+    EXPECT_TRUE(idle.rects.empty()) << idle.rects.size() << " rectangles repainted while idle";
+  }
+}
+
 }  // namespace
 }  // namespace zavrin

@@ -1,0 +1,364 @@
+// The menu, the toast, the banner and the sheets: the regions they record (kinds,
+// subs, rectangles, order) and the geometry and colours that carry meaning.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "editor_fixture.h"
+#include "ui/menu.h"
+#include "ui/palette.h"
+#include "view/build_view.h"
+#include "view/ease.h"
+#include "view/overlays.h"
+#include "view/sheets.h"
+#include "view_fixture.h"
+
+namespace zavrin {
+namespace {
+
+using test::fills_of;
+using test::make_app;
+using test::same_color;
+
+// The regions recorded after the first one of `kind`, that one included.
+std::vector<HitRegion> from_kind(const std::vector<HitRegion>& regions, std::uint8_t kind) {
+  for (std::size_t i = 0; i < regions.size(); ++i)
+    if (regions[i].place.kind == kind) return {regions.begin() + static_cast<long>(i), regions.end()};
+  return {};
+}
+
+struct Expected {
+  Place place;
+  Rect rect;
+};
+
+void expect_regions(const std::vector<HitRegion>& got, const std::vector<Expected>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].place, want[i].place);
+    EXPECT_NEAR(got[i].x0, want[i].rect.x0, 1e-9);
+    EXPECT_NEAR(got[i].y0, want[i].rect.y0, 1e-9);
+    EXPECT_NEAR(got[i].x1, want[i].rect.x1, 1e-9);
+    EXPECT_NEAR(got[i].y1, want[i].rect.y1, 1e-9);
+  }
+}
+
+TEST(Menu, RegionsKindsSubsAndOrder) {
+  for (bool release : {false, true}) {
+    SCOPED_TRACE(release ? "a release open" : "no release");
+    auto app = make_app();
+    app->ui.focus.reset();
+    app->ui.screen = release ? Screen::Release : Screen::Empty;
+    if (release) app->ui.release = test::editor_release(64);
+    app->ui.menu_open = true;
+    Scene scene;
+    const auto regions = build_view(*app, 1280, 800, 1, scene);
+
+    // The items' right edge: 12 + the widest item, at least 240.
+    double widest = 240;
+    for (const MenuEntry& e : build_menu(release)) {
+      if (!e.label) continue;
+      double w = 40 + text_layout(app->text_engine, *e.label, 16, 0, false)->width;
+      if (!e.shortcut.empty()) w += 24 + text_layout(app->text_engine, e.shortcut, 14, 0, false)->width;
+      widest = std::max(widest, w);
+    }
+    const double R = 12 + widest;
+    EXPECT_EQ(R, 252) << "every item of the menu is narrower than 240";
+    auto item = [&](std::uint8_t j, double y) { return Expected{Place::of(Place::MenuItem, j), {18, y, R - 6, y + 34}}; };
+    std::vector<Expected> want{{Place::of(Place::MenuCatch), {0, 0, 1280, 800}}};
+    if (release) {
+      // New Release, Open… | Check for Updates… | Report a Problem…, About Zavrin.
+      for (auto e : {item(0, 70), item(1, 104), item(2, 151), item(3, 198), item(4, 232)}) want.push_back(e);
+    } else {
+      for (auto e : {item(0, 70), item(1, 117), item(2, 164), item(3, 198)}) want.push_back(e);
+    }
+    const auto menu = from_kind(regions, Place::MenuCatch);
+    expect_regions(menu, want);
+
+    // The panel reaches 76 + 34 per item + 13 per separator.
+    const double bottom = release ? 272 : 238;
+    bool panel = false;
+    for (auto* f : fills_of(scene, palette::menu_panel)) panel |= test::box_of(*f) == Rect{12, 64, R, bottom};
+    EXPECT_TRUE(panel);
+    EXPECT_EQ(fills_of(scene, hex_color(0, 10 / 255.0f)).size(), 8u) << "eight shadow layers";
+
+    // While it is open, the menu button and everything beside the items catch.
+    EXPECT_EQ(hit_test(regions, 34, 36), Place::of(Place::MenuCatch));
+    EXPECT_EQ(hit_test(regions, 600, 400), Place::of(Place::MenuCatch));
+    EXPECT_EQ(hit_test(regions, R - 6, 80), Place::of(Place::MenuCatch)) << "right edge outside";
+    EXPECT_EQ(hit_test(regions, 18, 70), Place::of(Place::MenuItem, 0));
+    EXPECT_EQ(hit_test(regions, 100, 120), Place::of(Place::MenuItem, 1));
+    EXPECT_EQ(hit_test(regions, 100, release ? 145 : 110), Place::of(Place::MenuCatch)) << "a separator's gap";
+  }
+}
+
+TEST(Menu, KeyboardAndPointerHighlightsShowTogether) {
+  auto app = make_app();
+  app->ui.screen = Screen::Empty;
+  app->ui.focus.reset();
+  app->ui.menu_open = true;
+  app->ui.menu_highlight = 2;
+  app->ui.hovered = Place::of(Place::MenuItem, 0);
+  Scene scene;
+  build_view(*app, 1280, 800, 1, scene);
+  std::vector<Rect> lit;
+  for (auto* f : fills_of(scene, palette::text_at(26)))
+    if (test::box_of(*f).x0 == 18) lit.push_back(test::box_of(*f));
+  ASSERT_EQ(lit.size(), 2u);
+  EXPECT_EQ(lit[0], (Rect{18, 70, 246, 104}));
+  EXPECT_EQ(lit[1], (Rect{18, 164, 246, 198}));
+
+  app->ui.menu_highlight.reset();
+  app->ui.hovered = Place::of(Place::MenuCatch);
+  Scene quiet;
+  build_view(*app, 1280, 800, 1, quiet);
+  for (auto* f : fills_of(quiet, palette::text_at(26))) EXPECT_NE(test::box_of(*f).x0, 18);
+}
+
+TEST(Toast, WidthPositionAndUndo) {
+  auto app = make_app();
+  TextEngine& te = app->text_engine;
+  const std::string text = "Left out 2 files Zavrin can\u2019t read";
+  const double wT = text_layout(te, text, 16, 0, false)->width;
+  const double wU = text_layout(te, "Undo", 16, 0, false)->width + 22;
+  struct Case {
+    bool undo;
+    Place hovered;
+    double width;
+    Color button, label;
+  } cases[] = {
+      {false, Place{}, wT + 36, {}, {}},
+      {true, Place{}, wT + 62 + wU - 22, palette::text_at(41), palette::text},
+      {true, Place::of(Place::Undo), wT + 62 + wU - 22, palette::text, palette::background},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.undo ? "with Undo" : "plain");
+    UiState ui;
+    ui.toast = Toast{text, {}, c.undo};
+    ui.hovered = c.hovered;
+    Scene scene;
+    std::vector<HitRegion> regions;
+    draw_toast(te, scene, 1000, ui, regions);
+    auto pills = fills_of(scene, palette::control);
+    ASSERT_EQ(pills.size(), 1u);
+    const Rect pill = test::box_of(*pills[0]);
+    EXPECT_NEAR(pill.x1, 1000 - 16, 1e-9);
+    EXPECT_NEAR(pill.width(), c.width, 1e-9);
+    EXPECT_EQ(pill.y0, 88);
+    EXPECT_EQ(pill.y1, 128);
+    auto runs = test::glyph_runs(scene);
+    EXPECT_NEAR(runs.at(0)->transform.e, pill.x0 + 18, 1e-9);
+    if (!c.undo) {
+      EXPECT_TRUE(regions.empty()) << "the pill records nothing";
+      continue;
+    }
+    const Rect button{1000 - 22 - wU, 94, 1000 - 22, 122};
+    expect_regions(regions, {{Place::of(Place::Undo), button}});
+    EXPECT_EQ(fills_of(scene, c.button).size(), 1u);
+    EXPECT_TRUE(same_color(runs.at(1)->color, c.label));
+  }
+}
+
+TEST(Toast, APressBesideUndoLandsOnWhatLiesBelow) {
+  test::ViewClockGuard clock;
+  auto app = make_app();
+  app->ui.screen = Screen::Release;
+  app->ui.focus.reset();
+  app->ui.release = test::editor_release(64);
+  // The banner's body lies under the toast.
+  app->ui.banner = zavrin::Banner{"Genre", "Synthwave", Instant{1, 0}, "genre"};
+  app->ui.toast = Toast{"Fixed 4 things", {}, true};
+  Scene scene;
+  const auto regions = build_view(*app, 1280, 800, 1, scene);
+  const HitRegion undo = from_kind(regions, Place::Undo).at(0);
+  EXPECT_EQ(hit_test(regions, undo.x0 - 10, 100), Place::of(Place::Card));
+  EXPECT_EQ(hit_test(regions, undo.x0 + 1, 100), Place::of(Place::Undo));
+}
+
+class Banner : public ::testing::Test {
+ protected:
+  test::ViewClockGuard clock;
+  std::unique_ptr<App> app = make_app();
+  void SetUp() override {
+    app->ui.screen = Screen::Release;
+    app->ui.focus.reset();
+    app->ui.release = test::editor_release(64);
+    app->ui.banner = zavrin::Banner{"Genre", "Synthwave", test::ViewClockGuard::now, "genre"};
+  }
+  std::vector<HitRegion> regions;
+  Scene draw(double scale = 1) {
+    Scene scene;
+    regions.clear();
+    draw_banner(*app, scene, 1280, scale, test::ViewClockGuard::now, regions);
+    return scene;
+  }
+};
+
+TEST_F(Banner, SlidesAndFadesInAndEndsExactlyInPlace) {
+  struct Case {
+    std::uint64_t after_ms;
+    double shift;
+    float opacity;
+  } cases[] = {{0, 24, 0}, {320, 0, 1}, {5000, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after_ms);
+    test::ViewClockGuard::now = app->ui.banner->shown_at.plus_ms(c.after_ms);
+    const Scene scene = draw();
+    auto* layer = scene.commands.at(0).get<SceneCommand::PushLayer>();
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->opacity, c.opacity);
+    const double x0 = 1280 - 376 + c.shift, x1 = x0 + 360;
+    EXPECT_EQ(path_bounds(layer->clip), (Rect{x0 - 2, 86, x1 + 2, 239}));
+    expect_regions(regions, {{Place::of(Place::Card), {x0, 88, x1, 237}},
+                             {Place::of(Place::BannerX), {x1 - 44, 110, x1 - 16, 138}},
+                             {Place::of(Place::BannerApply), {x0 + 16, 173, x1 - 16, 221}}});
+    EXPECT_TRUE(scene.commands.back().is<SceneCommand::PopLayer>());
+  }
+  // Half-way it is on its way.
+  test::ViewClockGuard::now = app->ui.banner->shown_at.plus_ms(160);
+  const float mid = draw().commands.at(0).get<SceneCommand::PushLayer>()->opacity;
+  EXPECT_GT(mid, 0.5f);
+  EXPECT_LT(mid, 1.0f);
+  // A shown time after now counts as just shown.
+  test::ViewClockGuard::now = app->ui.banner->shown_at;
+  app->ui.banner->shown_at = test::ViewClockGuard::now.plus_ms(900);
+  EXPECT_EQ(draw().commands.at(0).get<SceneCommand::PushLayer>()->opacity, 0.0f);
+}
+
+TEST_F(Banner, ContentCoverAndHover) {
+  test::ViewClockGuard::now = app->ui.banner->shown_at.plus_ms(1000);
+  app->ui.banner->value = std::string(80, 'x');
+  const Scene scene = draw(2);
+  // The thumbnail: 40 px at scale 2.
+  const SceneCommand::Image* image = nullptr;
+  for (auto& c : scene.commands)
+    if (auto* i = c.get<SceneCommand::Image>()) image = i;
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->image->width, 80u);
+  EXPECT_DOUBLE_EQ(image->transform.e, 1280 - 376 + 16);
+  EXPECT_DOUBLE_EQ(image->transform.f, 106.5);
+  auto runs = test::glyph_runs(scene);
+  ASSERT_GE(runs.size(), 3u);
+  EXPECT_DOUBLE_EQ(runs[0]->transform.e, 1280 - 376 + 72);
+  EXPECT_TRUE(same_color(runs[0]->color, palette::secondary));
+  double right = 0;
+  for (auto& g : runs[1]->glyphs) right = std::max(right, double(g.x));
+  EXPECT_LT(right, 228) << "the value is cut to 228 px";
+  EXPECT_EQ(fills_of(scene, palette::control_hot).size(), 1u) << "the close disc at rest";
+  EXPECT_EQ(fills_of(scene, palette::text).size(), 1u) << "the apply button at rest";
+
+  app->ui.hovered = Place::of(Place::BannerApply);
+  EXPECT_EQ(fills_of(draw(), palette::text_bright).size(), 1u);
+  app->ui.hovered = Place::of(Place::BannerX);
+  EXPECT_EQ(fills_of(draw(), palette::close_disc_hot).size(), 1u);
+
+  app->ui.release->cover.reset();
+  for (auto& c : draw().commands) EXPECT_FALSE(c.is<SceneCommand::Image>()) << "no thumbnail without a cover";
+  app->ui.release.reset();
+  EXPECT_TRUE(draw().commands.empty()) << "no release, no banner";
+}
+
+TEST(Sheets, AboutRegionsAndGeometry) {
+  auto app = make_app();
+  TextEngine& te = app->text_engine;
+  UiState ui;
+  ui.sheet = SheetKind::About;
+  ui.hovered = Place::of(Place::Sheet, 13);
+  Scene scene;
+  std::vector<HitRegion> regions;
+  draw_sheet(te, scene, 1280, 800, ui, regions);
+
+  std::string site = "zavrin.app/zavrin";
+  const double w1 = text_layout(te, site, 16, 0, false)->width, w2 = text_layout(te, "Support", 16, 0, false)->width,
+               w3 = text_layout(te, "Licenses", 16, 0, false)->width;
+  const double x = 640 - (w1 + w2 + w3 + 48) / 2, y = 234 + 257;
+  expect_regions(regions, {
+                              {Place::of(Place::Sheet, 11), {0, 0, 1280, 800}},
+                              {Place::of(Place::Sheet, 0), {796, 250, 824, 278}},
+                              {Place::of(Place::Sheet, 12), {x - 4, y - 6, x + w1 + 4, y + 25}},
+                              {Place::of(Place::Sheet, 13), {x + w1 + 24 - 4, y - 6, x + w1 + 24 + w2 + 4, y + 25}},
+                              {Place::of(Place::Sheet, 14),
+                               {x + w1 + w2 + 48 - 4, y - 6, x + w1 + w2 + 48 + w3 + 4, y + 25}},
+                          });
+  auto dim = fills_of(scene, hex_color(0x141414, 217 / 255.0f));
+  ASSERT_EQ(dim.size(), 1u);
+  EXPECT_TRUE(scene.commands.at(0).get<SceneCommand::Fill>() == dim[0]) << "the backdrop comes first";
+  auto panels = fills_of(scene, palette::panel);
+  ASSERT_EQ(panels.size(), 1u);
+  EXPECT_EQ(test::box_of(*panels[0]), (Rect{440, 234, 840, 566}));
+  // "Support" is under the pointer: its text and underline brighten, the others stay.
+  EXPECT_EQ(fills_of(scene, palette::text_at(179)).size(), 1u);
+  EXPECT_EQ(fills_of(scene, palette::text_at(77)).size(), 2u);
+  // The close mark's backing at rest.
+  EXPECT_EQ(fills_of(scene, palette::control).size(), 1u);
+  // A press on the panel away from the controls, or on the dimmed window, lands behind.
+  EXPECT_EQ(hit_test(regions, 640, 300), Place::of(Place::Sheet, 11));
+  EXPECT_EQ(hit_test(regions, 20, 700), Place::of(Place::Sheet, 11));
+}
+
+TEST(Sheets, CrashRegionsHaveNoCloseMark) {
+  auto app = make_app();
+  TextEngine& te = app->text_engine;
+  for (double width : {1280.0, 300.0}) {
+    SCOPED_TRACE(width);
+    UiState ui;
+    ui.sheet = SheetKind::Crash;
+    ui.hovered = Place::of(Place::Sheet, 17);
+    Scene scene;
+    std::vector<HitRegion> regions;
+    draw_sheet(te, scene, width, 800, ui, regions);
+    const double h1 = wrapped_text_height(te, "Zavrin quit unexpectedly.", 368, 40, 38);
+    const double h2 =
+        wrapped_text_height(te, "Send us the report? It holds the error, never your music or\u00a0tags.", 368, 20, 24);
+    const double T = std::max(h1, 38.0) + h2 + 226;
+    const double x0 = std::round((width - 400) / 2), top = std::round((800 - T) / 2);
+    const double yb = top + 26 + std::max(h1, 38.0) + 16 + h2 + 26 + 28;
+    expect_regions(regions, {
+                                {Place::of(Place::Sheet, 11), {0, 0, width, 800}},
+                                {Place::of(Place::Sheet, 16), {x0 + 16, yb, x0 + 384, yb + 48}},
+                                {Place::of(Place::Sheet, 17), {x0 + 16, yb + 56, x0 + 384, yb + 104}},
+                            });
+    for (auto& c : scene.commands) EXPECT_FALSE(c.is<SceneCommand::Stroke>()) << "no close cross";
+    EXPECT_EQ(fills_of(scene, palette::control_hot).size(), 1u) << "\u201cDon\u2019t send\u201d under the pointer";
+    EXPECT_EQ(fills_of(scene, palette::text_at(46)).size(), 37u) << "the dotted rule";
+    EXPECT_EQ(hit_test(regions, x0 + 200, top + 40), Place::of(Place::Sheet, 11));
+  }
+}
+
+TEST(Sheets, NoneDrawsNothing) {
+  auto app = make_app();
+  UiState ui;
+  Scene scene;
+  std::vector<HitRegion> regions;
+  draw_sheet(app->text_engine, scene, 1280, 800, ui, regions);
+  EXPECT_TRUE(scene.commands.empty());
+  EXPECT_TRUE(regions.empty());
+}
+
+TEST(Sheets, AboutVersion) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2.0.0", "2.0"}, {"2.1.0", "2.1"}, {"2.0.1", "2.0.1"}, {"2.0", "2.0"}, {"3", "3"}, {"1.2.3.0", "1.2.3.0"}};
+  for (auto [version, shown] : cases) EXPECT_EQ(about_version(version), shown) << version;
+}
+
+TEST(Easing, EndsAreExactAndTheCurveRises) {
+  EXPECT_EQ(entry_ease(0), 0.0);
+  EXPECT_EQ(entry_ease(1), 1.0);
+  EXPECT_EQ(entry_ease(-3), 0.0);
+  EXPECT_EQ(entry_ease(7), 1.0);
+  EXPECT_EQ(entry_ease(std::nan("")), 0.0);
+  EXPECT_EQ(entry_ease_after(-1, 0.32), 0.0);
+  EXPECT_EQ(entry_ease_after(0.32, 0.32), 1.0);
+  double last = 0;
+  for (int i = 1; i < 100; ++i) {
+    const double e = entry_ease(i / 100.0);
+    EXPECT_GT(e, last);
+    EXPECT_LT(e, 1.0);
+    last = e;
+  }
+  EXPECT_GT(entry_ease(0.5), 0.8) << "a quick start, a long settle";
+}
+
+}  // namespace
+}  // namespace zavrin
