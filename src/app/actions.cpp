@@ -4,9 +4,9 @@
 
 #include "app/clock.h"
 #include "app/fields.h"
-#include "app/interim.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
+#include "app/sheets.h"
 #include "app/selection.h"
 #include "cover/decode.h"
 #include "diag/diag.h"
@@ -33,7 +33,7 @@ void check_crash_report(App& app) {
   std::optional<std::string> kind = take_crash_offer();
   if (!kind) return;
   app.crash_reason = *kind;
-  interim_open_crash_sheet(app);
+  open_crash_sheet(app);
 }
 
 void finish_read(App& app) {

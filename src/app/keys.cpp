@@ -28,16 +28,16 @@ void toggle_menu(App& app) {
   }
 }
 
+bool alt_released(App& app) {
+  if (!app.lone_alt) return false;
+  app.lone_alt = false;
+  toggle_menu(app);
+  return true;
+}
+
 bool menu_keys(App& app, std::string_view key, bool pressed) {
   const Modifiers& m = app.modifiers;
-  if (!pressed) {
-    if (is_alt_key(key) && app.lone_alt) {
-      app.lone_alt = false;
-      toggle_menu(app);
-      return true;
-    }
-    return false;
-  }
+  if (!pressed) return is_alt_key(key) && alt_released(app);
   // Any other key, named or not, ends a lone Alt.
   app.lone_alt = is_alt_key(key) && !m.shift && !m.control && !m.logo;
   if (key == "F10" && !m.shift && !m.control && !m.alt && !m.logo) {

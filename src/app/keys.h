@@ -12,6 +12,9 @@ namespace zavrin {
 // its first item highlighted.
 void toggle_menu(App& app);
 
+// A release of Alt: after a lone Alt press it toggles the menu (true).
+bool alt_released(App& app);
+
 // A key press (`pressed`) or release for the menu. `key` is the logical key: one
 // character for a character key, else the key's name. True when the menu took it.
 bool menu_keys(App& app, std::string_view key, bool pressed);

@@ -18,6 +18,9 @@ struct LoopState {
   // move; the pointer coming back into the window (the window manager has let go
   // of it) counts as the end.
   bool moved_unsaved = false;
+  // The last key press was taken by the menu or a command: the text it types is
+  // not for the focused field.
+  bool drop_text = false;
   // Set once the window is up; the hand-over listener starts then.
   std::function<void()> on_window_ready;
 };

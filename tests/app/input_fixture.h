@@ -1,0 +1,73 @@
+#pragma once
+// The shell fixture with the pointer's and keyboard's outside world replaced: the
+// file dialog answers what the test says and records what it was asked, the
+// problem report and the pending report are recorded, the update check is only
+// counted, and the app-data folder is a fresh temporary one.
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/file_chooser.h"
+#include "app/sheets.h"
+#include "shell_fixture.h"
+
+namespace zavrin::testing {
+
+class InputTest : public ShellTest {
+ public:
+  void SetUp() override {
+    ShellTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zavrin-input-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    app().app_data = dir_ / "appdata";
+    set_file_chooser_for_tests([this](const FileDialog& d) {
+      asked_.push_back(d);
+      return chosen_;
+    });
+    set_report_services_for_tests({[this](const ReportSnapshot& s) {
+                                     reports_.push_back(s.reason);
+                                     ReportOutcome o;
+                                     o.toast = "report toast";
+                                     return o;
+                                   },
+                                   [this](bool keep_log) { cleared_.push_back(keep_log); }});
+    set_update_check_starter_for_tests([this] {
+      ++checks_started_;
+      return true;
+    });
+  }
+  void TearDown() override {
+    set_file_chooser_for_tests({});
+    set_report_services_for_tests({});
+    set_update_check_starter_for_tests({});
+    std::filesystem::remove_all(dir_);
+    ShellTest::TearDown();
+  }
+
+  // Three tracks of "Ann"'s release, nothing selected.
+  void open_three() {
+    open_release(release_of({track(1, "/m/01 One.wav", "One"), track(2, "/m/02 Two.wav", "Two"),
+                             track(3, "/m/03 Three.wav", "Three")}));
+  }
+  std::vector<std::uint32_t> order() const {
+    std::vector<std::uint32_t> ids;
+    for (const Track& t : app_->ui.release->tracks) ids.push_back(t.id);
+    return ids;
+  }
+
+  std::filesystem::path dir_;
+  std::optional<std::vector<std::filesystem::path>> chosen_;
+  std::vector<FileDialog> asked_;
+  std::vector<std::string> reports_;
+  std::vector<bool> cleared_;
+  int checks_started_ = 0;
+};
+
+}  // namespace zavrin::testing
