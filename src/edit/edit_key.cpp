@@ -2,7 +2,7 @@
 
 #include "app/clock.h"
 #include "app/fields.h"
-#include "app/interim.h"
+#include "app/pointer.h"
 #include "app/schedule.h"
 #include "app/suggestions.h"
 #include "edit/clipboard.h"
@@ -135,7 +135,7 @@ bool edit_key(App& app, FieldId field, std::string_view key, std::string_view ke
     case FocusMove::None: break;
     case FocusMove::Enter:
       if (field == FieldId::First) {
-        interim_set_me_and_continue(app);
+        set_me_and_continue(app);
       } else {
         commit_focus(app, std::nullopt);
       }
