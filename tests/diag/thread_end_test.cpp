@@ -54,21 +54,27 @@ struct Unwound {
   ~Unwound() { done->set_value(); }
 };
 
-bool ended(std::future<void>& f) { return f.wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
-
-TEST_F(ThreadEnd, FatalEndsTheWorkerWithItsMessageAndPlace) {
+// Runs `body` on a named thread and waits until the thread has left it.
+bool run_to_end(std::string name, const std::function<void()>& body) {
   std::promise<void> done;
   auto f = done.get_future();
+  if (!start_named_thread(std::move(name), [&] {
+        Unwound u{&done};
+        body();
+      }))
+    return false;
+  return f.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+}
+
+TEST_F(ThreadEnd, FatalEndsTheWorkerWithItsMessageAndPlace) {
   std::atomic<bool> went_on{false};
   unsigned line = 0;
   auto body = [&] {  // outside the assertion macro, which would give fatal() its line
-    Unwound u{&done};
     line = __LINE__ + 1;
     fatal("index out of range");
     went_on = true;
   };
-  ASSERT_TRUE(start_named_thread("reader", body));
-  ASSERT_TRUE(ended(f));
+  ASSERT_TRUE(run_to_end("reader", body));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(went_on.load());
   Seen s = seen();
@@ -94,13 +100,7 @@ TEST_F(ThreadEnd, WhatEscapesTheBodyIsReportedWithoutAPlace) {
       std::lock_guard g(g_seen_lock);
       g_seen = Seen{};
     }
-    std::promise<void> done;
-    auto f = done.get_future();
-    ASSERT_TRUE(start_named_thread("", [&] {
-      Unwound u{&done};
-      c.body();
-    }));
-    ASSERT_TRUE(ended(f));
+    ASSERT_TRUE(run_to_end("", c.body));
     for (int i = 0; i < 400 && seen().count == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Seen s = seen();
     EXPECT_EQ(s.count, 1);
@@ -114,15 +114,11 @@ TEST_F(ThreadEnd, ADiagnosticsLockHeldByTheFailingThreadIsPoisoned) {
   for (bool by_fatal : {true, false}) {
     FakeWorld w;
     auto d = w.started();
-    std::promise<void> done;
-    auto f = done.get_future();
-    ASSERT_TRUE(start_named_thread("updates", [&] {
-      Unwound u{&done};
+    ASSERT_TRUE(run_to_end("updates", [&] {
       DiagLock lock(*d, DiagLock::Mode::Wait);
       if (by_fatal) fatal("inside the lock");
       throw std::runtime_error("inside the lock");
     }));
-    ASSERT_TRUE(ended(f));
     EXPECT_TRUE(d->poisoned()) << by_fatal;
     // The lock itself is free again, and the record counts as absent.
     DiagLock again(*d, DiagLock::Mode::Try);
@@ -134,14 +130,10 @@ TEST_F(ThreadEnd, ADiagnosticsLockHeldByTheFailingThreadIsPoisoned) {
 TEST_F(ThreadEnd, ALockLeftNormallyOrByACaughtFailureOutsideItStaysWhole) {
   FakeWorld w;
   auto d = w.started();
-  std::promise<void> done;
-  auto f = done.get_future();
-  ASSERT_TRUE(start_named_thread("fonts", [&] {
-    Unwound u{&done};
+  ASSERT_TRUE(run_to_end("fonts", [&] {
     { DiagLock lock(*d, DiagLock::Mode::Wait); }
     throw std::runtime_error("after the lock");
   }));
-  ASSERT_TRUE(ended(f));
   EXPECT_FALSE(d->poisoned());
   // A lock taken while another failure is already unwinding, and released normally.
   try {
@@ -157,15 +149,7 @@ TEST_F(ThreadEnd, ALockLeftNormallyOrByACaughtFailureOutsideItStaysWhole) {
 
 TEST_F(ThreadEnd, APoisonedMutexEndsEveryLaterTaker) {
   PoisonMutex m;
-  auto run = [&](std::function<void()> body) {
-    std::promise<void> done;
-    auto f = done.get_future();
-    EXPECT_TRUE(start_named_thread("updates", [&] {
-      Unwound u{&done};
-      body();
-    }));
-    EXPECT_TRUE(ended(f));
-  };
+  auto run = [](std::function<void()> body) { EXPECT_TRUE(run_to_end("updates", body)); };
   run([&] { std::lock_guard g(m); });  // released normally
   EXPECT_FALSE(m.poisoned());
   run([&] {
