@@ -1,6 +1,7 @@
 #pragma once
 // A headless App for the shell's tests: a clock the test moves by hand, worker
 // threads kept instead of started, and no window.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -90,7 +91,7 @@ class ShellTest : public ::testing::Test {
   std::vector<TaskDialog> dialogs_;
   std::size_t answer_ = 0;
   std::vector<std::string> opened_;
-  int wakes_ = 0;
+  std::atomic<int> wakes_{0};  // bumped by every thread that sends
 };
 
 }  // namespace zavrin::testing
