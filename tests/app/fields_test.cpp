@@ -9,10 +9,14 @@
 #include <utility>
 
 #include "act/role_on_selection.h"
+#include "app/actions.h"
 #include "app/field_numbers.h"
 #include "app/fields.h"
 #include "app/loop.h"
+#include "app/pointer.h"
+#include "app/schedule.h"
 #include "app/selection.h"
+#include "card/widgets.h"
 #include "edit/edit_key.h"
 #include "shell_fixture.h"
 #include "util/utf8.h"
@@ -478,6 +482,55 @@ TEST_F(Fields, WithoutASelectedTrackTrackFieldsLoadAndWriteNothing) {
   EXPECT_EQ(app().ui.edit.text, "");
   type("x");
   for (std::uint32_t id : {1u, 2u, 3u}) EXPECT_NE(t(id).title, "x");
+}
+
+TEST_F(Fields, UndoOfTheFixesToastBringsTheReadBackWithItsFixesPending) {
+  IntakeResult read;
+  read.artist = "Ann";
+  read.discs = 1;
+  for (const char* title : {"FIRST SONG FINAL", "Second (feat. Bob)", "Third v2"}) {
+    IntakeTrack t;
+    t.title = title;
+    t.file_name = std::string(title) + ".wav";
+    t.path = "/m/" + t.file_name;
+    read.tracks.push_back(t);
+  }
+  app().pending_read = std::move(read);
+  app().ui.screen = Screen::Empty;
+  app().ui.focus.reset();
+  auto run_due = [&] {
+    for (int i = 0; i < 50; ++i) {
+      advance_ms(100);
+      for (const auto& a : take_due_actions(app(), clock_now())) run_action(app(), a.action());
+    }
+  };
+  schedule_action(app(), 0, ActionKind::FinishRead);
+  run_due();
+  ASSERT_TRUE(app().ui.toast.has_value());
+  const std::string fixed = app().ui.toast->text;
+  const std::string revealed = app().ui.release->tracks[0].title;
+  EXPECT_NE(revealed, "FIRST SONG FINAL");
+  EXPECT_EQ(release_status(*app().ui.release, app().ui.save_run).kind, ReleaseStatus::Unsaved);
+
+  // Edits after the toast do not replace the copy the toast offers back.
+  app().ui.selection = Selection::one(app().ui.release->tracks[2].id);
+  focus(FieldId::Title);
+  type("!");
+  focus(std::nullopt);
+  perform_place_action(app(), Place::of(Place::Undo));
+  const ReleaseStatus pending = release_status(*app().ui.release, app().ui.save_run);
+  ASSERT_EQ(pending.kind, ReleaseStatus::FixesPending);
+  EXPECT_EQ(fixed, "Fixed " + std::to_string(pending.count) + " things");
+  EXPECT_EQ(save_button_label(pending), "Fix " + std::to_string(pending.count));
+  EXPECT_EQ(app().ui.release->tracks[0].title, "FIRST SONG FINAL") << "as it was read";
+
+  // The save button now reveals them again, without a second toast.
+  app().ui.toast.reset();
+  perform_place_action(app(), Place::of(Place::Stub));
+  run_due();
+  EXPECT_EQ(release_status(*app().ui.release, app().ui.save_run).kind, ReleaseStatus::Unsaved);
+  EXPECT_EQ(app().ui.release->tracks[0].title, revealed);
+  EXPECT_FALSE(app().ui.toast.has_value());
 }
 
 }  // namespace
