@@ -149,7 +149,8 @@ TEST(TrackCard, RowTexts) {
   EXPECT_EQ(one_track_rows(rel, t, false).size(), 10u);
   EXPECT_TRUE(one_track_rows(rel, t, false).back().get<CardRow::Spacer>());
   EXPECT_EQ(release_rows(rel, true).size(), 15u);
-  const auto* discs = release_rows(rel, true).back().get<CardRow::Field>();
+  const CardRows release_card = release_rows(rel, true);
+  const auto* discs = release_card.back().get<CardRow::Field>();
   ASSERT_TRUE(discs);
   EXPECT_EQ(discs->row.value, "1") << "a stored 0 shows as 1";
 
