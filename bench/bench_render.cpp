@@ -239,19 +239,25 @@ App release_app(int tracks) {
 struct Rig {
   App app;
   TileRenderer r;
-  double rects = 0, frames = 0;
+  double rects = 0, pixels = 0, frames = 0;
   explicit Rig(App a) : app(std::move(a)) {
     set_view_clock(&read_bench_now);
     frame();
-    rects = frames = 0;
+    rects = pixels = frames = 0;
   }
   ~Rig() { set_view_clock(nullptr); }
   void frame() {
     Scene scene;
     app.hit_regions = build_view(app, W, H, 1, scene);
-    rects += static_cast<double>(r.update(scene, W, H, 1).rects.size());
+    const FrameUpdate u = r.update(scene, W, H, 1);
+    rects += static_cast<double>(u.rects.size());
+    for (const DirtyRect& d : u.rects) pixels += double(d.w) * d.h;
     r.set_presented(true);
     ++frames;
+  }
+  void count(benchmark::State& state) const {
+    state.counters["rects_per_frame"] = rects / frames;
+    state.counters["repainted_px"] = pixels / frames;
   }
 };
 
@@ -265,7 +271,7 @@ void BM_ToastShowHideFrame(benchmark::State& state) {
       rig.app.ui.toast = Toast{"Fixed 4 things", bench_now, true};
     rig.frame();
   }
-  state.counters["rects_per_frame"] = rig.rects / rig.frames;
+  rig.count(state);
 }
 BENCHMARK(BM_ToastShowHideFrame)->Unit(benchmark::kMillisecond);
 
@@ -281,7 +287,7 @@ void BM_BannerFadeFrame(benchmark::State& state) {
     rig.frame();
   }
   bench_now = Instant{1000, 0};
-  state.counters["rects_per_frame"] = rig.rects / rig.frames;
+  rig.count(state);
 }
 BENCHMARK(BM_BannerFadeFrame)->Unit(benchmark::kMillisecond);
 
@@ -292,7 +298,7 @@ void BM_MenuOpenCloseFrame(benchmark::State& state) {
     rig.app.ui.menu_open = !rig.app.ui.menu_open;
     rig.frame();
   }
-  state.counters["rects_per_frame"] = rig.rects / rig.frames;
+  rig.count(state);
 }
 BENCHMARK(BM_MenuOpenCloseFrame)->Unit(benchmark::kMillisecond);
 

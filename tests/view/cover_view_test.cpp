@@ -220,7 +220,8 @@ TEST(CoverView, WhatTheCachesKeep) {
   }
   {
     SCOPED_TRACE("another scale empties the cache; the picture is not decoded again");
-    const auto* img = draw(cover, 96, 2).image();
+    const Drawn d = draw(cover, 96, 2);
+    const auto* img = d.image();
     EXPECT_EQ(img->image->width, 192u);
     ASSERT_EQ(te.cover_view->entries.size(), 1u);
     EXPECT_EQ(te.cover_view->scale, 2);
