@@ -4,21 +4,16 @@
 // a real window. The frame buffer's memcpy is timed in the same run as the yardstick
 // (counter memcpy_ratio: the keystroke's time over one memcpy of the frame).
 //
-// Needs an X display ($DISPLAY; the bench starts its own Xvfb when there is none).
+// Runs on an X server of its own (Xvfb and openbox).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "../tests/support/private_display.h"
 
 #include "app/fields.h"
 #include "app/loop.h"
@@ -28,52 +23,11 @@
 #include "ui/state.h"
 #include "view/frame.h"
 
-extern char** environ;
-
 namespace zavrin {
 namespace {
 
 constexpr std::uint32_t W = 1280, H = 800;
 constexpr int typed_before_reset = 16;
-
-pid_t spawn(std::vector<std::string> argv) {
-  std::vector<char*> a;
-  for (auto& s : argv) a.push_back(s.data());
-  a.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
-
-// Our own X server when the environment has none.
-struct Display {
-  Display() {
-    if (std::getenv("DISPLAY")) return;
-    std::string name;
-    for (int n = 270; n < 330; ++n) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-          std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      name = ":" + std::to_string(n);
-      break;
-    }
-    x = spawn({"Xvfb", name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    ::setenv("DISPLAY", name.c_str(), 1);
-  }
-  ~Display() {
-    if (x > 0) {
-      ::kill(x, SIGTERM);
-      ::waitpid(x, nullptr, 0);
-    }
-  }
-  pid_t x = -1;
-};
 
 Release twenty_tracks() {
   Release r;
@@ -111,7 +65,11 @@ double memcpy_frame_seconds() {
 }
 
 void BM_TypedCharacterToPresentedFrame(benchmark::State& state) {
-  static Display display;
+  static testing_display::PrivateDisplay display;
+  if (!display.available()) {
+    state.SkipWithError("no X display");
+    return;
+  }
   if (auto ok = init_event_loop(); !ok) {
     state.SkipWithError(("no event loop: " + ok.error()).c_str());
     return;
@@ -148,11 +106,12 @@ void BM_TypedCharacterToPresentedFrame(benchmark::State& state) {
   LoopEvent typed;
   typed.kind = LoopEvent::TextInput;
   typed.text = "a";
-  double presented_pixels = 0, seconds = 0;
+  double presented_pixels = 0, seconds = 0, edit_seconds = 0;
   int n = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     on_window_event(app, loop, typed);
+    edit_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     app.redraw_requested = false;
     render_frame(app);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -168,23 +127,13 @@ void BM_TypedCharacterToPresentedFrame(benchmark::State& state) {
   }
   const double memcpy_s = memcpy_frame_seconds();
   state.counters["keystroke_ms"] = seconds / n * 1e3;
+  state.counters["edit_ms"] = edit_seconds / n * 1e3;  // the event handled, before the frame
   state.counters["memcpy_frame_ms"] = memcpy_s * 1e3;
   state.counters["memcpy_ratio"] = seconds / n / memcpy_s;
   state.counters["repainted_px"] = presented_pixels / n;
   app.window.reset();
 }
 BENCHMARK(BM_TypedCharacterToPresentedFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// The yardstick on its own: one memcpy of the 1280 × 800 frame buffer.
-void BM_MemcpyFrame(benchmark::State& state) {
-  std::vector<std::uint32_t> a(std::size_t{W} * H, 0x141414), b(a.size());
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size() * 4);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zavrin

@@ -18,6 +18,18 @@ void restore(EditField& f, EditSnapshot s) {
   clamp_caret(f);
 }
 
+// Undo and redo are mirror images: the last state of one list becomes current, and
+// the current state goes onto the other list.
+bool step_history(EditField& f, std::vector<EditSnapshot>& from, std::vector<EditSnapshot>& to) {
+  if (from.empty()) return false;
+  EditSnapshot taken = std::move(from.back());
+  from.pop_back();
+  to.push_back(snapshot_of(f));
+  restore(f, std::move(taken));
+  f.typing = false;
+  return true;
+}
+
 }  // namespace
 
 ByteRange selection_of(const EditField& f) {
@@ -74,25 +86,8 @@ void record_change(EditField& f, EditSnapshot before, bool typed) {
   f.typing = typed;
 }
 
-bool undo_edit(EditField& f) {
-  if (f.undo.empty()) return false;
-  EditSnapshot taken = std::move(f.undo.back());
-  f.undo.pop_back();
-  f.redo.push_back(snapshot_of(f));
-  restore(f, std::move(taken));
-  f.typing = false;
-  return true;
-}
-
-bool redo_edit(EditField& f) {
-  if (f.redo.empty()) return false;
-  EditSnapshot taken = std::move(f.redo.back());
-  f.redo.pop_back();
-  f.undo.push_back(snapshot_of(f));
-  restore(f, std::move(taken));
-  f.typing = false;
-  return true;
-}
+bool undo_edit(EditField& f) { return step_history(f, f.undo, f.redo); }
+bool redo_edit(EditField& f) { return step_history(f, f.redo, f.undo); }
 
 void clamp_caret(EditField& f) {
   f.caret = on_text(f, f.caret);
