@@ -4,6 +4,7 @@
 
 #include "app/clock.h"
 #include "app/fields.h"
+#include "app/schedule.h"
 #include "edit/field_ops.h"
 #include "text/engine.h"
 
@@ -55,6 +56,16 @@ void select_word_at(App& app, FieldId field, double x, std::uint8_t presses) {
   app.ui.caret_shown = true;
   app.caret_phase_at = clock_now();
   app.pressed_field = field;
+}
+
+void drag_caret_to(App& app, double x) {
+  if (!app.pressed_field || app.ui.focus != app.pressed_field) return;
+  const std::uint64_t caret = caret_from_x(app, *app.pressed_field, x);
+  if (caret == app.ui.edit.caret) return;
+  app.ui.edit.caret = caret;
+  app.ui.caret_shown = true;
+  app.caret_phase_at = clock_now();
+  request_redraw(app);
 }
 
 }  // namespace zavrin

@@ -18,4 +18,8 @@ std::uint64_t caret_from_x(App& app, FieldId field, double x);
 // that already had the focus), selects the word or selects everything.
 void select_word_at(App& app, FieldId field, double x, std::uint8_t presses);
 
+// A pointer move to x while the left button is held since a press in a text field
+// that still has the focus: the caret follows the pointer, the anchor stays.
+void drag_caret_to(App& app, double x);
+
 }  // namespace zavrin

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/fields.h"
+#include "app/loop.h"
 #include "app/selection.h"
 #include "edit/caret_hit.h"
 #include "edit/edit_key.h"
@@ -180,6 +181,32 @@ TEST_F(PointerCaret, APressInsideTheFieldKeepsTheTypingRun) {
   app().modifiers.control = true;
   edit_key(app(), FieldId::Title, "z", "");
   EXPECT_EQ(app().ui.edit.text, "O’Neil  and Co") << "the characters around the click are one step";
+}
+
+TEST_F(PointerCaret, DraggingWithTheButtonHeldMovesTheCaretAndKeepsTheAnchor) {
+  auto move_to = [&](double x) {
+    LoopEvent e;
+    e.kind = LoopEvent::CursorMoved;
+    e.x = x;
+    e.y = 10;
+    LoopState loop;
+    on_window_event(app(), loop, e);
+  };
+  commit_focus(app(), FieldId::Title);
+  press(4, 1);
+  move_to(x_at(12) + 1);
+  EXPECT_EQ(app().ui.edit.anchor, 4u);
+  EXPECT_EQ(app().ui.edit.caret, 12u);
+  move_to(50);
+  EXPECT_EQ(app().ui.edit.caret, 0u) << "left of the text";
+  app().pressed_field.reset();  // the button went up
+  move_to(x_at(8));
+  EXPECT_EQ(app().ui.edit.caret, 0u);
+  press(4, 1);
+  commit_focus(app(), FieldId::Feat);  // the field lost the focus meanwhile
+  move_to(x_at(8));
+  EXPECT_EQ(app().ui.edit.text, "");
+  EXPECT_EQ(app().ui.edit.caret, 0u);
 }
 
 }  // namespace
