@@ -11,6 +11,7 @@
 #include "app/user_events.h"
 #include "diag/diag.h"
 #include "diag/note.h"
+#include "edit/caret_hit.h"
 #include "edit/edit_key.h"
 #include "platform/window.h"
 #include "view/frame.h"
@@ -84,6 +85,7 @@ void cursor_moved(App& app, LoopState& loop, const LoopEvent& e) {
   }
   apply_chrome(app, loop, chrome_pointer_moved(chrome_state(), logical_width(app), app.pointer_x, app.pointer_y));
   // A row drag would follow the pointer here; rows are not draggable yet.
+  drag_caret_to(app, app.pointer_x);
   const Place found = hit_test(app.hit_regions, app.pointer_x, app.pointer_y);
   if (!found.is_none()) {
     if (!same_place(found, app.ui.hovered)) {
