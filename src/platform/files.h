@@ -66,6 +66,10 @@ class File {
   // Empties the file and moves to its start.
   Status<IoError> truncate_all();
   Result<FileInfo, IoError> info() const;
+  // Asks the system to start reading `length` bytes at `offset` into memory without
+  // waiting for them, so that a later read finds them there. Only a hint: nothing is
+  // reported when it is not taken.
+  void read_soon(std::uint64_t offset, std::uint64_t length) const;
   Status<IoError> set_mode(std::uint32_t mode);
   Status<IoError> sync();
   Status<IoError> close();

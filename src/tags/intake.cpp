@@ -11,6 +11,7 @@
 #include "tags/util/io.h"
 #include "tags/util/natural.h"
 #include "tags/util/text.h"
+#include "tags/util/window.h"
 
 namespace zavrin {
 
@@ -196,23 +197,35 @@ IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
   std::string_view cover_format;
   ReadOptions without_pictures;
   without_pictures.picture_bytes = false;
-  for (const auto& path : files) {
+  // Each song is opened one song ahead and the disk asked for its two ends at once,
+  // so that they are read while the song before it is parsed; each is opened once.
+  auto open_ahead = [&](std::size_t i) {
+    auto song = open_for_read(files[i]);
+    if (song) SongEnds::ask_ahead(song->file, song->size);
+    return song;
+  };
+  std::optional<Result<OpenSong, IoError>> next;
+  next.emplace(open_ahead(0));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& path = files[i];
+    auto song = std::move(*next);
+    next.reset();
+    if (i + 1 < files.size()) next.emplace(open_ahead(i + 1));
     const std::string file_name = name_text(path);
     auto fail = [&](const IoError& e) { result.unreadable.push_back(UnreadableFile{file_name, e.message}); };
-    auto song = open_for_read(path);
     if (!song) {
       fail(song.error());
       continue;
     }
     const std::string_view format = *format_of_path(path);
-    auto parsed = read_tags(song->file, song->size, format, without_pictures);
+    auto parsed = [&] {
+      // The headers near both ends come from two reads (one for a small song), and
+      // a reader's further reads only where those point.
+      SongEnds ends(song->file, song->size);
+      return read_tags(song->file, song->size, format, without_pictures);
+    }();
     if (!parsed) {
       fail(parsed.error());
-      continue;
-    }
-    auto after = song->file.info();
-    if (!after) {
-      fail(after.error());
       continue;
     }
     IntakeItem item;
@@ -225,8 +238,10 @@ IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
     item.tags = normalize_tags(parsed->tags);
     item.format = parsed->format;
     item.duration = parsed->duration;
-    item.file_size = after->size;
-    item.modified_ms = modified_ms_of(*after);
+    // The size and time the file had when it was opened: a change while it was read
+    // then shows as a change to the save (one stat per song).
+    item.file_size = song->info.size;
+    item.modified_ms = modified_ms_of(song->info);
     if (has_picture && (!cover_holder || track_order_less(item, items[*cover_holder]))) {
       cover_holder = items.size();
       cover_song = std::move(*song);

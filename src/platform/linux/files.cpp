@@ -118,6 +118,11 @@ Status<IoError> File::set_mode(std::uint32_t mode) {
   return Ok{};
 }
 
+void File::read_soon(std::uint64_t offset, std::uint64_t length) const {
+  if (fd_ < 0 || length == 0) return;
+  (void)::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+}
+
 Status<IoError> File::sync() {
   if (::fsync(fd_) != 0) return last_error();
   return Ok{};

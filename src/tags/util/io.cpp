@@ -3,6 +3,8 @@
 #include <atomic>
 #include <limits>
 
+#include "tags/util/window.h"
+
 namespace zavrin {
 
 namespace {
@@ -17,7 +19,8 @@ Result<OpenSong, IoError> open_for_read(const std::filesystem::path& path) {
   if (!info) return err(info.error());
   // A FIFO, device or socket would block or never end: only regular files are songs.
   if (!info->regular) return err(read_error("this isn’t a regular file"));
-  return OpenSong{std::move(*file), info->size};
+  const std::uint64_t size = info->size;
+  return OpenSong{std::move(*file), size, std::move(*info)};
 }
 
 Result<std::vector<std::uint8_t>, IoError> read_at(const File& file, std::uint64_t file_size,
@@ -27,6 +30,10 @@ Result<std::vector<std::uint8_t>, IoError> read_at(const File& file, std::uint64
   if (n == 0) return std::vector<std::uint8_t>{};
   if (n > std::numeric_limits<std::size_t>::max() / 2) return err(read_error("this file is too large to read"));
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(n));
+  if (copy_from_song_ends(file, offset, n, buf.data())) {
+    bytes_handed_out.fetch_add(n, std::memory_order_relaxed);
+    return buf;
+  }
   std::size_t got = 0;
   while (got < buf.size()) {
     auto r = file.read_at(offset + got, buf.data() + got, buf.size() - got);
@@ -47,6 +54,10 @@ Result<std::span<const std::uint8_t>, IoError> read_at_reusing(const File& file,
   if (n == 0) return std::span<const std::uint8_t>{};
   if (n > std::numeric_limits<std::size_t>::max() / 2) return err(read_error("this file is too large to read"));
   if (scratch.size() < n) scratch.resize(static_cast<std::size_t>(n));
+  if (copy_from_song_ends(file, offset, n, scratch.data())) {
+    bytes_handed_out.fetch_add(n, std::memory_order_relaxed);
+    return std::span<const std::uint8_t>(scratch.data(), static_cast<std::size_t>(n));
+  }
   std::size_t got = 0;
   while (got < n) {
     auto r = file.read_at(offset + got, scratch.data() + got, static_cast<std::size_t>(n) - got);
@@ -63,6 +74,10 @@ Result<std::size_t, IoError> read_at_into(const File& file, std::uint64_t file_s
   if (offset >= file_size) return std::size_t{0};
   const std::uint64_t n = std::min(count, file_size - offset);
   if (n > std::numeric_limits<std::size_t>::max() / 2) return err(read_error("this file is too large to read"));
+  if (copy_from_song_ends(file, offset, n, out)) {
+    bytes_handed_out.fetch_add(n, std::memory_order_relaxed);
+    return static_cast<std::size_t>(n);
+  }
   std::size_t got = 0;
   while (got < n) {
     auto r = file.read_at(offset + got, out + got, static_cast<std::size_t>(n) - got);

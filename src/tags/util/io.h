@@ -23,6 +23,7 @@ namespace zavrin {
 struct OpenSong {
   File file;
   std::uint64_t size = 0;
+  FileInfo info;  // all that the open handle told when it was opened (size, time)
 };
 
 // Opens a file for reading (a FIFO or device never blocks the open) and takes its
