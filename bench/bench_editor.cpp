@@ -89,32 +89,27 @@ void BM_EditorMemcpyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorMemcpyFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The whole window drawn anew (a fresh renderer each time), glyphs, shadows, layouts
-// and the cover already cached.
-void BM_EditorFullFrameWarm(benchmark::State& state) {
+// The whole window drawn anew (a fresh renderer each time). Warm: glyphs, shadows,
+// layouts and the cover already cached. Cold: the glyph masks, shadows, text layouts
+// and shortened texts emptied before every frame; the resampled cover stays (its
+// one-time resample is not a frame cost).
+void full_frames(benchmark::State& state, bool cold) {
   Editor e(scale_of(state));
   for (auto _ : state) {
+    if (cold) {
+      glyph_cache_clear();
+      shadow_cache_clear();
+      e.app.text_engine.cache.clear();
+      e.app.text_engine.shortened.clear();
+    }
     const Scene scene = e.build();
     TileRenderer r;
     benchmark::DoNotOptimize(r.update(scene, e.w, e.h, e.s));
   }
 }
+void BM_EditorFullFrameWarm(benchmark::State& state) { full_frames(state, false); }
 BENCHMARK(BM_EditorFullFrameWarm)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-
-// The same with the glyph masks, shadows, text layouts and shortened texts all
-// emptied; the resampled cover stays (its one-time resample is not a frame cost).
-void BM_EditorFullFrameCold(benchmark::State& state) {
-  Editor e(scale_of(state));
-  for (auto _ : state) {
-    glyph_cache_clear();
-    shadow_cache_clear();
-    e.app.text_engine.cache.clear();
-    e.app.text_engine.shortened.clear();
-    const Scene scene = e.build();
-    TileRenderer r;
-    benchmark::DoNotOptimize(r.update(scene, e.w, e.h, e.s));
-  }
-}
+void BM_EditorFullFrameCold(benchmark::State& state) { full_frames(state, true); }
 BENCHMARK(BM_EditorFullFrameCold)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The view alone: building the scene and its regions (no digest, no raster).

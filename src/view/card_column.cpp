@@ -35,6 +35,13 @@ CardRow field(std::string value, const char* placeholder, const char* label, Fie
 
 CardRow spacer(double h = 8) { return CardRow::Spacer{h}; }
 
+// Ends a card's short list with the details switch; true when the longer list goes on.
+bool more_details_follow(CardRows& rows, bool more) {
+  rows.push_back(CardRow::More{});
+  rows.push_back(spacer(more ? 8 : -16));
+  return more;
+}
+
 void add_region(std::vector<HitRegion>& regions, Rect box, Rect clip, Place place) {
   const Rect r = clip_region(box, clip);
   regions.push_back(HitRegion{r.x0, r.y0, r.x1, r.y1, place});
@@ -125,9 +132,7 @@ double Column::release_card(const Release& release) {
   } else {
     fill_shape(scene, hovered ? palette::control_hot : palette::control, capped_round(area, 8));
     const Color mark = hovered ? palette::text : palette::secondary;
-    const Path plus{PathElement::move_to(cx + 128, ty + 97 + 14.0 / 3), PathElement::line_to(cx + 128, ty + 97 + 70.0 / 3),
-                    PathElement::move_to(cx + 128 - 28.0 / 3, ty + 111), PathElement::line_to(cx + 128 + 28.0 / 3, ty + 111)};
-    stroke_path(scene, StrokeStyle::round(1.75), Affine::identity(), mark, plus);
+    draw_plus(scene, cx + 128, ty + 111, 28.0 / 3, 1.75, mark);
     centred_band_text(te(), scene, "Add cover", cx + 128, ty + 135, 24, 20, 0, false, mark);
   }
   add_region(regions, area, clip, Place::of(Place::CoverArea));
@@ -190,12 +195,7 @@ CardRows one_track_rows(const Release& release, const Track& track, bool more) {
   rows.push_back(spacer());
   rows.push_back(field(track.genre.empty() ? release.genre : track.genre, "Add a genre", "Genre", FieldId::TGenre));
   rows.push_back(spacer());
-  rows.push_back(CardRow::More{});
-  if (!more) {
-    rows.push_back(spacer(-16));
-    return rows;
-  }
-  rows.push_back(spacer());
+  if (!more_details_follow(rows, more)) return rows;
   rows.push_back(field(track.writers, "Add writers", "Writers", FieldId::Writers));
   rows.push_back(spacer());
   rows.push_back(field(track.producers, "Add producers", "Producers", FieldId::Producers));
@@ -220,12 +220,7 @@ CardRows release_rows(const Release& release, bool more) {
   rows.push_back(spacer());
   rows.push_back(field(release.genre, "Add a genre", "Genre", FieldId::RelGenre));
   rows.push_back(spacer());
-  rows.push_back(CardRow::More{});
-  if (!more) {
-    rows.push_back(spacer(-16));
-    return rows;
-  }
-  rows.push_back(spacer());
+  if (!more_details_follow(rows, more)) return rows;
   rows.push_back(field(release.label, "Add a label", "Label", FieldId::Label));
   rows.push_back(spacer());
   rows.push_back(CardRow::Text{copyright_line(release), "\xE2\x84\x97 \xC2\xA9"});
@@ -242,12 +237,7 @@ CardRows many_track_rows(const Release& release, const std::vector<const Track*>
   rows.push_back(spacer());
   rows.push_back(CardRow::Field{field_row(tracks, "Writers", fid(FieldId::BWriters), "writers", "")});
   rows.push_back(spacer());
-  rows.push_back(CardRow::More{});
-  if (!more) {
-    rows.push_back(spacer(-16));
-    return rows;
-  }
-  rows.push_back(spacer());
+  if (!more_details_follow(rows, more)) return rows;
   rows.push_back(CardRow::Field{field_row(tracks, "Guest artist", fid(FieldId::BFeat), "feat", "")});
   rows.push_back(spacer());
   rows.push_back(CardRow::Field{field_row(tracks, "Producers", fid(FieldId::BProducers), "producers", "")});

@@ -71,9 +71,7 @@ void Editor::header() {
     const bool hovered = s.hovered.kind == Place::AddCover;
     fill_shape(scene, hovered ? palette::control_hot : palette::control, capped_round(tile, 8));
     const Color mark = hovered ? palette::text : palette::secondary;
-    const Path plus{PathElement::move_to(u + 64, y + 42 + 10.0 / 3), PathElement::line_to(u + 64, y + 42 + 50.0 / 3),
-                    PathElement::move_to(u + 64 - 20.0 / 3, y + 52), PathElement::line_to(u + 64 + 20.0 / 3, y + 52)};
-    stroke_path(scene, StrokeStyle::round(1.25), Affine::identity(), mark, plus);
+    draw_plus(scene, u + 64, y + 52, 20.0 / 3, 1.25, mark);
     centred_band_text(te(), scene, "Add cover", u + 64, y + 68, 18, 14, 0, false, mark);
     add_region(regions, tile, Place::of(Place::AddCover));
   }
@@ -118,10 +116,7 @@ void Editor::add_tracks_row(double a) {
     dashed.dashes = {6 * q, 5 * q};
     stroke_shape(scene, dashed, palette::text_at(56), RoundedRect::uniform(inset, r));
   }
-  const double px = u + 49.5, py = a + 32, arm = 16.0 / 3;
-  const Path plus{PathElement::move_to(px, py - arm), PathElement::line_to(px, py + arm),
-                  PathElement::move_to(px - arm, py), PathElement::line_to(px + arm, py)};
-  stroke_path(scene, StrokeStyle::round(4.0 / 3), Affine::identity(), content, plus);
+  draw_plus(scene, u + 49.5, a + 32, 16.0 / 3, 4.0 / 3, content);
   band_text(te(), scene, "Add tracks", u + 73.5, a + 20, 24, 20, 0, false, content);
   add_region(regions, clip_region(extent, lay.list), Place::of(Place::AddTracks));
 }

@@ -29,6 +29,12 @@ double right_band_text(TextEngine& te, Scene& scene, std::string_view text, doub
   return x;
 }
 
+void draw_plus(Scene& scene, double cx, double cy, double half, double stroke_width, Color color) {
+  const Path plus{PathElement::move_to(cx, cy - half), PathElement::line_to(cx, cy + half),
+                  PathElement::move_to(cx - half, cy), PathElement::line_to(cx + half, cy)};
+  stroke_path(scene, StrokeStyle::round(stroke_width), Affine::identity(), color, plus);
+}
+
 void draw_panel_join(Scene& scene, double x, double bottom, double width) {
   fill_rect(scene, palette::panel, Rect{x, bottom - 1, x + width, bottom + 25});
   fill_shape(scene, palette::background, capped_round(Rect{x - 64, bottom - 1, x + 64, bottom + 25}, 13));

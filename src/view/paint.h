@@ -22,6 +22,9 @@ void centred_band_text(TextEngine& te, Scene& scene, std::string_view text, doub
 double right_band_text(TextEngine& te, Scene& scene, std::string_view text, double x_right, double top,
                        double height, float size, float spacing, bool tabular, Color color);
 
+// A plus mark of two strokes through (cx, cy), each 2·half long, with round joins and caps.
+void draw_plus(Scene& scene, double cx, double cy, double half, double stroke_width, Color color);
+
 // The join below a panel of width `width` starting at x whose bottom is at `bottom`:
 // a 26-px band of the panel colour with a round notch of the background at each end.
 void draw_panel_join(Scene& scene, double x, double bottom, double width);

@@ -4,6 +4,7 @@
 // one; and a clock of the test's own for the view's animations.
 #include "support/release_builder.h"
 #include "view/view_clock.h"
+#include "view_fixture.h"
 
 namespace zavrin::test {
 
@@ -21,6 +22,15 @@ inline Release editor_release(std::uint32_t cover_side = 600) {
       .with_track(6, [](Track& t) { t.fix = TrackFix{t.title, "", "", std::nullopt, false}; })
       .with_track(8, [](Track& t) { t.feat = "Ada Rey"; })
       .build();
+}
+
+// An App on the release screen with editor_release() open, nothing focused.
+inline std::unique_ptr<App> editor_app(std::uint32_t cover_side = 64) {
+  auto app = make_app();
+  app->ui.screen = Screen::Release;
+  app->ui.focus.reset();
+  app->ui.release = editor_release(cover_side);
+  return app;
 }
 
 // The view's clock, moved by hand.

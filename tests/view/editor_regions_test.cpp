@@ -47,10 +47,7 @@ constexpr std::uint8_t f(FieldId id) { return static_cast<std::uint8_t>(id); }
 class EditorRegions : public ::testing::Test {
  protected:
   void SetUp() override {
-    app = test::make_app();
-    app->ui.screen = Screen::Release;
-    app->ui.focus.reset();
-    app->ui.release = test::editor_release(64);
+    app = test::editor_app();
     app->ui.order_check = true;
     pill_left = 1280 - 170 - 28 - text_layout(app->text_engine, "New release", 16, 0, false)->width;
     looks_right = 896 - (text_layout(app->text_engine, "Looks right", 14, 0, false)->width + 28);

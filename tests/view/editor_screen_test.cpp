@@ -18,13 +18,8 @@ using test::glyph_runs;
 
 struct EditorRig {
   test::ViewClockGuard clock;
-  std::unique_ptr<App> app = test::make_app();
+  std::unique_ptr<App> app = test::editor_app();
   std::vector<HitRegion> regions;
-  EditorRig() {
-    app->ui.screen = Screen::Release;
-    app->ui.focus.reset();
-    app->ui.release = test::editor_release(64);
-  }
   Scene build() {
     Scene s;
     regions = build_view(*app, 1280, 800, 1, s);

@@ -166,12 +166,7 @@ TEST(TrackCard, RowTexts) {
 
 struct CardRig {
   test::ViewClockGuard clock;
-  std::unique_ptr<App> app = test::make_app();
-  CardRig() {
-    app->ui.screen = Screen::Release;
-    app->ui.focus.reset();
-    app->ui.release = test::editor_release(64);
-  }
+  std::unique_ptr<App> app = test::editor_app();
   Scene build() {
     Scene s;
     app->hit_regions = build_view(*app, 1280, 800, 1, s);
