@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <cstdlib>
 #include <cstring>
+#include <jpeglib.h>
 #include <map>
 #include <memory>
 #include <vector>
@@ -189,7 +192,7 @@ BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMillisecond);
 Instant bench_now{1000, 0};
 Instant read_bench_now() { return bench_now; }
 
-std::shared_ptr<const std::vector<std::uint8_t>> bench_jpeg(std::uint32_t side) {
+CoverImage bench_picture(std::uint32_t side) {
   CoverImage image;
   image.width = image.height = side;
   image.pixels.resize(std::size_t{side} * side * 4);
@@ -209,8 +212,44 @@ std::shared_ptr<const std::vector<std::uint8_t>> bench_jpeg(std::uint32_t side) 
       }
       p[3] = 255;
     }
-  auto jpeg = encode_cover_jpeg(image);
+  return image;
+}
+
+// The picture as the program's own encoder writes it (quality 94, no chroma
+// subsampling: the heaviest JPEG a cover usually is).
+std::shared_ptr<const std::vector<std::uint8_t>> bench_jpeg(std::uint32_t side) {
+  auto jpeg = encode_cover_jpeg(bench_picture(side));
   return std::make_shared<const std::vector<std::uint8_t>>(jpeg.ok() ? std::move(jpeg.value()) : std::vector<std::uint8_t>{});
+}
+
+// The same picture as most exports write it: quality 90, 4:2:0.
+std::shared_ptr<const std::vector<std::uint8_t>> bench_jpeg_420(std::uint32_t side) {
+  const CoverImage image = bench_picture(side);
+  std::vector<unsigned char> rgb(std::size_t{side} * side * 3);
+  for (std::size_t i = 0; i < std::size_t{side} * side; ++i)
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = image.pixels[i * 4 + c];
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&info, &buffer, &length);
+  info.image_width = info.image_height = side;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < side) {
+    JSAMPROW line = &rgb[std::size_t{info.next_scanline} * side * 3];
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  auto out = std::make_shared<const std::vector<std::uint8_t>>(buffer, buffer + length);
+  std::free(buffer);
+  return out;
 }
 
 App release_app(int tracks) {
@@ -318,10 +357,10 @@ BENCHMARK(BM_IdleFrameWithOverlays)->Unit(benchmark::kMillisecond);
 
 // The frame that first shows a new cover: decode, crop, resample, draw. Every
 // iteration brings a new cover id.
-void first_cover_frame(benchmark::State& state, std::uint32_t side) {
-  static std::map<std::uint32_t, std::shared_ptr<const std::vector<std::uint8_t>>> jpegs;
-  auto& jpeg = jpegs[side];
-  if (!jpeg) jpeg = bench_jpeg(side);
+void first_cover_frame(benchmark::State& state, std::uint32_t side, bool subsampled) {
+  static std::map<std::pair<std::uint32_t, bool>, std::shared_ptr<const std::vector<std::uint8_t>>> jpegs;
+  auto& jpeg = jpegs[{side, subsampled}];
+  if (!jpeg) jpeg = subsampled ? bench_jpeg_420(side) : bench_jpeg(side);
   Rig rig(release_app(12));
   std::uint64_t id = 100;
   for (auto _ : state) {
@@ -332,10 +371,14 @@ void first_cover_frame(benchmark::State& state, std::uint32_t side) {
   state.counters["decoded"] = cache && cache->image ? 1 : 0;
   state.counters["jpeg_MB"] = static_cast<double>(jpeg->size()) / 1e6;
 }
-void BM_FirstCoverFrame3000(benchmark::State& state) { first_cover_frame(state, 3000); }
-void BM_FirstCoverFrame10000(benchmark::State& state) { first_cover_frame(state, 10000); }
+void BM_FirstCoverFrame3000(benchmark::State& state) { first_cover_frame(state, 3000, false); }
+void BM_FirstCoverFrame3000Subsampled(benchmark::State& state) { first_cover_frame(state, 3000, true); }
+void BM_FirstCoverFrame10000(benchmark::State& state) { first_cover_frame(state, 10000, false); }
+void BM_FirstCoverFrame10000Subsampled(benchmark::State& state) { first_cover_frame(state, 10000, true); }
 BENCHMARK(BM_FirstCoverFrame3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCoverFrame3000Subsampled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstCoverFrame10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstCoverFrame10000Subsampled)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The parts of that frame: the decode alone, and one resample to the header's 96 px.
 void BM_DecodeCover3000(benchmark::State& state) {

@@ -72,7 +72,7 @@ struct Selection {
   bool operator==(const Selection&) const = default;
 };
 
-// The one transient message at the foot of the window.
+// The one transient message, a pill at the top right below the header band.
 struct Toast {
   std::string text;
   Instant shown_at;
