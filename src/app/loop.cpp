@@ -14,6 +14,7 @@
 #include "edit/caret_hit.h"
 #include "edit/edit_key.h"
 #include "platform/window.h"
+#include "view/editor_screen.h"
 #include "view/frame.h"
 #include "updater/updater.h"
 #include "ui/place.h"
@@ -167,13 +168,10 @@ void scroll_by_wheel(App& app, double delta) {
     request_redraw(app);
     return;
   }
-  double visible = 388;
-  if (app.window) visible = std::max(64.0, app.window->pixel_height() / scale_of(app) - 72 - 64 - 276);
   if (!app.ui.release) return;
-  double content = static_cast<double>(app.ui.release->tracks.size()) * 64;
-  content += (app.ui.order_check && app.ui.selection.is(Selection::None)) ? 98 : 52;
-  if (app.ui.save_run.kind != SaveRun::Run) content += 72;
-  const double largest = std::max(0.0, content - std::min(content, visible));
+  // The same list height the editor draws with.
+  const double window_height = app.window ? app.window->pixel_height() / scale_of(app) : 800;
+  const double largest = list_scroll_limit(app.ui, window_height);
   app.ui.list_scroll = std::clamp(std::min(app.ui.list_scroll, largest) - delta, 0.0, largest);
   request_redraw(app);
 }
