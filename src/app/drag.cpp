@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -87,6 +88,11 @@ void move_track(App& app, std::size_t from, std::size_t to) {
   Track moved = std::move(tracks[from]);
   tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(from));
   tracks.insert(tracks.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+  // The tags carry the order: without new numbers the save would write the old
+  // ones and the next read would put the tracks back where they were. Each disc
+  // counts its own tracks, in list order.
+  std::map<std::int32_t, std::int32_t> on_disc;
+  for (Track& t : tracks) t.track_no = ++on_disc[t.disc_no];
   app.ui.order_check = false;
   if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
   note(fmt::format("order: track {} to {}", from + 1, to + 1));

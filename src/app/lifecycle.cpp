@@ -1,6 +1,7 @@
 #include "app/lifecycle.h"
 
 #include "app/clock.h"
+#include "app/drag.h"
 #include "ui/events.h"
 #include "app/schedule.h"
 #include "app/workers.h"
@@ -18,6 +19,7 @@ void show_empty_unfocused(App& app) {
 }
 
 void drop_release_state(App& app) {
+  cancel_row_drag(app);  // a drag never outlives its rows
   app.ui.release.reset();
   app.ui.selection = Selection::none();
   app.ui.save_run = SaveRun::none();

@@ -6,7 +6,9 @@
 #include "app/actions.h"
 #include "app/clock.h"
 #include "ui/events.h"
-#include "app/interim.h"
+#include "app/drag.h"
+#include "app/keys.h"
+#include "app/pointer.h"
 #include "app/schedule.h"
 #include "app/user_events.h"
 #include "diag/diag.h"
@@ -85,7 +87,10 @@ void cursor_moved(App& app, LoopState& loop, const LoopEvent& e) {
     }
   }
   apply_chrome(app, loop, chrome_pointer_moved(chrome_state(), logical_width(app), app.pointer_x, app.pointer_y));
-  // A row drag would follow the pointer here; rows are not draggable yet.
+  if (app.row_drag) {
+    drag_move(app);
+    if (app.row_drag && app.row_drag->dragging) return;  // a dragged row hovers nothing
+  }
   drag_caret_to(app, app.pointer_x);
   const Place found = hit_test(app.hit_regions, app.pointer_x, app.pointer_y);
   if (!found.is_none()) {
@@ -116,43 +121,35 @@ void mouse_button(App& app, LoopState& loop, const LoopEvent& e) {
       if (a != ChromeAction::None) chrome_apply(*app.window, a);
       return;
     }
+    app.pointer_x = x;
+    app.pointer_y = y;
     if (place.kind == Place::Stub) {
       app.ui.save_pressed = true;
       request_redraw(app);
     }
-    app.press_consumed = false;  // presses on places act once the place actions exist
+    app.press_consumed = press_place(app, place);
   } else {
     caption_release(loop.chrome);
     const bool maximized = app.window && app.window->is_maximized();
     ChromeReply chrome = chrome_pointer_released(chrome_state(), logical_width(app), x, y, maximized);
     apply_chrome(app, loop, chrome);
     if (chrome.consumed) return;
-    const Place place = hit_test(app.hit_regions, x, y);
-    app.pressed_field.reset();
-    if (app.ui.save_pressed) {
-      app.ui.save_pressed = false;
-      request_redraw(app);
-    }
-    if (!app.press_consumed && place.kind == Place::Continue) interim_set_me_and_continue(app);
+    app.pointer_x = x;
+    app.pointer_y = y;
+    release_pointer(app);
   }
 }
 
-void key_event(App& app, const LoopEvent& e) {
+void key_event(App& app, LoopState& loop, const LoopEvent& e) {
   app.modifiers = e.modifiers;
   if (e.pressed) {
-    interim_handle_key(app, e);
+    // The text a key types arrives after it, on its own; a key taken by the menu
+    // or a command must not type it into the field.
+    loop.drop_text = menu_keys(app, e.key, true) || !handle_key(app, e.key, {});
+    request_redraw(app);
     return;
   }
-  if (e.key_is_alt && app.lone_alt) {
-    app.lone_alt = false;
-    app.ui.menu_open = !app.ui.menu_open;
-    if (app.ui.menu_open) {
-      app.ui.menu_highlight = 0;
-    } else {
-      app.ui.menu_highlight.reset();
-    }
-    request_redraw(app);
-  }
+  if (e.key_is_alt && alt_released(app)) request_redraw(app);
 }
 
 }  // namespace
@@ -211,8 +208,10 @@ void on_window_event(App& app, LoopState& loop, const LoopEvent& e) {
         request_redraw(app);
       }
       break;
-    case LoopEvent::Key: key_event(app, e); break;
-    case LoopEvent::TextInput: edit_text(app, e.text); break;
+    case LoopEvent::Key: key_event(app, loop, e); break;
+    case LoopEvent::TextInput:
+      if (!loop.drop_text) edit_text(app, e.text);
+      break;
     case LoopEvent::ModifiersChanged: app.modifiers = e.modifiers; break;
     case LoopEvent::CursorMoved: cursor_moved(app, loop, e); break;
     case LoopEvent::CursorLeft:
@@ -269,7 +268,10 @@ void about_to_wait(App& app, LoopControl& loop) {
     run_action(app, a.action());
     request_redraw(app);
   }
-  // A dragged row would take its animation step here; rows are not draggable yet.
+  if (app.row_drag && app.row_drag->dragging) {
+    animate_drag(app);
+    request_redraw(app);
+  }
   if (app.ui.focus && clock_now().nanos_since(app.caret_phase_at) >= 500'000'000u) {
     app.ui.caret_shown = !app.ui.caret_shown;
     app.caret_phase_at = clock_now();

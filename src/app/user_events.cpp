@@ -7,6 +7,7 @@
 
 #include "app/actions.h"
 #include "app/clock.h"
+#include "app/drag.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
 #include "app/shell_open.h"
@@ -100,6 +101,7 @@ void on_release_read(App& app, UserEvent::ReleaseRead ev) {
     }
     if (!ev.result.unreadable.empty()) show_toast(app, left_out_text(ev.result.unreadable.size()), false);
     if (!new_ids.empty()) {
+      cancel_row_drag(app);  // a dragged row's slots were counted on the old list
       if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
       std::uint32_t i = 0;
       for (const auto& t : app.ui.release->tracks) {

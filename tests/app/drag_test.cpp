@@ -65,9 +65,30 @@ TEST_F(Drag, TheThirdTrackDraggedToTheTopMovesThereOnceItSettles) {
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(order(), (std::vector<std::uint32_t>{3, 1, 2, 4, 5}));
   EXPECT_NE(log.find("order: track 3 to 1"), std::string::npos) << log;
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(app().ui.release->tracks[i].track_no, static_cast<std::int32_t>(i + 1)) << "numbered in the new order";
+  }
   EXPECT_TRUE(app().ui.selection.is(Selection::None)) << "a dragged row is not selected";
   EXPECT_EQ(app().ui.save_run.kind, SaveRun::None);
   EXPECT_FALSE(app().ui.order_check);
+}
+
+TEST_F(Drag, EachDiscIsNumberedOnItsOwn) {
+  auto& tracks = app().ui.release->tracks;
+  for (std::size_t i = 0; i < 5; ++i) {
+    tracks[i].disc_no = i < 2 ? 1 : 2;
+    tracks[i].track_no = i < 2 ? static_cast<std::int32_t>(i + 1) : static_cast<std::int32_t>(i - 1);
+    tracks[i].track_total = i < 2 ? 2 : 3;
+  }
+  press(5, 400);  // disc 2, track 3 to the top of the list
+  for (double y = 390; y >= 140; y -= 25) move(y);
+  release_pointer(app());
+  settle();
+  EXPECT_EQ(order(), (std::vector<std::uint32_t>{5, 1, 2, 3, 4}));
+  std::vector<std::pair<std::int32_t, std::int32_t>> numbers;
+  for (const Track& t : tracks) numbers.emplace_back(t.disc_no, t.track_no);
+  EXPECT_EQ(numbers, (std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 1}, {1, 1}, {1, 2}, {2, 2}, {2, 3}}));
+  EXPECT_EQ(tracks[0].track_total, 3) << "the totals stay";
 }
 
 TEST_F(Drag, EscapeSendsTheRowBack) {
