@@ -219,6 +219,13 @@ TEST(CoverView, WhatTheCachesKeep) {
     EXPECT_EQ(te.cover_view->decodes, 1u);
   }
   {
+    SCOPED_TRACE("a square wider than a pixmap side can hold draws the stand-in and keeps nothing");
+    const Drawn d = draw(cover, 70000, 1);
+    ASSERT_EQ(d.scene.commands.size(), 1u);
+    EXPECT_TRUE(test::same_color(d.scene.commands[0].get<SceneCommand::Fill>()->color, palette::control));
+    EXPECT_EQ(te.cover_view->entries.size(), 3u);
+  }
+  {
     SCOPED_TRACE("another scale empties the cache; the picture is not decoded again");
     const Drawn d = draw(cover, 96, 2);
     const auto* img = d.image();
