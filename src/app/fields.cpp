@@ -152,9 +152,8 @@ void set_field_value(App& app, FieldId field, std::string_view typed) {
   if (field == FieldId::Isrc) upper_case_field(app.ui.edit);
   if (is_many_field(field) || !app.ui.release) return;
   Release& r = *app.ui.release;
-  if (is_track_field(field)) {
-    Track* t = selected_track(app);
-    if (!t) return;
+  Track* t = is_track_field(field) ? selected_track(app) : nullptr;
+  if (t) {
     switch (field) {
       case FieldId::Title: t->title = text; break;
       case FieldId::TArtist: t->artist = trim_white_space(text) == r.artist ? std::string() : text; break;
@@ -171,7 +170,7 @@ void set_field_value(App& app, FieldId field, std::string_view typed) {
       }
       default: break;
     }
-  } else {
+  } else if (!is_track_field(field)) {
     switch (field) {
       case FieldId::RelTitle: r.title = text; break;
       case FieldId::Artist: r.artist = text; break;
