@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/save_job_builder.h"
 #include "tags/save/job.h"
 #include "tags/save/run.h"
 
@@ -106,26 +107,8 @@ const Album& album() {
 }
 
 SaveJob job_for(const std::vector<fs::path>& songs) {
-  SaveJob job;
-  job.album = "Night Drive";
-  job.album_artist = "Mara Vell";
-  job.year = "2024";
-  job.genre = "Electronic";
-  job.label = "Low Tide";
-  job.copyright = "2024 Low Tide";
-  job.disc_total = 1;
+  SaveJob job = test::full_save_job(songs);
   job.cover = CoverArt{"image/jpeg", Bytes(300000, 0x5A)};
-  std::uint32_t n = 0;
-  for (const auto& p : songs) {
-    SongSaveItem item;
-    item.path = p;
-    auto fi = stat_path(p);
-    if (fi.ok()) item.mark = file_mark_from_times(fi->mtime_sec, fi->mtime_nsec, fi->size);
-    item.title = "Song " + std::to_string(++n);
-    item.track_no = n;
-    item.track_total = static_cast<std::uint32_t>(songs.size());
-    job.songs.push_back(item);
-  }
   return job;
 }
 

@@ -18,13 +18,17 @@ export ZAVRIN_UPDATE_TEST_FEED=http://127.0.0.1:9/
 cleanup() { [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null; [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null; true; }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
-  for n in $(seq 90 130); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=":$n"; break; fi
-  done
-  Xvfb "$disp" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display number itself and writes it to the pipe once it takes
+  # connections (-displayfd), so runs started together never race for a number.
+  fifo_dir=$(mktemp -d)
+  mkfifo "$fifo_dir/display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo_dir/display" >/dev/null 2>&1 &
   x_pid=$!
-  export DISPLAY="$disp"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  n=""
+  read -r -t 30 n <"$fifo_dir/display" || true
+  rm -rf "$fifo_dir"
+  if [ -z "$n" ]; then echo "Xvfb did not start" >&2; exit 1; fi
+  export DISPLAY=":$n"
   openbox >/dev/null 2>&1 &
   wm_pid=$!
 fi

@@ -8,6 +8,7 @@
 #include "app/loop.h"
 #include "app/schedule.h"
 #include "shell_fixture.h"
+#include "support/release_builder.h"
 
 namespace zavrin::testing {
 namespace {
@@ -87,50 +88,35 @@ TEST_F(Lifecycle, SaveAgainTakesOnlyTheFailedSongs) {
 }
 
 TEST_F(Lifecycle, SaveJobMapping) {
-  Release r = ten_tracks();
-  r.title = "Night Drive";
-  r.artist = "Ann";
-  r.year = "2024-05-01";
-  r.genre = "Pop";
-  r.label = "Own Label";
-  r.upc = "123456789012";
-  r.discs = 0;
-  r.cover = ReleaseCover{"image/png", std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3}), 9, std::nullopt, false};
-  Track& t = r.tracks[0];
-  t.title = " Title ";
-  t.artist = "";
-  t.feat = "Bob, Cy";
-  t.genre = "Rock";
-  t.writers = "W";
-  t.producers = "P";
-  t.isrc = "USRC17607839";
-  t.track_no = 1;
-  t.track_total = 10;
-  t.disc_no = 0;
-  t.explicit_ = true;
+  Release r = test::full_release(10).year("2024-05-01").discs(0).with_track(0, [](Track& t) {
+    t.title = " Title ";
+    t.artist = "";
+    t.disc_no = 0;
+  });
+  const Track& t = r.tracks[0];
   SaveJob job = build_save_job(r, false);
-  EXPECT_EQ(job.album, "Night Drive");
-  EXPECT_EQ(job.album_artist, "Ann");
+  EXPECT_EQ(job.album, r.title);
+  EXPECT_EQ(job.album_artist, r.artist);
   EXPECT_EQ(job.year, "2024-05-01");
-  EXPECT_EQ(job.genre, "Pop");
-  EXPECT_EQ(job.label, "Own Label");
-  EXPECT_EQ(job.upc, "123456789012");
+  EXPECT_EQ(job.genre, r.genre);
+  EXPECT_EQ(job.label, r.label);
+  EXPECT_EQ(job.upc, r.upc);
   EXPECT_EQ(job.copyright, copyright_line(r));
   ASSERT_TRUE(job.cover.has_value());
-  EXPECT_EQ(job.cover->mime, "image/png");
-  EXPECT_EQ(job.cover->data, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(job.cover->mime, r.cover->mime);
+  EXPECT_EQ(job.cover->data, *r.cover->bytes);
   EXPECT_EQ(job.disc_total, 1u);
   ASSERT_EQ(job.songs.size(), 10u);
   const SongSaveItem& s = job.songs[0];
-  EXPECT_EQ(s.mark, (FileMark{101, 1000.0}));
-  EXPECT_EQ(s.path, "/m/1.wav");
+  EXPECT_EQ(s.mark, (FileMark{t.file_size, t.modified_ms}));
+  EXPECT_EQ(s.path, t.path);
   EXPECT_EQ(s.title, " Title ");  // copied as it stands
   EXPECT_EQ(s.artist, "");
-  EXPECT_EQ(s.feat, "Bob, Cy");
-  EXPECT_EQ(s.genre, "Rock");
-  EXPECT_EQ(s.writers, "W");
-  EXPECT_EQ(s.producers, "P");
-  EXPECT_EQ(s.isrc, "USRC17607839");
+  EXPECT_EQ(s.feat, t.feat);
+  EXPECT_EQ(s.genre, t.genre);
+  EXPECT_EQ(s.writers, t.writers);
+  EXPECT_EQ(s.producers, t.producers);
+  EXPECT_EQ(s.isrc, t.isrc);
   EXPECT_EQ(s.track_no, 1u);
   EXPECT_EQ(s.track_total, 10u);
   EXPECT_EQ(s.disc_no, 1u);

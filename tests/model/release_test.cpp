@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "release/release.h"
+#include "support/release_builder.h"
 #include "tags/intake.h"
 
 namespace zavrin {
@@ -86,18 +87,13 @@ TEST(CopyrightLine, Examples) {
 }
 
 TEST(RoleFields, MappingAndCommonValue) {
-  Track a;
-  a.feat = "F";
-  a.artist = "A";
-  a.writers = "W";
-  a.producers = "P";
-  a.genre = "G";
-  EXPECT_EQ(track_role_field(a, "feat"), "F");
-  EXPECT_EQ(track_role_field(a, "artist"), "A");
-  EXPECT_EQ(track_role_field(a, "writers"), "W");
-  EXPECT_EQ(track_role_field(a, "producers"), "P");
-  EXPECT_EQ(track_role_field(a, "genre"), "G");
-  EXPECT_EQ(track_role_field(a, "Feat"), "G");  // keys compare exactly
+  Track a = test::full_track(1, 1);
+  EXPECT_EQ(&track_role_field(a, "feat"), &a.feat);
+  EXPECT_EQ(&track_role_field(a, "artist"), &a.artist);
+  EXPECT_EQ(&track_role_field(a, "writers"), &a.writers);
+  EXPECT_EQ(&track_role_field(a, "producers"), &a.producers);
+  EXPECT_EQ(&track_role_field(a, "genre"), &a.genre);
+  EXPECT_EQ(&track_role_field(a, "Feat"), &a.genre);  // keys compare exactly
   set_track_role_field(a, "writers", "X, Y");
   EXPECT_EQ(a.writers, "X, Y");
   set_track_role_field(a, "anything", "Rock");
@@ -129,23 +125,8 @@ TEST(NameLists, SplitAndAccept) {
 }
 
 TEST(Ids, NewTrackAndClone) {
-  IntakeTrack in;
-  in.path = "/music/01 Song.wav";
-  in.file_name = "01 Song.wav";
-  in.title = "Song";
-  in.artist = "Intake artist";
-  in.genre = "Intake genre";
-  in.feat = "F";
-  in.writers = "W";
-  in.producers = "P";
-  in.isrc = "QZ";
-  in.duration = 12.5;
-  in.file_size = 99;
-  in.modified_ms = 1234.5;
-  in.disc_no = 2;
-  in.track_no = 3;
-  in.track_total = 9;
-  in.explicit_ = true;
+  IntakeTrack in = test::full_intake_track(3, 9);
+  in.disc_no = 2;  // off the default 1, so a disc number that is not copied shows
   Track a = new_track(in, "", "Rock", 4);
   Track b = new_track(in, "B", "", 5);
   EXPECT_GT(a.id, 0u);
@@ -156,14 +137,14 @@ TEST(Ids, NewTrackAndClone) {
   EXPECT_EQ(a.color_slot, 4u);
   EXPECT_EQ(a.path, in.path);
   EXPECT_EQ(a.file_name, in.file_name);
-  EXPECT_EQ(a.title, "Song");
-  EXPECT_EQ(a.feat, "F");
-  EXPECT_EQ(a.writers, "W");
-  EXPECT_EQ(a.producers, "P");
-  EXPECT_EQ(a.isrc, "QZ");
-  EXPECT_EQ(a.duration, 12.5);
-  EXPECT_EQ(a.file_size, 99u);
-  EXPECT_EQ(a.modified_ms, 1234.5);
+  EXPECT_EQ(a.title, in.title);
+  EXPECT_EQ(a.feat, in.feat);
+  EXPECT_EQ(a.writers, in.writers);
+  EXPECT_EQ(a.producers, in.producers);
+  EXPECT_EQ(a.isrc, in.isrc);
+  EXPECT_EQ(a.duration, in.duration);
+  EXPECT_EQ(a.file_size, in.file_size);
+  EXPECT_EQ(a.modified_ms, in.modified_ms);
   EXPECT_EQ(a.disc_no, 2);
   EXPECT_EQ(a.track_no, 3);
   EXPECT_EQ(a.track_total, 9);
@@ -189,7 +170,7 @@ TEST(Ids, NewTrackAndClone) {
   EXPECT_EQ(copy.tracks[0].fix->genre, std::optional<std::string>("Pop"));
   EXPECT_EQ(copy.discs, 3);
   copy.tracks[0].title = "changed";
-  EXPECT_EQ(r.tracks[0].title, "Song");
+  EXPECT_EQ(r.tracks[0].title, in.title);
 }
 
 }  // namespace

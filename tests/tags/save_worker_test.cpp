@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/save_files.h"
 #include "save_fixtures.h"
+#include "support/save_job_builder.h"
 #include "tags/read.h"
 #include "tags/save/job.h"
 #include "tags/save/song.h"
@@ -20,34 +21,7 @@ namespace {
 using namespace save_test;
 namespace fs = std::filesystem;
 
-SaveJob job_for(std::vector<fs::path> paths) {
-  SaveJob job;
-  job.album = "Night Drive";
-  job.album_artist = "Mara Vell";
-  job.year = "2024";
-  job.genre = "Electronic";
-  job.label = "Low Tide";
-  job.upc = "123456789012";
-  job.copyright = "\u2117 2024 Low Tide";
-  job.disc_total = 1;
-  std::uint32_t n = 0;
-  for (auto& p : paths) {
-    SongSaveItem item;
-    item.path = p;
-    item.mark = mark_now(p);
-    item.title = "Song " + std::to_string(++n);
-    item.feat = "Ada, Bo";
-    item.writers = "W One, W Two";
-    item.producers = "P One";
-    item.isrc = "USXXX2400001";
-    item.track_no = n;
-    item.track_total = static_cast<std::uint32_t>(paths.size());
-    item.disc_no = 1;
-    item.explicit_ = true;
-    job.songs.push_back(item);
-  }
-  return job;
-}
+SaveJob job_for(const std::vector<fs::path>& paths) { return test::full_save_job(paths, mark_now); }
 
 Result<ParsedFile, IoError> read_back(const fs::path& p) {
   auto f = open_for_read(p);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "save_fixtures.h"
+#include "support/tag_set_builder.h"
 #include "tags/id3/read.h"
 #include "tags/id3/write.h"
 
@@ -66,33 +67,18 @@ TEST(BuildId3, TextEncodings) {
 }
 
 TEST(BuildId3, NewFramesInOrderAndNumberPairs) {
-  TagSet t;
-  t.title = "T";
-  t.artist = "A";
-  t.albumArtist = "AA";
-  t.album = "Al";
-  t.year = "2024";
-  t.genre = "Pop";
-  t.trackNo = 3;
-  t.trackTotal = 12;
-  t.discNo = 1;
-  t.writers = "W";
-  t.isrc = "I";
-  t.label = "L";
-  t.copyright = "2024 Label";
-  t.producers = "P";
-  t.upc = "U";
-  t.explicit_ = true;
-  t.cover = CoverArt{"image/png", {1, 2, 3}};
+  TagSet t = test::full_tag_set();
+  t.discTotal = 0;  // a disc number alone
   auto fs = frames_of(tag_of(t));
   std::vector<std::string> ids;
   for (const auto& f : fs) ids.push_back(f.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"TIT2", "TPE1", "TPE2", "TALB", "TYER", "TCON", "TRCK", "TPOS",
-                                           "TCOM", "TSRC", "TPUB", "TCOP", "TXXX", "TXXX", "TXXX", "APIC"}));
-  EXPECT_EQ(find(fs, "TRCK")->body, with_text({0}, "3/12"));
-  EXPECT_EQ(find(fs, "TPOS")->body, with_text({0}, "1"));
-  EXPECT_EQ(find(fs, "TCOP")->body, with_text({0}, "2024 Label"));
-  EXPECT_EQ(find(fs, "APIC")->body, save_test::cat({with_text({0}, "image/png"), body({0, 3, 0, 1, 2, 3})}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"TIT2", "TPE1", "TPE2", "TALB", "TYER", "TCON", "TRCK", "TPOS", "TCOM",
+                                           "TSRC", "TPUB", "TCOP", "TXXX", "TXXX", "TXXX", "TXXX", "APIC"}));
+  EXPECT_EQ(find(fs, "TRCK")->body, with_text({0}, "7/9"));
+  EXPECT_EQ(find(fs, "TPOS")->body, with_text({0}, "2"));
+  EXPECT_EQ(find(fs, "TCOP")->body, with_text({0}, "2024 Low Tide"));
+  EXPECT_EQ(find(fs, "APIC")->body,
+            save_test::cat({with_text({0}, "image/jpeg"), body({0, 3, 0, 0xFF, 0xD8, 0xFF, 0xE0})}));
 
   TagSet no_track;
   no_track.trackTotal = 12;
@@ -130,25 +116,9 @@ TEST(BuildId3, OldFramesKeptDroppedOrReencoded) {
 }
 
 TEST(BuildId3, ReadsBackAsWritten) {
-  TagSet t;
+  TagSet t = test::full_tag_set();
   t.title = "Ж Song (feat. Ada)";
   t.artist = "A/B";
-  t.albumArtist = "Rel";
-  t.album = "Caf\u00e9";
-  t.year = "2024";
-  t.genre = "Electronic";
-  t.trackNo = 7;
-  t.trackTotal = 9;
-  t.discNo = 2;
-  t.discTotal = 2;
-  t.writers = "W1, W2";
-  t.producers = "P1, P2";
-  t.isrc = "X";
-  t.label = "L";
-  t.copyright = "2024 L";
-  t.upc = "0123";
-  t.explicit_ = true;
-  t.cover = CoverArt{"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0}};
   TagSet back = normalize_tags(tags_from_id3_frames(frames_of(tag_of(t))));
   EXPECT_TRUE(changed_fields(t, back).empty()) << join_keys(changed_fields(t, back));
 }
