@@ -98,6 +98,17 @@ void move_track(App& app, std::size_t from, std::size_t to) {
   note(fmt::format("order: track {} to {}", from + 1, to + 1));
 }
 
+// The settling row is where it was heading: the drag ends and the track moves.
+void land_row(App& app) {
+  const RowDrag& d = *app.row_drag;
+  const std::size_t grabbed = d.grabbed;
+  const std::size_t slot = d.commit ? d.target : d.grabbed;
+  app.row_drag.reset();
+  app.ui.row_drag_view.reset();
+  show_cursor(app, PointerShape::Arrow);
+  if (slot != grabbed) move_track(app, grabbed, slot);
+}
+
 void animate_settling(App& app, RowDrag& d, Instant now, double dt) {
   const double keep = std::exp(-dt / row_easing);
   const double t = std::min(now.seconds_since(*d.settle_start) / settle_seconds, 1.0);
@@ -115,18 +126,21 @@ void animate_settling(App& app, RowDrag& d, Instant now, double dt) {
   app.ui.row_drag_view =
       RowDragView{d.offsets, d.grabbed, slot, d.drop_displacement + (slot_disp - d.drop_displacement) * m,
                   d.drop_tilt * (1 - m), 1 + (d.drop_scale - 1) * (1 - m), 1 - m};
-  if (t < 1) return;
-  const std::size_t grabbed = d.grabbed;
-  app.row_drag.reset();
-  app.ui.row_drag_view.reset();
-  show_cursor(app, PointerShape::Arrow);
-  if (slot != grabbed) move_track(app, grabbed, slot);
+  if (t >= 1) land_row(app);
 }
 
 }  // namespace
 
 bool press_row(App& app, std::uint32_t track_id) {
   if (app.ui.save_run.kind == SaveRun::Run || app.ui.sheet != SheetKind::None || !app.ui.release) return false;
+  // A row still settling from the last drag lands first: its move is not lost.
+  if (app.row_drag && app.row_drag->settle_start) {
+    if (rows_match(app, *app.row_drag)) {
+      land_row(app);
+    } else {
+      cancel_row_drag(app);
+    }
+  }
   const std::vector<Track>& tracks = app.ui.release->tracks;
   const auto it = std::find_if(tracks.begin(), tracks.end(), [&](const Track& t) { return t.id == track_id; });
   if (it == tracks.end()) return false;

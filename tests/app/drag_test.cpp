@@ -91,6 +91,19 @@ TEST_F(Drag, EachDiscIsNumberedOnItsOwn) {
   EXPECT_EQ(tracks[0].track_total, 3) << "the totals stay";
 }
 
+TEST_F(Drag, APressWhileARowSettlesLandsItFirst) {
+  press(3, 300);
+  for (double y = 290; y >= 170; y -= 10) move(y);
+  release_pointer(app());
+  advance_ms(20);
+  animate_drag(app());  // still on its way
+  press(4, 400);
+  EXPECT_EQ(order(), (std::vector<std::uint32_t>{3, 1, 2, 4, 5}));
+  ASSERT_TRUE(app().row_drag);
+  EXPECT_EQ(app().row_drag->grabbed, 3u) << "the new press is on the fourth row";
+  EXPECT_FALSE(app().row_drag->settle_start);
+}
+
 TEST_F(Drag, EscapeSendsTheRowBack) {
   press(2, 200);
   for (double y = 210; y <= 330; y += 10) move(y);

@@ -17,37 +17,24 @@ class Keys : public InputTest {
   // One key through the event loop: the press (with the modifiers held), the text
   // it types when it types any, and the release.
   void key(std::string name, Modifiers m = {}, std::string typed = {}) {
-    LoopEvent e;
-    e.kind = LoopEvent::Key;
-    e.key = name;
-    e.key_is_alt = is_alt_key(name);
-    e.modifiers = m;
-    e.pressed = true;
-    on_window_event(app(), loop_, e);
+    press_only(name, m);
     if (!typed.empty()) {
       LoopEvent t;
       t.kind = LoopEvent::TextInput;
       t.text = typed;
       on_window_event(app(), loop_, t);
     }
-    e.pressed = false;
-    on_window_event(app(), loop_, e);
+    release_only(name);
   }
-  void press_only(std::string name, Modifiers m = {}) {
+  void press_only(std::string name, Modifiers m = {}) { send_key(std::move(name), m, true); }
+  void release_only(std::string name) { send_key(std::move(name), {}, false); }
+  void send_key(std::string name, Modifiers m, bool pressed) {
     LoopEvent e;
     e.kind = LoopEvent::Key;
-    e.key = name;
     e.key_is_alt = is_alt_key(name);
+    e.key = std::move(name);
     e.modifiers = m;
-    e.pressed = true;
-    on_window_event(app(), loop_, e);
-  }
-  void release_only(std::string name) {
-    LoopEvent e;
-    e.kind = LoopEvent::Key;
-    e.key = name;
-    e.key_is_alt = is_alt_key(name);
-    e.pressed = false;
+    e.pressed = pressed;
     on_window_event(app(), loop_, e);
   }
   std::optional<std::uint64_t> lit() const { return app_->ui.menu_highlight; }
