@@ -38,24 +38,11 @@ void run_fault(const std::function<void()>& fault) {
   if (fault) fault();
 }
 
-// The stand-in results of a save that stopped: every song failed. One whose file
-// no longer is as the job found it was replaced (by this save, after its check, or
-// by another program) and must be read again; the others were left untouched.
+// The stand-in results of a save that stopped: every song failed.
 std::vector<SongSaveResult> stopped_results(const std::vector<SongSaveItem>& songs) {
   std::vector<SongSaveResult> out;
   out.reserve(songs.size());
-  for (const auto& s : songs) {
-    SongSaveResult r;
-    r.path = s.path;
-    r.message = "the save stopped unexpectedly";
-    r.ok = false;
-    auto now = stat_path(s.path);
-    const bool changed =
-        !now.ok() || file_changed_since(s.mark, file_mark_from_times(now.value().mtime_sec, now.value().mtime_nsec,
-                                                                      now.value().size));
-    r.error_class = changed ? save_class::changed : save_class::failed;
-    out.push_back(std::move(r));
-  }
+  for (const auto& s : songs) out.push_back(stopped_song_result(s));
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "diag/fatal.h"
 #include "save_fixtures.h"
 #include "tags/read.h"
 #include "tags/save/job.h"
@@ -138,6 +139,36 @@ TEST(SaveJobOrder, ASongChangedMidJobIsLeftAloneAndTheOthersAreSaved) {
         }
       }
       EXPECT_EQ(dir.names().size(), songs.size());  // no temporary file is left
+    }
+  }
+}
+
+// A thread saving one song fails mid-song: the job still ends, that song gets a
+// stand-in result and is left as it was, and the other songs are saved.
+TEST(SaveJobOrder, AFailedSongThreadLeavesAStandInAndTheJobEnds) {
+  TempDir dir;
+  const auto songs = album_in(dir);
+  const fs::path middle = fs::canonical(songs[4]);
+  const Bytes before = read_file(songs[4]);
+  SaveHooks hooks;
+  hooks.after_step = [&](int step, const fs::path& song, const fs::path&) {
+    if (step == 12 && song == middle) fatal("a save thread fails in a test");
+  };
+  const Seen seen = run(job_of(songs), 4, &hooks);
+
+  ASSERT_EQ(seen.finished, 1);
+  ASSERT_EQ(seen.progress.size(), songs.size());
+  ASSERT_EQ(seen.results.size(), songs.size());
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    const auto& r = seen.results[i];
+    if (i == 4) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error_class, save_class::failed);
+      EXPECT_EQ(r.message, "the save stopped unexpectedly");
+      EXPECT_EQ(read_file(songs[i]), before);
+    } else {
+      EXPECT_TRUE(r.ok) << i << ": " << r.message;
+      EXPECT_EQ(title_of(songs[i]), "Track " + std::to_string(i + 1)) << i;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/files.h"
 #include "tags/util/text.h"
 
 namespace zavrin {
@@ -18,6 +19,19 @@ FileMark file_mark_from_times(std::int64_t seconds, std::int64_t nanoseconds, st
 bool file_changed_since(const FileMark& recorded, const FileMark& current) {
   if (recorded.size != current.size) return true;
   return std::fabs(recorded.modified_ms - current.modified_ms) > 1.0;
+}
+
+SongSaveResult stopped_song_result(const SongSaveItem& item) {
+  SongSaveResult r;
+  r.path = item.path;
+  r.message = "the save stopped unexpectedly";
+  r.ok = false;
+  auto now = stat_path(item.path);
+  const bool changed =
+      !now.ok() || file_changed_since(item.mark, file_mark_from_times(now.value().mtime_sec, now.value().mtime_nsec,
+                                                                       now.value().size));
+  r.error_class = changed ? save_class::changed : save_class::failed;
+  return r;
 }
 
 std::string msg_changed_since_read() { return with_product_name("the file changed since {} read it"); }

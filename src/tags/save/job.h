@@ -102,6 +102,12 @@ struct SaveFinished {
   std::vector<SongSaveResult> results;  // one per song, in job order
 };
 
+// The result of a song whose save stopped before it had one (its thread failed).
+// A file that no longer is as the job found it was replaced (by this save, after all
+// its checks, or by another program) and must be read again: class changed; any
+// other was left untouched: class failed.
+SongSaveResult stopped_song_result(const SongSaveItem& item);
+
 // Where the worker posts. Each callback returns false once the event loop has ended;
 // the worker then drops that event and carries on.
 struct SaveSink {

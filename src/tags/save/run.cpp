@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,7 @@ struct Run {
   std::size_t next = 0;              // the next song to start, in job order
   std::vector<std::size_t> saving;   // songs started and not yet done
   unsigned helpers = 0;              // helper threads still running
+  bool stopping = false;             // the job's thread failed: start no more songs
 
   // With the lock held: whether the next song may start now.
   bool next_may_start() {
@@ -49,24 +51,76 @@ struct Run {
   }
 
   // A helper's body: takes the songs one after the other, in job order, as soon as
-  // each may start, until none is left.
+  // each may start, until none is left or the job stops. A helper whose thread fails
+  // mid-song leaves that song a stand-in result and still counts itself out, so the
+  // job never waits for it forever.
   void help() {
     std::unique_lock lock(mutex);
+    CountOut count_out{*this, lock};
     for (;;) {
-      changed.wait(lock, [&] { return next_may_start(); });
-      if (next >= claims.size()) break;
+      changed.wait(lock, [&] { return stopping || next_may_start(); });
+      if (stopping || next >= claims.size()) break;
       const std::size_t i = next++;
       saving.push_back(i);
       lock.unlock();
+      SongInFlight in_flight{*this, i};
       SongSaveResult r = save_song(*job, job->songs[i], hooks);
+      in_flight.finish(std::move(r));
       lock.lock();
-      results[i] = std::move(r);
-      saving.erase(std::find(saving.begin(), saving.end(), i));
-      changed.notify_all();
     }
-    --helpers;
-    changed.notify_all();
   }
+
+  // Ends a helper: one helper fewer, whichever way help() is left.
+  struct CountOut {
+    Run& run;
+    std::unique_lock<std::mutex>& lock;
+    ~CountOut() {
+      if (!lock.owns_lock()) lock.lock();
+      --run.helpers;
+      run.changed.notify_all();
+    }
+  };
+
+  // Hands a song's result over; when the song's thread fails first, a stand-in.
+  struct SongInFlight {
+    Run& run;
+    std::size_t index;
+    bool done = false;
+    void finish(SongSaveResult r) {
+      done = true;
+      record(std::move(r));
+    }
+    void record(SongSaveResult r) {
+      std::lock_guard guard(run.mutex);
+      run.results[index] = std::move(r);
+      run.saving.erase(std::find(run.saving.begin(), run.saving.end(), index));
+      run.changed.notify_all();
+    }
+    ~SongInFlight() {
+      if (done) return;
+      try {
+        record(stopped_song_result(run.job->songs[index]));
+      } catch (...) {
+        // Out of memory while the thread ends: the song keeps no result; stop_all
+        // below does not wait for results, only for helpers.
+      }
+    }
+  };
+
+  // When the job's own thread fails: no song starts any more, and the songs in flight
+  // finish (every one of them is verified before it replaces its song) before the job
+  // goes away, so nothing is still being replaced after the stand-in results went out.
+  struct StopOnFailure {
+    std::shared_ptr<Run> run;
+    int unwinding_at_start = std::uncaught_exceptions();
+    ~StopOnFailure() {
+      if (std::uncaught_exceptions() <= unwinding_at_start) return;
+      std::unique_lock lock(run->mutex);
+      run->stopping = true;
+      run->changed.notify_all();
+      run->changed.wait(lock, [&] { return run->helpers == 0; });
+    }
+  };
 };
 
 }  // namespace
@@ -123,6 +177,7 @@ void run_save_job(SaveJob job, const SaveSink& sink, const SaveHooks* hooks, uns
     }
   }
 
+  Run::StopOnFailure stop_on_failure{run};
   SaveFinished finished;
   finished.results.reserve(total);
   std::unique_lock lock(run->mutex);
