@@ -31,6 +31,25 @@ constexpr double overshoot = 12;
 constexpr double scroll_margin = 48;
 constexpr double scroll_px_per_speed = 6;
 constexpr double settle_seconds = 0.11;
+// What the view is shown of the lifted row's tilt and scale, in steps too small to
+// see (the ends of a 560-px row move less than a pixel a step): a row held still or
+// moved steadily then draws the same picture frame after frame, and its text is
+// not rasterised anew every frame.
+constexpr double shown_tilt_step = 0.1;     // degrees
+constexpr double shown_scale_step = 0.001;
+
+double snapped(double v, double step) { return std::round(v / step) * step; }
+
+void publish(App& app, const RowDrag& d, std::size_t slot, double displacement, double tilt, double scale,
+             double lift) {
+  app.ui.row_drag_view = RowDragView{d.offsets,
+                                     d.grabbed,
+                                     slot,
+                                     displacement,
+                                     snapped(tilt, shown_tilt_step),
+                                     snapped(scale, shown_scale_step),
+                                     lift};
+}
 
 void show_cursor(App& app, PointerShape shape) {
   if (app.window) app.window->set_cursor(shape);
@@ -79,7 +98,7 @@ void animate_dragging(App& app, RowDrag& d, Instant now, double dt) {
   for (std::size_t i = 0; i < n; ++i) {
     d.offsets[i] += (goal_offset(i, d.grabbed, d.target) - d.offsets[i]) * (1 - keep);
   }
-  app.ui.row_drag_view = RowDragView{d.offsets, d.grabbed, d.target, disp, d.tilt, drag_scale(d.velocity), 1};
+  publish(app, d, d.target, disp, d.tilt, drag_scale(d.velocity), 1);
 }
 
 // The settled row takes its slot in the release.
@@ -123,9 +142,8 @@ void animate_settling(App& app, RowDrag& d, Instant now, double dt) {
     }
   }
   const double slot_disp = (static_cast<double>(slot) - static_cast<double>(d.grabbed)) * row_pitch;
-  app.ui.row_drag_view =
-      RowDragView{d.offsets, d.grabbed, slot, d.drop_displacement + (slot_disp - d.drop_displacement) * m,
-                  d.drop_tilt * (1 - m), 1 + (d.drop_scale - 1) * (1 - m), 1 - m};
+  publish(app, d, slot, d.drop_displacement + (slot_disp - d.drop_displacement) * m, d.drop_tilt * (1 - m),
+          1 + (d.drop_scale - 1) * (1 - m), 1 - m);
   if (t >= 1) land_row(app);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 
 #include "app/drag.h"
 #include "app/keys.h"
@@ -102,6 +103,19 @@ TEST_F(Drag, APressWhileARowSettlesLandsItFirst) {
   ASSERT_TRUE(app().row_drag);
   EXPECT_EQ(app().row_drag->grabbed, 3u) << "the new press is on the fourth row";
   EXPECT_FALSE(app().row_drag->settle_start);
+}
+
+TEST_F(Drag, TheLiftedRowTiltsWithItsSpeedInStepsTooSmallToSee) {
+  press(3, 300);
+  std::vector<double> tilts;
+  for (double y = 304; y <= 364; y += 6) {  // 6 px every 16 ms: 0.375 px/ms
+    move(y);
+    tilts.push_back(app().ui.row_drag_view->tilt);
+  }
+  for (double t : tilts) EXPECT_NEAR(t * 10, std::round(t * 10), 1e-9) << t;
+  EXPECT_NEAR(tilts.back(), 5 * 0.375 - 1.2, 0.1) << "the tilt follows the smoothed speed";
+  EXPECT_EQ(tilts[tilts.size() - 1], tilts[tilts.size() - 2]) << "a steady move shows one picture";
+  EXPECT_NEAR(app().ui.row_drag_view->scale, 1.02 + 0.006 * 0.375, 0.001);
 }
 
 TEST_F(Drag, EscapeSendsTheRowBack) {
