@@ -157,6 +157,25 @@ TEST_F(Pointer, APressOnAChipIsConsumedAndAPressOnTheSaveButtonIsNot) {
   EXPECT_TRUE(started_.empty()) << "the save did not start";
 }
 
+TEST_F(Pointer, APressOnAFieldFocusesItAndCountsTheClicks) {
+  open_three();
+  app().ui.selection = Selection::header();
+  app().pointer_x = app().pointer_y = 50;
+  EXPECT_TRUE(press_place(app(), Place::of(Place::Field, static_cast<std::uint8_t>(FieldId::Label))));
+  EXPECT_EQ(app().ui.focus, FieldId::Label);
+  EXPECT_EQ(app().press_count, 1);
+  EXPECT_TRUE(press_place(app(), Place::of(Place::Field, 99))) << "no such field: consumed, nothing focused anew";
+  EXPECT_EQ(app().ui.focus, FieldId::Label);
+  EXPECT_EQ(app().press_count, 2) << "every press counts, whatever its place";
+  app().ui.release->title = "Glass Hours";
+  commit_focus(app(), FieldId::RelTitle);
+  press_place(app(), Place::of(Place::Field, static_cast<std::uint8_t>(FieldId::RelTitle)));
+  EXPECT_EQ(app().press_count, 3);
+  EXPECT_EQ(app().ui.edit.anchor, 0u) << "a third press selects everything";
+  EXPECT_EQ(app().ui.edit.caret, app().ui.edit.text.size());
+  EXPECT_FALSE(press_place(app(), Place::of(Place::More))) << "release kinds are not consumed";
+}
+
 TEST_F(Pointer, SaveButtonByStatus) {
   struct Case {
     const char* what;
