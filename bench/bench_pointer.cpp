@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../tests/support/private_display.h"
+#include "../tests/support/release_builder.h"
 
 #include "app/loop.h"
 #include "app/pointer.h"
@@ -30,27 +31,6 @@ namespace zavrin {
 namespace {
 
 constexpr std::uint32_t W = 1280, H = 800;
-
-Release release_of(std::uint32_t tracks) {
-  Release r;
-  r.title = "Night Drive";
-  r.artist = "Ada Lovelace";
-  r.year = "2025";
-  r.genre = "Electronic";
-  for (std::uint32_t i = 0; i < tracks; ++i) {
-    Track t;
-    t.id = 100 + i;
-    t.file_name = "Track " + std::to_string(i + 1) + ".wav";
-    t.path = "/music/" + t.file_name;
-    t.title = "Song number " + std::to_string(i + 1);
-    t.duration = 180 + i;
-    t.color_slot = i % 9;
-    t.track_no = static_cast<std::int32_t>(i + 1);
-    t.track_total = static_cast<std::int32_t>(tracks);
-    r.tracks.push_back(std::move(t));
-  }
-  return r;
-}
 
 double memcpy_frame_seconds() {
   std::vector<std::uint32_t> a(std::size_t{W} * H, 0x141414), b(a.size());
@@ -95,7 +75,8 @@ struct Editor {
     app.window_thread = std::this_thread::get_id();
     app.window->show();
     app.ui.screen = Screen::Release;
-    app.ui.release = release_of(tracks);
+    app.ui.release = test::ReleaseBuilder().title("Night Drive").artist("Ada Lovelace").year("2025").genre("Electronic")
+                         .tracks(tracks).build();
     app.ui.focus.reset();
     for (int i = 0; i < 20; ++i) {  // let the window map and take its first full frame
       while (poll_loop_event()) {
@@ -142,7 +123,8 @@ void BM_DragMoveToPresentedFrame(benchmark::State& state) {
     state.SkipWithError(e.why.c_str());
     return;
   }
-  const auto centre = e.row_centre(105);
+  const std::uint32_t sixth = e.app.ui.release->tracks[5].id;
+  const auto centre = e.row_centre(sixth);
   if (!centre) {
     state.SkipWithError("no track row drawn");
     return;
@@ -151,7 +133,7 @@ void BM_DragMoveToPresentedFrame(benchmark::State& state) {
   // The press on the sixth row, then moves of 10 px that start the drag.
   e.app.pointer_x = centre->first;
   e.app.pointer_y = centre->second;
-  e.app.press_consumed = press_place(e.app, Place::of(Place::Track, 0, 105));
+  e.app.press_consumed = press_place(e.app, Place::of(Place::Track, 0, sixth));
   LoopEvent move;
   move.kind = LoopEvent::CursorMoved;
   move.x = centre->first;
