@@ -18,24 +18,16 @@ class SipHasher13 {
  public:
   void bytes(const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
-    total_ += n;
-    while (n > 0) {
-      const std::size_t take = std::min<std::size_t>(n, 8 - fill_);
-      std::memcpy(buf_ + fill_, p, take);
-      fill_ += take;
-      p += take;
-      n -= take;
-      if (fill_ == 8) {
-        std::uint64_t m;
-        std::memcpy(&m, buf_, 8);  // little-endian machine
-        compress(m);
-        fill_ = 0;
-      }
+    for (; n >= 8; n -= 8, p += 8) {
+      std::uint64_t m;
+      std::memcpy(&m, p, 8);  // little-endian machine
+      word(m, 8);
     }
+    for (; n > 0; --n, ++p) word(*p, 1);
   }
-  void u8(std::uint8_t v) { bytes(&v, 1); }
-  void u32(std::uint32_t v) { bytes(&v, 4); }
-  void u64(std::uint64_t v) { bytes(&v, 8); }
+  void u8(std::uint8_t v) { word(v, 1); }
+  void u32(std::uint32_t v) { word(v, 4); }
+  void u64(std::uint64_t v) { word(v, 8); }
   void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
   void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
   void affine(const Affine& t) {
@@ -64,8 +56,7 @@ class SipHasher13 {
 
   std::uint64_t finish() {
     std::uint64_t last = static_cast<std::uint64_t>(total_ & 0xFF) << 56;
-    for (std::size_t i = 0; i < fill_; ++i) last |= static_cast<std::uint64_t>(buf_[i]) << (8 * i);
-    compress(last);
+    compress(last | acc_);
     v2_ ^= 0xFF;
     round();
     round();
@@ -90,6 +81,21 @@ class SipHasher13 {
     v1_ ^= v2_;
     v2_ = std::rotl(v2_, 32);
   }
+  // Appends the low n bytes of v (the rest of v is zero) to the message, a whole
+  // word at a time rather than byte by byte: every command of every frame goes
+  // through here.
+  void word(std::uint64_t v, std::size_t n) {
+    total_ += n;
+    acc_ |= v << (8 * fill_);
+    const std::size_t room = 8 - fill_;
+    if (n < room) {
+      fill_ += n;
+      return;
+    }
+    compress(acc_);
+    acc_ = n == room ? 0 : v >> (8 * room);
+    fill_ = n - room;
+  }
   void compress(std::uint64_t m) {
     v3_ ^= m;
     round();
@@ -98,7 +104,7 @@ class SipHasher13 {
 
   std::uint64_t v0_ = 0x736f6d6570736575ull, v1_ = 0x646f72616e646f6dull;
   std::uint64_t v2_ = 0x6c7967656e657261ull, v3_ = 0x7465646279746573ull;
-  unsigned char buf_[8] = {};
+  std::uint64_t acc_ = 0;  // the message bytes not yet compressed, the first lowest
   std::size_t fill_ = 0;
   std::uint64_t total_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "render/glyph_cache.h"
@@ -226,11 +227,15 @@ void walk_meeting(const Scene& scene, const std::vector<ItemDigest>& digests, co
   }
 }
 
-void replay(const Scene& scene, const std::vector<ItemDigest>& digests, double s, const Rect& l, cairo_t* cr) {
+// Replays the commands meeting `l`, all but the one at index `skipped` (already
+// stored by the caller).
+void replay(const Scene& scene, const std::vector<ItemDigest>& digests, double s, const Rect& l, std::size_t skipped,
+            cairo_t* cr) {
   Replayer r(cr, s);
   walk_meeting(
       scene, digests, l,
-      [&](std::size_t, const SceneCommand& cmd) {
+      [&](std::size_t i, const SceneCommand& cmd) {
+        if (i == skipped) return;
         std::visit(
             [&](const auto& c) {
               using T = std::decay_t<decltype(c)>;
@@ -247,13 +252,122 @@ void replay(const Scene& scene, const std::vector<ItemDigest>& digests, double s
   r.unwind();
 }
 
-void draw_into(unsigned char* data, std::uint32_t width, std::uint32_t height, std::size_t stride_bytes, double ox,
-               double oy, const Scene& scene, const std::vector<ItemDigest>& digests, double s, const Rect& l) {
+// Whether Cairo's pixels for the command depend on where the surface's left and right
+// edges lie. Cairo cuts a path's slanted edges at those edges before it rasterises,
+// and the cut moves the anti-aliasing of the pixels nearby. Axis-aligned rectangles
+// are cut exactly, and glyph runs, shadows and pictures are copied onto whole
+// pixels, so only other paths, strokes and layer clips need the surface to reach
+// past them.
+bool rectilinear(const Path& path) {
+  Point start{}, cur{};
+  bool open = false;
+  auto closes = [&] { return !open || cur.x == start.x || cur.y == start.y; };
+  for (const PathElement& e : path) {
+    switch (e.kind) {
+      case PathKind::MoveTo:
+        if (!closes()) return false;
+        start = cur = e.p[0];
+        open = true;
+        break;
+      case PathKind::LineTo:
+        if (open && e.p[0].x != cur.x && e.p[0].y != cur.y) return false;
+        if (!open) start = e.p[0];
+        cur = e.p[0];
+        open = true;
+        break;
+      case PathKind::QuadTo:
+      case PathKind::CurveTo:
+        return false;
+      case PathKind::ClosePath:
+        if (!closes()) return false;
+        cur = start;
+        break;
+    }
+  }
+  return closes();
+}
+
+bool axis_aligned(const Affine& t) { return t.b == 0 && t.c == 0; }
+
+bool edge_sensitive(const SceneCommand& cmd, double s) {
+  if (const auto* f = std::get_if<SceneCommand::Fill>(&cmd.v))
+    return !(axis_aligned(Affine::scale(s, s) * f->transform) && rectilinear(f->path));
+  return cmd.is<SceneCommand::Stroke>() || cmd.is<SceneCommand::PushLayer>();
+}
+
+// The device-space box of a fill that is one opaque axis-aligned rectangle, or
+// nothing.
+std::optional<Rect> opaque_box(const SceneCommand& cmd, double s) {
+  const auto* f = std::get_if<SceneCommand::Fill>(&cmd.v);
+  if (!f || f->color.a != 1 || f->path.size() != 5 || f->path[4].kind != PathKind::ClosePath) return std::nullopt;
+  for (int i = 0; i < 4; ++i)
+    if (f->path[i].kind != (i == 0 ? PathKind::MoveTo : PathKind::LineTo)) return std::nullopt;
+  const Point p[4] = {f->path[0].p[0], f->path[1].p[0], f->path[2].p[0], f->path[3].p[0]};
+  const bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  const Affine t = Affine::scale(s, s) * f->transform;
+  if (!(across || down) || !axis_aligned(t)) return std::nullopt;
+  const Point a = t.apply(p[0]), b = t.apply(p[2]);
+  const Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  // Far outside Cairo's fixed-point range the corners would wrap.
+  for (double v : {box.x0, box.y0, box.x1, box.y1})
+    if (!(std::fabs(v) < 1e6)) return std::nullopt;
+  return box;
+}
+
+// The pixel Cairo leaves where an opaque colour covers a pixel wholly (it reduces
+// such a fill to a plain store of this value); asked of Cairo itself, once per colour.
+std::uint32_t solid_pixel(const Color& c) {
+  thread_local std::vector<std::pair<Color, std::uint32_t>> known;
+  for (const auto& [color, pixel] : known)
+    if (color == c) return pixel;
+  std::uint32_t pixel = 0;
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&pixel), CAIRO_FORMAT_ARGB32, 1, 1, 4);
+  cairo_t* cr = cairo_create(surface);
+  set_color(cr, c);
+  cairo_rectangle(cr, 0, 0, 1, 1);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  if (known.size() >= 64) known.clear();
+  known.emplace_back(c, pixel);
+  return pixel;
+}
+
+// Draws the commands meeting `l` into a surface over `data` (width × height pixels,
+// its corner at device pixel (ox, oy)). The surface starts transparent, except that
+// a first command that paints every one of its pixels opaque is stored directly.
+void draw_into(unsigned char* data, std::uint32_t width, std::uint32_t height, std::size_t stride_bytes,
+               std::uint32_t ox, std::uint32_t oy, const Scene& scene, const std::vector<ItemDigest>& digests, double s,
+               const Rect& l) {
+  std::size_t first = scene.commands.size();
+  walk_meeting(
+      scene, digests, l,
+      [&](std::size_t i, const SceneCommand&) {
+        if (first == scene.commands.size()) first = i;
+      },
+      [] {});
+  std::size_t skipped = scene.commands.size();
+  if (first < scene.commands.size()) {
+    const std::optional<Rect> box = opaque_box(scene.commands[first], s);
+    if (box && box->x0 <= ox && box->y0 <= oy && box->x1 >= static_cast<double>(ox) + width && box->y1 >= static_cast<double>(oy) + height) {
+      const std::uint32_t pixel = solid_pixel(std::get<SceneCommand::Fill>(scene.commands[first].v).color);
+      for (std::uint32_t j = 0; j < height; ++j) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + j * stride_bytes);
+        std::fill(row, row + width, pixel);
+      }
+      skipped = first;
+    }
+  }
+  if (skipped == scene.commands.size())
+    for (std::uint32_t j = 0; j < height; ++j) std::memset(data + j * stride_bytes, 0, std::size_t{width} * 4);
   cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, static_cast<int>(width),
                                                                  static_cast<int>(height), static_cast<int>(stride_bytes));
-  cairo_surface_set_device_offset(surface, -ox, -oy);
+  cairo_surface_set_device_offset(surface, -static_cast<double>(ox), -static_cast<double>(oy));
   cairo_t* cr = cairo_create(surface);
-  replay(scene, digests, s, l, cr);
+  replay(scene, digests, s, l, skipped, cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
@@ -262,38 +376,58 @@ void draw_into(unsigned char* data, std::uint32_t width, std::uint32_t height, s
 }  // namespace
 
 // A rectangle is drawn into a scratch band as tall as the rectangle and as wide as
-// everything it draws (within the frame), then its own pixels are copied over. Cairo
-// cuts a path to the surface's left and right edges before it rasterises, and that
-// cut changes the anti-aliasing of nearby pixels; with no drawn path reaching a
-// scratch edge that the full frame does not have, each pixel comes out exactly as a
-// full redraw makes it. Cuts at the top and bottom do not change anything.
+// every edge-sensitive command it draws (within the frame), then its own pixels are
+// copied over; with no such command reaching a scratch edge that the full frame does
+// not have, each pixel comes out exactly as a full redraw makes it. Cuts at the top
+// and bottom do not change anything. When the band is the rectangle itself it is
+// drawn straight into the frame.
 void rasterize_rect(const Scene& scene, const std::vector<ItemDigest>& digests, double s, const DirtyRect& rect,
                     std::uint32_t* frame, std::uint32_t stride_px) {
   if (rect.w == 0 || rect.h == 0) return;
   const Rect l{rect.x / s, rect.y / s, (rect.x + rect.w) / s, (rect.y + rect.h) / s};
   const std::size_t row_bytes = std::size_t{stride_px} * 4;
-  if (rect.x == 0 && rect.w == stride_px) {
-    // Full width: straight into the frame.
-    std::memset(frame + std::size_t{rect.y} * stride_px, 0, row_bytes * rect.h);
-    draw_into(reinterpret_cast<unsigned char*>(frame + std::size_t{rect.y} * stride_px), rect.w, rect.h, row_bytes, 0,
-              rect.y, scene, digests, s, l);
-    return;
-  }
   double min_x = rect.x, max_x = rect.x + rect.w;
   walk_meeting(
       scene, digests, l,
-      [&](std::size_t i, const SceneCommand&) {
+      [&](std::size_t i, const SceneCommand& cmd) {
+        if (!edge_sensitive(cmd, s)) return;
         const Rect& b = digests[i].bounds;
         if (b.x0 * s < min_x) min_x = b.x0 * s;
         if (b.x1 * s > max_x) max_x = b.x1 * s;
       },
       [] {});
-  const std::uint32_t sx0 = min_x <= 0 ? 0 : static_cast<std::uint32_t>(std::floor(min_x));
+  const std::uint32_t sx0 = min_x <= 0 ? 0 : std::min(rect.x, static_cast<std::uint32_t>(std::floor(min_x)));
   const std::uint32_t sx1 =
       max_x >= stride_px ? stride_px : std::max(rect.x + rect.w, static_cast<std::uint32_t>(std::ceil(max_x)));
   const std::uint32_t sw = sx1 - sx0;
+  if (sx0 == rect.x && sw == rect.w) {
+    draw_into(reinterpret_cast<unsigned char*>(frame + std::size_t{rect.y} * stride_px + rect.x), rect.w, rect.h,
+              row_bytes, rect.x, rect.y, scene, digests, s, l);
+    return;
+  }
+  const std::uint32_t left = rect.x - sx0, right = sx1 - (rect.x + rect.w);
   thread_local std::vector<std::uint32_t> scratch;
-  scratch.assign(std::size_t{sw} * rect.h, 0);
+  if (std::size_t{left + right} * 2 <= rect.w) {
+    // Narrow margins: draw the band in place and put the margins' pixels back, which
+    // copies far less than the whole rectangle would.
+    if (scratch.size() < std::size_t{left + right} * rect.h) scratch.resize(std::size_t{left + right} * rect.h);
+    std::uint32_t* kept = scratch.data();
+    for (std::uint32_t j = 0; j < rect.h; ++j, kept += left + right) {
+      const std::uint32_t* row = frame + std::size_t{rect.y + j} * stride_px;
+      std::memcpy(kept, row + sx0, std::size_t{left} * 4);
+      std::memcpy(kept + left, row + rect.x + rect.w, std::size_t{right} * 4);
+    }
+    draw_into(reinterpret_cast<unsigned char*>(frame + std::size_t{rect.y} * stride_px + sx0), sw, rect.h, row_bytes, sx0,
+              rect.y, scene, digests, s, l);
+    kept = scratch.data();
+    for (std::uint32_t j = 0; j < rect.h; ++j, kept += left + right) {
+      std::uint32_t* row = frame + std::size_t{rect.y + j} * stride_px;
+      std::memcpy(row + sx0, kept, std::size_t{left} * 4);
+      std::memcpy(row + rect.x + rect.w, kept + left, std::size_t{right} * 4);
+    }
+    return;
+  }
+  if (scratch.size() < std::size_t{sw} * rect.h) scratch.resize(std::size_t{sw} * rect.h);
   draw_into(reinterpret_cast<unsigned char*>(scratch.data()), sw, rect.h, std::size_t{sw} * 4, sx0, rect.y, scene,
             digests, s, l);
   for (std::uint32_t j = 0; j < rect.h; ++j)

@@ -22,7 +22,8 @@ FrameUpdate TileRenderer::update(const Scene& scene, std::uint32_t width, std::u
   for (std::size_t i = 0; reuse && i < digests.size(); ++i) reuse = digests[i].layer_class == digests_[i].layer_class;
 
   if (!reuse) {
-    pixels_.assign(static_cast<std::size_t>(width) * height, 0);
+    // The single rectangle below repaints every pixel.
+    pixels_.resize(static_cast<std::size_t>(width) * height);
     width_ = width;
     height_ = height;
     scale_ = s;

@@ -3,6 +3,8 @@
 // digests, and brings the buffer up to date with a new scene by rasterising only the
 // dirty rectangles. render_frame drives it; tests and benchmarks use it directly.
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "render/scene.h"
@@ -14,6 +16,27 @@ namespace zavrin {
 struct FrameUpdate {
   bool full = false;               // the whole frame was redrawn as one rectangle
   std::vector<DirtyRect> rects;    // rasterised, in order; empty = nothing changed
+};
+
+// Leaves new elements uninitialised: a full redraw writes every pixel of the frame
+// buffer, so zeroing it first would only cost another pass over it.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
 };
 
 class TileRenderer {
@@ -40,7 +63,7 @@ class TileRenderer {
   const std::vector<ItemDigest>& digests() const { return digests_; }
 
  private:
-  std::vector<std::uint32_t> pixels_;
+  std::vector<std::uint32_t, UninitAllocator<std::uint32_t>> pixels_;
   std::vector<ItemDigest> digests_;
   std::uint32_t width_ = 0, height_ = 0;
   double scale_ = 0;
