@@ -87,18 +87,18 @@ void close_sheet(App& app) {
 }
 
 void run_sheet_button(App& app, std::uint8_t id) {
-  switch (static_cast<SheetButton>(id)) {
-    case SheetButton::X:
-    case SheetButton::DontSend: close_sheet(app); break;
-    case SheetButton::SendReport:
+  switch (id) {
+    case sheet_button::X:
+    case sheet_button::DontSend: close_sheet(app); break;
+    case sheet_button::SendReport:
       app.ui.sheet = SheetKind::None;
       commit_focus(app, std::nullopt);
       make_report_now(app, app.crash_reason.empty() ? std::string("crash") : app.crash_reason);
       give_back_name_focus(app);
       break;
-    case SheetButton::Site: open_with_shell(website_url()); break;
-    case SheetButton::Support: open_with_shell(std::string("mailto:") + build::support_email); break;
-    case SheetButton::Licenses: open_licenses(); break;
+    case sheet_button::Site: open_with_shell(website_url()); break;
+    case sheet_button::Support: open_with_shell(std::string("mailto:") + build::support_email); break;
+    case sheet_button::Licenses: open_licenses(); break;
   }
   request_redraw(app);
 }

@@ -12,9 +12,6 @@
 
 namespace zavrin {
 
-// The sheet button ids the view records in its Place::Sheet regions.
-enum class SheetButton : std::uint8_t { X = 0, Site = 12, Support = 13, Licenses = 14, SendReport = 16, DontSend = 17 };
-
 // Opens the Crash sheet: the focused field is committed and left, the menu closes.
 void open_crash_sheet(App& app);
 

@@ -66,6 +66,17 @@ struct HitRegion {
 // panel wins; where none does, the first list-panel region holding it; else None.
 Place hit_test(const std::vector<HitRegion>& regions, double x, double y);
 
+// The sub ids of the Place::Sheet regions: what the sheets record and the shell runs.
+namespace sheet_button {
+inline constexpr uint8_t X = 0;           // the About sheet's close mark
+inline constexpr uint8_t Backdrop = 11;   // the whole window behind the sheet
+inline constexpr uint8_t Site = 12;       // the web page link
+inline constexpr uint8_t Support = 13;    // "Support"
+inline constexpr uint8_t Licenses = 14;   // "Licenses"
+inline constexpr uint8_t SendReport = 16; // "Send report"
+inline constexpr uint8_t DontSend = 17;   // "Don’t send"
+}  // namespace sheet_button
+
 enum class Screen : uint8_t { First = 0, Empty = 1, Release = 2 };
 
 enum class SheetKind : uint8_t { None = 255, About = 5, Crash = 6 };

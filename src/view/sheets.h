@@ -15,17 +15,6 @@ struct Scene;
 struct TextEngine;
 struct UiState;
 
-// The sub ids of the Place::Sheet regions.
-namespace sheet_button {
-inline constexpr std::uint8_t X = 0;           // the About sheet's close mark
-inline constexpr std::uint8_t Backdrop = 11;   // the whole window behind the sheet
-inline constexpr std::uint8_t Site = 12;       // the web page link
-inline constexpr std::uint8_t Support = 13;    // "Support"
-inline constexpr std::uint8_t Licenses = 14;   // "Licenses"
-inline constexpr std::uint8_t SendReport = 16; // "Send report"
-inline constexpr std::uint8_t DontSend = 17;   // "Don’t send"
-}  // namespace sheet_button
-
 // Draws the open sheet (none: nothing) over a window of width × height logical
 // pixels and appends its regions, the backdrop first.
 void draw_sheet(TextEngine& te, Scene& scene, double width, double height, const UiState& ui,
