@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -252,48 +254,73 @@ void replay(const Scene& scene, const std::vector<ItemDigest>& digests, double s
   r.unwind();
 }
 
-// Whether Cairo's pixels for the command depend on where the surface's left and right
-// edges lie. Cairo cuts a path's slanted edges at those edges before it rasterises,
-// and the cut moves the anti-aliasing of the pixels nearby. Axis-aligned rectangles
-// are cut exactly, and glyph runs, shadows and pictures are copied onto whole
-// pixels, so only other paths, strokes and layer clips need the surface to reach
-// past them.
-bool rectilinear(const Path& path) {
+// Cairo cuts a path's slanted edges at the surface's left and right edges before it
+// rasterises, and the cut moves the anti-aliasing of the pixels nearby. Edges that
+// are vertical or horizontal are cut exactly, and an edge wholly left or right of
+// the surface only adds its winding, as at a frame edge; glyph runs, shadows and
+// pictures are copied onto whole pixels. So a band need only reach past every
+// slanted edge, of fills and layer clips, that it would otherwise cut within its
+// rows, and past every stroke it meets (the stroker's own culling depends on the
+// surface too).
+//
+// Adds to `spans` the device x range (with a pixel to spare) of each slanted edge
+// of `path` under `t` that comes within the rows y0 … y1; false when a point is not
+// finite.
+bool slanted_spans(const Path& path, const Affine& t, double y0, double y1, std::vector<std::pair<double, double>>& spans) {
   Point start{}, cur{};
   bool open = false;
-  auto closes = [&] { return !open || cur.x == start.x || cur.y == start.y; };
+  auto edge = [&](std::initializer_list<Point> pts) {
+    double x_lo = cur.x, x_hi = cur.x, y_lo = cur.y, y_hi = cur.y;
+    for (const Point& p : pts) {
+      x_lo = std::min(x_lo, p.x);
+      x_hi = std::max(x_hi, p.x);
+      y_lo = std::min(y_lo, p.y);
+      y_hi = std::max(y_hi, p.y);
+    }
+    if (x_lo == x_hi || y_lo == y_hi || y_hi < y0 - 1 || y_lo > y1 + 1) return;
+    spans.emplace_back(x_lo - 1, x_hi + 1);
+  };
   for (const PathElement& e : path) {
+    Point p[3];
+    for (int i = 0; i < e.point_count(); ++i) {
+      p[i] = t.apply(e.p[i]);
+      if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return false;
+    }
     switch (e.kind) {
       case PathKind::MoveTo:
-        if (!closes()) return false;
-        start = cur = e.p[0];
+        if (open) edge({start});
+        start = cur = p[0];
         open = true;
         break;
       case PathKind::LineTo:
-        if (open && e.p[0].x != cur.x && e.p[0].y != cur.y) return false;
-        if (!open) start = e.p[0];
-        cur = e.p[0];
+        if (!open) start = cur = p[0];
+        edge({p[0]});
+        cur = p[0];
         open = true;
         break;
       case PathKind::QuadTo:
+        if (!open) start = cur = p[0];
+        edge({p[0], p[1]});
+        cur = p[1];
+        open = true;
+        break;
       case PathKind::CurveTo:
-        return false;
+        if (!open) start = cur = p[0];
+        edge({p[0], p[1], p[2]});
+        cur = p[2];
+        open = true;
+        break;
       case PathKind::ClosePath:
-        if (!closes()) return false;
+        if (open) edge({start});
         cur = start;
         break;
     }
   }
-  return closes();
+  if (open) edge({start});
+  return true;
 }
 
 bool axis_aligned(const Affine& t) { return t.b == 0 && t.c == 0; }
-
-bool edge_sensitive(const SceneCommand& cmd, double s) {
-  if (const auto* f = std::get_if<SceneCommand::Fill>(&cmd.v))
-    return !(axis_aligned(Affine::scale(s, s) * f->transform) && rectilinear(f->path));
-  return cmd.is<SceneCommand::Stroke>() || cmd.is<SceneCommand::PushLayer>();
-}
 
 // The device-space box of a fill that is one opaque axis-aligned rectangle, or
 // nothing.
@@ -336,6 +363,26 @@ std::uint32_t solid_pixel(const Color& c) {
   return pixel;
 }
 
+// Stores `pixel` in every pixel of the area. The C library's wide-character fill is
+// the fastest 32-bit store it has (it streams past the cache on large areas).
+void fill_pixels(unsigned char* data, std::uint32_t width, std::uint32_t height, std::size_t stride_bytes,
+                 std::uint32_t pixel) {
+  if constexpr (sizeof(wchar_t) == 4) {
+    const auto wide = static_cast<wchar_t>(pixel);
+    if (stride_bytes == std::size_t{width} * 4) {
+      std::wmemset(reinterpret_cast<wchar_t*>(data), wide, std::size_t{width} * height);
+      return;
+    }
+    for (std::uint32_t j = 0; j < height; ++j)
+      std::wmemset(reinterpret_cast<wchar_t*>(data + j * stride_bytes), wide, width);
+  } else {
+    for (std::uint32_t j = 0; j < height; ++j) {
+      auto* row = reinterpret_cast<std::uint32_t*>(data + j * stride_bytes);
+      std::fill(row, row + width, pixel);
+    }
+  }
+}
+
 // Draws the commands meeting `l` into a surface over `data` (width × height pixels,
 // its corner at device pixel (ox, oy)). The surface starts transparent, except that
 // a first command that paints every one of its pixels opaque is stored directly.
@@ -354,10 +401,7 @@ void draw_into(unsigned char* data, std::uint32_t width, std::uint32_t height, s
     const std::optional<Rect> box = opaque_box(scene.commands[first], s);
     if (box && box->x0 <= ox && box->y0 <= oy && box->x1 >= static_cast<double>(ox) + width && box->y1 >= static_cast<double>(oy) + height) {
       const std::uint32_t pixel = solid_pixel(std::get<SceneCommand::Fill>(scene.commands[first].v).color);
-      for (std::uint32_t j = 0; j < height; ++j) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + j * stride_bytes);
-        std::fill(row, row + width, pixel);
-      }
+      fill_pixels(data, width, height, stride_bytes, pixel);
       skipped = first;
     }
   }
@@ -376,9 +420,10 @@ void draw_into(unsigned char* data, std::uint32_t width, std::uint32_t height, s
 }  // namespace
 
 // A rectangle is drawn into a scratch band as tall as the rectangle and as wide as
-// every edge-sensitive command it draws (within the frame), then its own pixels are
-// copied over; with no such command reaching a scratch edge that the full frame does
-// not have, each pixel comes out exactly as a full redraw makes it. Cuts at the top
+// the slanted edges and strokes it draws need (see slanted_spans; within the
+// frame), then its own pixels are copied over; with no such edge reaching a scratch
+// edge that the full frame does not have, each pixel comes out exactly as a full
+// redraw makes it. Cuts at the top
 // and bottom do not change anything. When the band is the rectangle itself it is
 // drawn straight into the frame.
 void rasterize_rect(const Scene& scene, const std::vector<ItemDigest>& digests, double s, const DirtyRect& rect,
@@ -386,16 +431,44 @@ void rasterize_rect(const Scene& scene, const std::vector<ItemDigest>& digests, 
   if (rect.w == 0 || rect.h == 0) return;
   const Rect l{rect.x / s, rect.y / s, (rect.x + rect.w) / s, (rect.y + rect.h) / s};
   const std::size_t row_bytes = std::size_t{stride_px} * 4;
-  double min_x = rect.x, max_x = rect.x + rect.w;
+  const Affine device = Affine::scale(s, s);
+  const double y0 = rect.y, y1 = static_cast<double>(rect.y) + rect.h;
+  // Slanted edges of fills outside layers need the band only where it would cut
+  // them; those of layer clips (and of fills inside layers) and strokes need it to
+  // reach past them wholly (a clip cut there changes what it lets through).
+  thread_local std::vector<std::pair<double, double>> spans, reach;
+  spans.clear();
+  reach.clear();
+  std::size_t depth = 0;
   walk_meeting(
       scene, digests, l,
       [&](std::size_t i, const SceneCommand& cmd) {
-        if (!edge_sensitive(cmd, s)) return;
-        const Rect& b = digests[i].bounds;
-        if (b.x0 * s < min_x) min_x = b.x0 * s;
-        if (b.x1 * s > max_x) max_x = b.x1 * s;
+        if (const auto* f = std::get_if<SceneCommand::Fill>(&cmd.v)) {
+          if (slanted_spans(f->path, device * f->transform, y0, y1, spans)) return;
+        } else if (const auto* c = std::get_if<SceneCommand::PushLayer>(&cmd.v)) {
+          ++depth;
+          if (slanted_spans(c->clip, device * c->transform, y0, y1, reach)) return;
+        } else if (!cmd.is<SceneCommand::Stroke>()) {
+          return;
+        }
+        reach.emplace_back(digests[i].bounds.x0 * s, digests[i].bounds.x1 * s);
       },
-      [] {});
+      [&] { depth -= depth > 0 ? 1 : 0; });
+  double min_x = rect.x, max_x = static_cast<double>(rect.x) + rect.w;
+  for (const auto& [a, b] : reach) {
+    min_x = std::min(min_x, a);
+    max_x = std::max(max_x, b);
+  }
+  // Widening can make the band cut an edge it missed before: widen until it cuts none.
+  for (bool widened = true; widened;) {
+    widened = false;
+    for (const auto& [a, b] : spans) {
+      if (!(b > min_x && a < max_x) || (a >= min_x && b <= max_x)) continue;
+      min_x = std::min(min_x, a);
+      max_x = std::max(max_x, b);
+      widened = true;
+    }
+  }
   const std::uint32_t sx0 = min_x <= 0 ? 0 : std::min(rect.x, static_cast<std::uint32_t>(std::floor(min_x)));
   const std::uint32_t sx1 =
       max_x >= stride_px ? stride_px : std::max(rect.x + rect.w, static_cast<std::uint32_t>(std::ceil(max_x)));
