@@ -108,6 +108,50 @@ TEST(RenderTiles, RandomEditsEqualAFreshRender) {
   }
 }
 
+// A dirty rectangle drawn without the window's full width: a changing swatch on the
+// right, in the rows of a wide rounded panel whose corners lie far to its left, a
+// tilted sliver that reaches into it from the left, a rounded translucent layer it
+// overlaps, a stroke that crosses it and a slanted triangle next to it. Every frame
+// still equals a fresh full render.
+TEST(RenderTiles, NarrowBandsBesideSlantedEdgesEqualAFreshRender) {
+  auto scene_with = [](Color swatch, double dx, double tilt) {
+    Scene s;
+    fill_rect(s, hex_color(0x141414), {-1, -1, 641, 321});
+    fill_shape(s, hex_color(0x232323), RoundedRect::uniform({20.3, 30.7, 620.6, 150.2}, 18));
+    fill_path(s, FillRule::NonZero, hex_color(0x3A3A3A),
+              {PathElement::move_to(430 + dx, 40.2), PathElement::line_to(610.5, 70.6),
+               PathElement::line_to(455 + dx, 140.4), PathElement::close()});
+    s.transform = Affine::translate(300.25, 60.5) * Affine::rotate_degrees(tilt);
+    fill_shape(s, hex_color(0x55504A), RoundedRect::uniform({-60, -8, 330.4, 8}, 4));
+    s.transform = Affine::identity();
+    push_layer(s, 0.6f, RoundedRect::uniform({360.5, 90.25, 600.75, 300.5}, 22));
+    fill_shape(s, hex_color(0xA39F98), RoundedRect::uniform({350, 160, 630, 240}, 10));
+    pop_layer(s);
+    stroke_shape(s, StrokeStyle::round(1.5), hex_color(0xE6E2DA), RoundedRect::uniform({40.5, 100.5, 590.5, 130.5}, 6));
+    fill_shape(s, swatch, RoundedRect::uniform({500.4 + dx, 60.6, 540.2 + dx, 96.3}, 7));
+    return s;
+  };
+  struct Step {
+    Color swatch;
+    double dx, tilt;
+  } steps[] = {{hex_color(0xD4A373), 0, -1.2}, {hex_color(0x7A9E7E), 0, -1.2}, {hex_color(0x7A9E7E), 0.35, -1.2},
+               {hex_color(0x7A9E7E), 0.35, -2.5}, {hex_color(0xD4A373), 9.6, -2.5}, {hex_color(0xD4A373), 9.6, 0}};
+  for (double scale : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << scale);
+    const std::uint32_t w = static_cast<std::uint32_t>(640 * scale), h = static_cast<std::uint32_t>(320 * scale);
+    TileRenderer r;
+    Scene s = scene_with(hex_color(0xFFFFFF), 0, -1.2);
+    EXPECT_TRUE(frame(r, s, w, h, scale).full);
+    for (const Step& step : steps) {
+      s = scene_with(step.swatch, step.dx, step.tilt);
+      const FrameUpdate u = frame(r, s, w, h, scale);
+      EXPECT_FALSE(u.full);
+      EXPECT_FALSE(u.rects.empty());
+      expect_equals_full(r, s, "step");
+    }
+  }
+}
+
 TEST(RenderTiles, UnchangedFrameRasterisesNothingAndStaysPresented) {
   TileRenderer r;
   const Scene s = synthetic_scene(SyntheticUi{}, 1280, 800);
