@@ -342,6 +342,66 @@ std::optional<Rect> opaque_box(const SceneCommand& cmd, double s) {
   return box;
 }
 
+// A device-space box inside which an opaque fill covers every pixel wholly, or
+// nothing: the rows between two opposite vertical edges of a single closed outline
+// that no other edge of it comes into (a rounded rectangle's straight sides with
+// its corners above and below). Cairo writes the colour itself into each pixel
+// wholly covered, whatever lay there before.
+std::optional<Rect> covered_box(const SceneCommand& cmd, double s) {
+  const auto* f = std::get_if<SceneCommand::Fill>(&cmd.v);
+  if (!f || f->color.a != 1 || f->path.size() < 3 || f->path.front().kind != PathKind::MoveTo) return std::nullopt;
+  const Affine t = Affine::scale(s, s) * f->transform;
+  if (!axis_aligned(t) || !invertible(t) || !finite_path(f->path)) return std::nullopt;
+  struct Segment {
+    Point a, b;        // ends, device space
+    Rect hull;         // every point of the segment lies inside
+    bool line = false;
+  };
+  thread_local std::vector<Segment> segs;
+  segs.clear();
+  const Point start = t.apply(f->path.front().p[0]);
+  Point cur = start;
+  auto add = [&](Point to, std::initializer_list<Point> via, bool line) {
+    Rect h{std::min(cur.x, to.x), std::min(cur.y, to.y), std::max(cur.x, to.x), std::max(cur.y, to.y)};
+    for (const Point& p : via) h = {std::min(h.x0, p.x), std::min(h.y0, p.y), std::max(h.x1, p.x), std::max(h.y1, p.y)};
+    segs.push_back({cur, to, h, line});
+    cur = to;
+  };
+  for (std::size_t i = 1; i < f->path.size(); ++i) {
+    const PathElement& e = f->path[i];
+    switch (e.kind) {
+      case PathKind::MoveTo: return std::nullopt;  // one outline only
+      case PathKind::LineTo: add(t.apply(e.p[0]), {}, true); break;
+      case PathKind::QuadTo: add(t.apply(e.p[1]), {t.apply(e.p[0])}, false); break;
+      case PathKind::CurveTo: add(t.apply(e.p[2]), {t.apply(e.p[0]), t.apply(e.p[1])}, false); break;
+      case PathKind::ClosePath:
+        if (i + 1 != f->path.size()) return std::nullopt;
+        break;
+    }
+  }
+  add(start, {}, true);  // the closing edge
+  std::optional<Rect> best;
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const Segment& u = segs[i];
+    if (!u.line || u.a.x != u.b.x || !(u.b.y > u.a.y)) continue;  // a downward vertical edge
+    for (std::size_t j = 0; j < segs.size(); ++j) {
+      const Segment& v = segs[j];
+      if (!v.line || v.a.x != v.b.x || !(v.a.y > v.b.y)) continue;  // an upward one
+      const double y0 = std::max(u.a.y, v.b.y), y1 = std::min(u.b.y, v.a.y);
+      const double x0 = std::min(u.a.x, v.a.x), x1 = std::max(u.a.x, v.a.x);
+      if (!(y1 > y0) || !(x1 > x0)) continue;
+      bool clear = true;
+      for (std::size_t k = 0; clear && k < segs.size(); ++k)
+        if (k != i && k != j) clear = segs[k].hull.y1 <= y0 || segs[k].hull.y0 >= y1;
+      // A pixel to spare on every side for Cairo's fixed-point rounding.
+      const Rect box{std::ceil(x0) + 1, std::ceil(y0) + 1, std::floor(x1) - 1, std::floor(y1) - 1};
+      if (!clear || !(box.x1 > box.x0) || !(box.y1 > box.y0)) continue;
+      if (!best || (box.x1 - box.x0) * (box.y1 - box.y0) > (best->x1 - best->x0) * (best->y1 - best->y0)) best = box;
+    }
+  }
+  return best;
+}
+
 // The pixel Cairo leaves where an opaque colour covers a pixel wholly (it reduces
 // such a fill to a plain store of this value); asked of Cairo itself, once per colour.
 std::uint32_t solid_pixel(const Color& c) {
@@ -401,7 +461,32 @@ void draw_into(unsigned char* data, std::uint32_t width, std::uint32_t height, s
     const std::optional<Rect> box = opaque_box(scene.commands[first], s);
     if (box && box->x0 <= ox && box->y0 <= oy && box->x1 >= static_cast<double>(ox) + width && box->y1 >= static_cast<double>(oy) + height) {
       const std::uint32_t pixel = solid_pixel(std::get<SceneCommand::Fill>(scene.commands[first].v).color);
-      fill_pixels(data, width, height, stride_bytes, pixel);
+      // What a later opaque fill outside any layer covers wholly needs no background.
+      std::uint32_t hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
+      double largest = 0;
+      std::size_t depth = 0;
+      walk_meeting(
+          scene, digests, l,
+          [&](std::size_t i, const SceneCommand& cmd) {
+            if (cmd.is<SceneCommand::PushLayer>()) ++depth;
+            if (depth > 0 || i == first) return;
+            const std::optional<Rect> c = covered_box(cmd, s);
+            if (!c) return;
+            const double x0 = std::max(c->x0 - ox, 0.0), y0 = std::max(c->y0 - oy, 0.0);
+            const double x1 = std::min(c->x1 - ox, static_cast<double>(width));
+            const double y1 = std::min(c->y1 - oy, static_cast<double>(height));
+            if (!(x1 > x0 && y1 > y0) || (x1 - x0) * (y1 - y0) <= largest) return;
+            largest = (x1 - x0) * (y1 - y0);
+            hx0 = static_cast<std::uint32_t>(x0);
+            hy0 = static_cast<std::uint32_t>(y0);
+            hx1 = static_cast<std::uint32_t>(x1);
+            hy1 = static_cast<std::uint32_t>(y1);
+          },
+          [&] { depth -= depth > 0 ? 1 : 0; });
+      fill_pixels(data, width, hy0, stride_bytes, pixel);
+      fill_pixels(data + hy0 * stride_bytes, hx0, hy1 - hy0, stride_bytes, pixel);
+      fill_pixels(data + hy0 * stride_bytes + std::size_t{hx1} * 4, width - hx1, hy1 - hy0, stride_bytes, pixel);
+      fill_pixels(data + hy1 * stride_bytes, width, height - hy1, stride_bytes, pixel);
       skipped = first;
     }
   }
