@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdisplay import start_private_display  # noqa: E402
+from xdisplay import start_private_display, stop_private_display  # noqa: E402
 
 BUILD = os.environ.get("ZAVRIN_BUILD_DIR", "")
 TESTS_APP = os.path.join(BUILD, "tests", "tests_app")
@@ -48,9 +48,7 @@ class DialogWindow(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        for p in cls.owned:
-            p.terminate()
-            p.wait()
+        stop_private_display(cls.owned)
 
     def answer(self, keys, expect, without_zenity=False):
         env = dict(os.environ, DISPLAY=self.display, ZAVRIN_DIALOG_EXPECT=str(expect),

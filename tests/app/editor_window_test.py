@@ -30,7 +30,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xdisplay import start_private_display  # noqa: E402
+from xdisplay import start_private_display, stop_private_display  # noqa: E402
 from shell_process_test import xdnd_drop  # noqa: E402
 
 BIN = os.environ.get("ZAVRIN_BIN", "")
@@ -211,9 +211,7 @@ class EditorWindow(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        for p in cls.owned:
-            p.terminate()
-            p.wait()
+        stop_private_display(cls.owned)
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="zavrin-editor-")

@@ -20,7 +20,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdisplay import start_private_display  # noqa: E402
+from xdisplay import start_private_display, stop_private_display  # noqa: E402
 import wave
 
 BIN = os.environ.get("ZAVRIN_BIN", "")
@@ -218,9 +218,7 @@ class ShellProcess(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        for p in cls.owned:
-            p.terminate()
-            p.wait()
+        stop_private_display(cls.owned)
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="zavrin-shell-")

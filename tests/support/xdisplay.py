@@ -26,3 +26,10 @@ def start_private_display(screen="1920x1080x24"):
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.3)
     return disp, [wm, x]
+
+
+def stop_private_display(processes):
+    """Ends what start_private_display started (the window manager first)."""
+    for p in processes:
+        p.terminate()
+        p.wait()

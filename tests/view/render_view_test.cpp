@@ -116,6 +116,16 @@ TEST(RenderView, CaretBlinkRepaintsOnlyAFewTiles) {
   EXPECT_LE(area, 6u * 32 * 32);
 }
 
+// The 20-track editor of the test release in a 1280 × 800 window at `scale`.
+void open_editor(ViewRig& rig, double scale) {
+  rig.s = scale;
+  rig.w = static_cast<std::uint32_t>(1280 * scale);
+  rig.h = static_cast<std::uint32_t>(800 * scale);
+  rig.app.ui.screen = Screen::Release;
+  rig.app.ui.focus.reset();
+  rig.app.ui.release = test::editor_release();
+}
+
 // The release editor with its card column: hovers, selections with the card's
 // slide, a field's caret, a row drag that settles (and one whose row went away),
 // a fix revealed, scrolls and resizes. Every tile-updated frame equals the full
@@ -198,12 +208,7 @@ TEST(RenderView, EditorUpdatedByTilesEqualsFullRenders) {
     SCOPED_TRACE(::testing::Message() << "scale " << scale);
     ViewClockGuard clock;
     ViewRig rig;
-    rig.s = scale;
-    rig.w = static_cast<std::uint32_t>(1280 * scale);
-    rig.h = static_cast<std::uint32_t>(800 * scale);
-    rig.app.ui.screen = Screen::Release;
-    rig.app.ui.focus.reset();
-    rig.app.ui.release = test::editor_release();
+    open_editor(rig, scale);
     rig.app.ui.order_check = true;
     EXPECT_TRUE(rig.frame_and_compare("open the release").full);
     for (const Step& step : steps) {
@@ -271,12 +276,7 @@ TEST(RenderView, OverlaysUpdatedByTilesEqualFullRenders) {
     SCOPED_TRACE(::testing::Message() << "scale " << scale);
     ViewClockGuard clock;
     ViewRig rig;
-    rig.s = scale;
-    rig.w = static_cast<std::uint32_t>(1280 * scale);
-    rig.h = static_cast<std::uint32_t>(800 * scale);
-    rig.app.ui.screen = Screen::Release;
-    rig.app.ui.focus.reset();
-    rig.app.ui.release = test::editor_release();
+    open_editor(rig, scale);
     EXPECT_TRUE(rig.frame_and_compare("open the release").full);
     for (const Step& step : steps) {
       step.change(rig);

@@ -14,7 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdisplay import start_private_display  # noqa: E402
+from xdisplay import start_private_display, stop_private_display  # noqa: E402
 
 BIN = os.environ.get("ZAVRIN_BIN", "")
 BUILD = os.environ.get("ZAVRIN_BUILD_DIR", "")
@@ -62,9 +62,7 @@ class ScreensWindow(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        for p in cls.owned:
-            p.terminate()
-            p.wait()
+        stop_private_display(cls.owned)
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def setUp(self):
