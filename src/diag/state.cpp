@@ -1,7 +1,6 @@
 #include "diag/state.h"
 
 #include <chrono>
-#include <exception>
 
 #include "product/build_settings.h"
 
@@ -62,7 +61,7 @@ DiagLock::~DiagLock() {
   if (owns_) {
     // Left by a failure unwinding this thread (it ends by a fatal error, or what
     // escaped is caught far above): the record may be half changed.
-    if (std::uncaught_exceptions() > unwinding_at_start_) d_.poisoned_.store(true);
+    if (watch_.failing()) d_.poisoned_.store(true);
     d_.holder_.store(std::thread::id{});
     d_.mu_.unlock();
   }

@@ -4,7 +4,6 @@
 // test can run a whole Diagnostics on a fake clock in a temporary folder.
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include "diag/diag.h"
 #include "platform/folders.h"
+#include "platform/on_failure.h"
 #include "platform/process.h"
 
 namespace zavrin {
@@ -79,7 +79,7 @@ class DiagLock {
  private:
   Diagnostics& d_;
   bool owns_ = false;
-  int unwinding_at_start_ = std::uncaught_exceptions();
+  FailureWatch watch_;
 };
 
 class Diagnostics {

@@ -5,8 +5,9 @@
 // error (reported, then the taking thread ends, or the process on the UI thread).
 // Meant for std::lock_guard, like a std::mutex.
 #include <atomic>
-#include <exception>
 #include <mutex>
+
+#include "platform/on_failure.h"
 
 namespace zavrin {
 
@@ -19,7 +20,7 @@ class PoisonMutex {
  private:
   std::mutex m_;
   std::atomic<bool> poisoned_{false};
-  int unwinding_at_lock_ = 0;  // written and read by the holder only
+  FailureWatch watch_;  // made at each lock(); used by the holder only
 };
 
 }  // namespace zavrin

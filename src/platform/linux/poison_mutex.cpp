@@ -10,11 +10,11 @@ void PoisonMutex::lock() {
     m_.unlock();
     raise_fatal_error(FatalError{"a lock was taken after a thread failed while holding it", __FILE__, __LINE__});
   }
-  unwinding_at_lock_ = std::uncaught_exceptions();
+  watch_ = FailureWatch{};
 }
 
 void PoisonMutex::unlock() {
-  if (std::uncaught_exceptions() > unwinding_at_lock_) poisoned_.store(true);
+  if (watch_.failing()) poisoned_.store(true);
   m_.unlock();
 }
 
