@@ -41,11 +41,10 @@ double draw_chips(TextEngine& engine, Scene& scene, const UiState& ui, double x,
       stroke_path(scene, StrokeStyle::round(1.4), Affine::identity(),
                   on_x ? palette::text : palette::secondary, cross);
     }
-    const Rect r = clip_region(pill, clip);
-    regions.push_back(HitRegion{r.x0, r.y0, r.x1, r.y1, Place::of(Place::Chip, index)});
+    add_region(regions, pill, clip, Place::of(Place::Chip, index));
     if (removable) {
-      const Rect xr = clip_region(Rect{chip_x + chip_w - 30, pill.y0, pill.x1, pill.y1}, clip);
-      regions.push_back(HitRegion{xr.x0, xr.y0, xr.x1, xr.y1, Place::of(Place::ChipX, index)});
+      add_region(regions, Rect{chip_x + chip_w - 30, pill.y0, pill.x1, pill.y1}, clip,
+                 Place::of(Place::ChipX, index));
     }
     chip_x += chip_w + 8;
   }

@@ -97,6 +97,14 @@ Rect clip_region(Rect box, Rect clip) {
   return r;
 }
 
+void add_region(std::vector<HitRegion>& regions, Rect box, Place place) {
+  regions.push_back(HitRegion{box.x0, box.y0, box.x1, box.y1, place});
+}
+
+void add_region(std::vector<HitRegion>& regions, Rect box, Rect clip, Place place) {
+  add_region(regions, clip_region(box, clip), place);
+}
+
 static Rect normalised(Rect r) {
   return Rect{std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
 }
@@ -129,8 +137,7 @@ void draw_title_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8
   Color caret = text_color;
   draw_text_input(engine, scene, ui, field, value, placeholder, s, caret);
 
-  const Rect r = clip_region(box, clip);
-  regions.push_back(HitRegion{r.x0, r.y0, r.x1, r.y1, Place::of(Place::Field, field)});
+  add_region(regions, box, clip, Place::of(Place::Field, field));
   if (field_byte(ui.focus) == field) engine.caret = CaretRecord{1, box.y0, box.y1};
 }
 

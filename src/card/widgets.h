@@ -64,6 +64,10 @@ void draw_placeholder_strip(Scene& scene, double x, double y);
 // A region's rectangle cut to a clip rectangle (never inverted).
 Rect clip_region(Rect box, Rect clip);
 
+// Records a clickable area of this frame; the second form cuts it to a clip first.
+void add_region(std::vector<HitRegion>& regions, Rect box, Place place);
+void add_region(std::vector<HitRegion>& regions, Rect box, Rect clip, Place place);
+
 // One editable row of a card whose value may be shared by several tracks.
 struct FieldRow {
   std::string value;

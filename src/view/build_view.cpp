@@ -1,6 +1,7 @@
 #include "view/build_view.h"
 
 #include "ui/state.h"
+#include "card/widgets.h"
 #include "render/scene.h"
 #include "text/engine.h"
 #include "view/caption.h"
@@ -30,7 +31,7 @@ void draw_header(App& app, Scene& scene, const CaptionLook& look, std::vector<Hi
     icon = palette::text;
   }
   stroke_path(scene, StrokeStyle::round(1.6), Affine::translate(22, 24), icon, menu_icon());
-  regions.push_back(HitRegion{16, 18, 52, 54, Place::of(Place::Menu)});
+  add_region(regions, Rect{16, 18, 52, 54}, Place::of(Place::Menu));
 
   TextEngine& te = app.text_engine;
   draw_text(te, scene, "Zavrin", 62, band_text_y(te, 24, 24, 20), 20, 0, false, palette::text);
@@ -46,7 +47,7 @@ void draw_new_release_pill(App& app, Scene& scene, double width, std::vector<Hit
              RoundedRect::uniform(pill, 18));
   draw_text(te, scene, "New release", left + 14, band_text_y(te, 26.5, 19, 16), 16, 0, false,
             palette::text);
-  regions.push_back(HitRegion{pill.x0, pill.y0, pill.x1, pill.y1, Place::of(Place::NewRelease)});
+  add_region(regions, pill, Place::of(Place::NewRelease));
 }
 
 void header_rule(Scene& scene, double width) {

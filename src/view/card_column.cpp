@@ -42,11 +42,6 @@ bool more_details_follow(CardRows& rows, bool more) {
   return more;
 }
 
-void add_region(std::vector<HitRegion>& regions, Rect box, Rect clip, Place place) {
-  const Rect r = clip_region(box, clip);
-  regions.push_back(HitRegion{r.x0, r.y0, r.x1, r.y1, place});
-}
-
 // What every card draws with: the column's content edge and the card's clip.
 struct Column {
   App& app;
@@ -256,7 +251,7 @@ void draw_card_column(App& app, Scene& scene, double width, double height, doubl
   const double x0 = card_column_x(width);
   const Rect c{x0, 104, x0 + 480, height - 32};
   app.text_engine.card_view_rect = ViewRect{c.x0, c.y0, c.x1, c.y1};
-  regions.push_back(HitRegion{c.x0, c.y0, c.x1, c.y1, Place::of(Place::Card)});
+  add_region(regions, c, Place::of(Place::Card));
 
   Column col{app, scene, scale, c, x0 + 24 * (1 - e), 104 - ui.card_scroll, regions};
   push_layer(scene, static_cast<float>(e), capped_round(c, 24));

@@ -19,10 +19,6 @@ namespace zavrin {
 
 namespace {
 
-void add_region(std::vector<HitRegion>& regions, Rect box, Place place) {
-  regions.push_back(HitRegion{box.x0, box.y0, box.x1, box.y1, place});
-}
-
 bool overlaps_vertically(const Rect& panel, double top, double height) {
   return panel.y0 < top + height && panel.y1 > top;
 }

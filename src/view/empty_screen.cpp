@@ -54,7 +54,7 @@ void draw_empty_screen(TextEngine& te, const UiState& ui, Scene& scene, double w
     centred_text(te, scene, "Songs or a folder. WAV, AIFF, FLAC, MP3, M4A.", cx, z + 204, 20, 16, 0,
                  palette::secondary);
   }
-  regions.push_back(HitRegion{target.x0, target.y0, target.x1, target.y1, Place::of(Place::ChooseFiles)});
+  add_region(regions, target, Place::of(Place::ChooseFiles));
 
   draw_placeholder_strip(scene, u, z + 263);
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z + 288, u + 560, z + 388}, 24));

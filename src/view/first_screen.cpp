@@ -34,7 +34,7 @@ void draw_first_screen(TextEngine& te, const UiState& ui, Scene& scene, double w
   Color caret = text_color;
   draw_text_input(te, scene, ui, static_cast<uint8_t>(FieldId::First), ui.first_name,
                   "Who\xE2\x80\x99s releasing?", s, caret);
-  regions.push_back(HitRegion{field.x0, field.y0, field.x1, field.y1, Place::of(Place::First)});
+  add_region(regions, field, Place::of(Place::First));
 
   if (has_chips)
     draw_chips(te, scene, ui, u + 24, y + 110, 512, true, Rect{-1e6, -1e6, 1e6, 1e6}, regions);
@@ -43,7 +43,7 @@ void draw_first_screen(TextEngine& te, const UiState& ui, Scene& scene, double w
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y + hc + 24, u + 560, y + hc + 124}, 24));
   const Rect button{u + 16, y + hc + 50, u + 544, y + hc + 98};
   draw_button(te, scene, button, "Continue", !name.empty());
-  regions.push_back(HitRegion{button.x0, button.y0, button.x1, button.y1, Place::of(Place::Continue)});
+  add_region(regions, button, Place::of(Place::Continue));
 }
 
 }  // namespace zavrin

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "card/widgets.h"
 #include "cover/view.h"
 #include "render/scene.h"
 #include "text/engine.h"
@@ -15,10 +16,6 @@
 
 namespace zavrin {
 namespace {
-
-void record(std::vector<HitRegion>& regions, Rect r, Place place) {
-  regions.push_back(HitRegion{r.x0, r.y0, r.x1, r.y1, place});
-}
 
 bool hovered(const UiState& ui, std::uint8_t kind) { return ui.hovered.kind == kind; }
 
@@ -63,9 +60,9 @@ void draw_banner(App& app, Scene& scene, double width, double scale, Instant now
                     (apply.x0 + apply.x1) / 2, 185, 24, 20, 0, false, palette::background);
   pop_layer(scene);
 
-  record(regions, body, Place::of(Place::Card));
-  record(regions, Rect{x1 - 44, 110, x1 - 16, 138}, Place::of(Place::BannerX));
-  record(regions, apply, Place::of(Place::BannerApply));
+  add_region(regions, body, Place::of(Place::Card));
+  add_region(regions, Rect{x1 - 44, 110, x1 - 16, 138}, Place::of(Place::BannerX));
+  add_region(regions, apply, Place::of(Place::BannerApply));
 }
 
 void draw_toast(TextEngine& te, Scene& scene, double width, const UiState& ui, std::vector<HitRegion>& regions) {
@@ -84,13 +81,13 @@ void draw_toast(TextEngine& te, Scene& scene, double width, const UiState& ui, s
   fill_shape(scene, hot ? palette::text : palette::text_at(41), capped_round(undo, 14));
   centred_band_text(te, scene, "Undo", (undo.x0 + undo.x1) / 2, 98.5, 19, 16, 0, false,
                     hot ? palette::background : palette::text);
-  record(regions, undo, Place::of(Place::Undo));
+  add_region(regions, undo, Place::of(Place::Undo));
 }
 
 void draw_menu(TextEngine& te, Scene& scene, double width, double height, const UiState& ui,
                std::vector<HitRegion>& regions) {
   if (!ui.menu_open) return;
-  record(regions, Rect{0, 0, width, height}, Place::of(Place::MenuCatch));
+  add_region(regions, Rect{0, 0, width, height}, Place::of(Place::MenuCatch));
   const std::vector<MenuEntry> entries = build_menu(ui.release.has_value());
 
   double widest = 240, bottom = 76;
@@ -122,7 +119,7 @@ void draw_menu(TextEngine& te, Scene& scene, double width, double height, const 
     band_text(te, scene, *e.label, 32, y + 7.5, 19, 16, 0, false, palette::text);
     if (!e.shortcut.empty())
       right_band_text(te, scene, e.shortcut, right - 20, y + 8, 18, 14, 0, false, palette::secondary);
-    record(regions, area, Place::of(Place::MenuItem, j));
+    add_region(regions, area, Place::of(Place::MenuItem, j));
     y += 34;
     ++j;
   }

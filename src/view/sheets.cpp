@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "card/widgets.h"
 #include "product/build_settings.h"
 #include "product/product.h"
 #include "render/scene.h"
@@ -30,10 +31,6 @@ std::string crash_heading() { return fmt::format("{} quit unexpectedly.", produc
 
 bool under_pointer(const UiState& ui, std::uint8_t sub) {
   return ui.hovered.kind == Place::Sheet && ui.hovered.sub == sub;
-}
-
-void record(std::vector<HitRegion>& regions, Rect r, std::uint8_t sub) {
-  regions.push_back(HitRegion{r.x0, r.y0, r.x1, r.y1, Place::of(Place::Sheet, sub)});
 }
 
 // The Crash block's height and the two wrapped heights it is made of.
@@ -74,7 +71,7 @@ void draw_about(TextEngine& te, Scene& scene, const UiState& ui, double x0, doub
   const Rect close{x1 - 44, t + 16, x1 - 16, t + 44};
   draw_close_icon(scene, close, under_pointer(ui, sheet_button::X) ? 1 : 0,
                   {palette::panel, palette::control, palette::control_hot, palette::secondary});
-  record(regions, close, sheet_button::X);
+  add_region(regions, close, Place::of(Place::Sheet, sheet_button::X));
 
   draw_logo(scene, cx - 48, t + 56);
   centred_band_text(te, scene, product_name, cx, t + 168, 38, 40, -0.6f, false, palette::text);
@@ -97,7 +94,7 @@ void draw_about(TextEngine& te, Scene& scene, const UiState& ui, double x0, doub
     const bool hot = under_pointer(ui, l.sub);
     band_text(te, scene, l.text, x, y, 19, 16, 0, false, hot ? palette::text : palette::secondary);
     fill_path(scene, FillRule::NonZero, palette::text_at(hot ? 179 : 77), rect_path(Rect{x, y + 19, x + l.width, y + 20}));
-    record(regions, Rect{x - 4, y - 6, x + l.width + 4, y + 25}, l.sub);
+    add_region(regions, Rect{x - 4, y - 6, x + l.width + 4, y + 25}, Place::of(Place::Sheet, l.sub));
     x += l.width + 24;
   }
 }
@@ -125,7 +122,7 @@ void draw_crash(TextEngine& te, Scene& scene, const UiState& ui, double x0, doub
     const Rect r{x0 + 16, yb, x1 - 16, yb + 48};
     fill_shape(scene, under_pointer(ui, b.sub) ? b.fill_hot : b.fill, capped_round(r, 24));
     centred_band_text(te, scene, b.label, cx, yb + 12, 24, 20, 0, false, b.label_color);
-    record(regions, r, b.sub);
+    add_region(regions, r, Place::of(Place::Sheet, b.sub));
     yb += 56;
   }
 }
@@ -144,7 +141,7 @@ void draw_sheet(TextEngine& te, Scene& scene, double width, double height, const
                 std::vector<HitRegion>& regions) {
   if (ui.sheet != SheetKind::About && ui.sheet != SheetKind::Crash) return;
   fill_rect(scene, backdrop, Rect{0, 0, width, height});
-  record(regions, Rect{0, 0, width, height}, sheet_button::Backdrop);
+  add_region(regions, Rect{0, 0, width, height}, Place::of(Place::Sheet, sheet_button::Backdrop));
 
   // Each sheet is one block on one panel.
   CrashMetrics crash;

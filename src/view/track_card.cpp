@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "card/widgets.h"
 #include "text/engine.h"
 #include "ui/palette.h"
 #include "ui/state.h"
@@ -34,11 +35,6 @@ std::size_t chip_lines(TextEngine& te, const UiState& ui, bool removable) {
 }
 
 bool is_focused(const UiState& ui, std::uint8_t field) { return field_byte(ui.focus) == field; }
-
-void add_region(std::vector<HitRegion>& regions, Rect row, Rect clip, Place place) {
-  const Rect r = clip_region(row, clip);
-  regions.push_back(HitRegion{r.x0, r.y0, r.x1, r.y1, place});
-}
 
 double row_label(TextEngine& te, Scene& scene, const char* label, double x, double d,
                  Color color = palette::secondary) {
