@@ -518,27 +518,25 @@ void rasterize_rect(const Scene& scene, const std::vector<ItemDigest>& digests, 
   const std::size_t row_bytes = std::size_t{stride_px} * 4;
   const Affine device = Affine::scale(s, s);
   const double y0 = rect.y, y1 = static_cast<double>(rect.y) + rect.h;
-  // Slanted edges of fills outside layers need the band only where it would cut
-  // them; those of layer clips (and of fills inside layers) and strokes need it to
-  // reach past them wholly (a clip cut there changes what it lets through).
+  // Slanted edges of fills need the band only where it would cut them; those of
+  // layer clips and strokes need it to reach past them wholly (a clip cut there
+  // changes what it lets through).
   thread_local std::vector<std::pair<double, double>> spans, reach;
   spans.clear();
   reach.clear();
-  std::size_t depth = 0;
   walk_meeting(
       scene, digests, l,
       [&](std::size_t i, const SceneCommand& cmd) {
         if (const auto* f = std::get_if<SceneCommand::Fill>(&cmd.v)) {
           if (slanted_spans(f->path, device * f->transform, y0, y1, spans)) return;
         } else if (const auto* c = std::get_if<SceneCommand::PushLayer>(&cmd.v)) {
-          ++depth;
           if (slanted_spans(c->clip, device * c->transform, y0, y1, reach)) return;
         } else if (!cmd.is<SceneCommand::Stroke>()) {
           return;
         }
         reach.emplace_back(digests[i].bounds.x0 * s, digests[i].bounds.x1 * s);
       },
-      [&] { depth -= depth > 0 ? 1 : 0; });
+      [] {});
   double min_x = rect.x, max_x = static_cast<double>(rect.x) + rect.w;
   for (const auto& [a, b] : reach) {
     min_x = std::min(min_x, a);
