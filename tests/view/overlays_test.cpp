@@ -162,10 +162,7 @@ TEST(Toast, WidthPositionAndUndo) {
 
 TEST(Toast, APressBesideUndoLandsOnWhatLiesBelow) {
   test::ViewClockGuard clock;
-  auto app = make_app();
-  app->ui.screen = Screen::Release;
-  app->ui.focus.reset();
-  app->ui.release = test::editor_release(64);
+  auto app = test::editor_app(64);
   // The banner's body lies under the toast.
   app->ui.banner = zavrin::Banner{"Genre", "Synthwave", Instant{1, 0}, "genre"};
   app->ui.toast = Toast{"Fixed 4 things", {}, true};
@@ -179,11 +176,8 @@ TEST(Toast, APressBesideUndoLandsOnWhatLiesBelow) {
 class Banner : public ::testing::Test {
  protected:
   test::ViewClockGuard clock;
-  std::unique_ptr<App> app = make_app();
+  std::unique_ptr<App> app = test::editor_app(64);
   void SetUp() override {
-    app->ui.screen = Screen::Release;
-    app->ui.focus.reset();
-    app->ui.release = test::editor_release(64);
     app->ui.banner = zavrin::Banner{"Genre", "Synthwave", test::ViewClockGuard::now, "genre"};
   }
   std::vector<HitRegion> regions;

@@ -160,10 +160,7 @@ TEST(ScreensRender, EmptyScreenPaletteAndCentring) {
 // panels, rows and buttons, and the texts inside their bands.
 TEST(ScreensRender, EditorPaletteAndPlaces) {
   test::ViewClockGuard clock;
-  auto app = test::make_app();
-  app->ui.screen = Screen::Release;
-  app->ui.focus.reset();
-  app->ui.release = test::editor_release();
+  auto app = test::editor_app(600);
   app->ui.order_check = true;
   const Release& r = *app->ui.release;
   // No selection: u 360, header at 104, list 256 … 644 (388 high), save panel from 668.
