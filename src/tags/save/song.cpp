@@ -82,10 +82,8 @@ class SongSave {
     if (!opened.ok() && song_gone(opened.error().code)) return fail(msg_song_gone(), save_class::changed);
     if (!opened.ok()) return fail(opened.error().message);
     song_.emplace(std::move(opened.value()));
-    auto info = song_->file.info();
-    if (!info.ok()) return fail(info.error().message);
-    const FileMark start = mark_of(info.value());
-    if (start.size != song_->size) return fail(msg_changed_while_saving(), save_class::changed);
+    // The mark as the open handle told it when it was opened.
+    const FileMark start = mark_of(song_->info);
     done(6);
 
     // 7: the file must be as it was read or last saved.
