@@ -48,10 +48,13 @@ bool fitting_plain_header(std::span<const std::uint8_t> look, std::uint64_t base
   return header_end <= file_size && load_size(look.data() + at + 4, order) <= file_size - header_end;
 }
 
-// An INFO item header at `at` whose value fits in the body.
-bool fitting_info_header(std::span<const std::uint8_t> body, std::uint64_t at) {
-  return fits(body.size(), at, 8) && plain_id(body.data() + at) &&
-         load_u32_le(body.data() + at + 4) <= body.size() - at - 8;
+// Whether the writer left out the pad byte after an odd-sized body that ends at
+// `base`, where `look` starts (`limit` is where the chunks or items must end). The
+// pad byte should be 0; without it the next header starts right at the body's end,
+// and stepping over a "pad" would misread (and hide) everything after it.
+bool pad_left_out(std::span<const std::uint8_t> look, std::uint64_t base, std::uint64_t limit, ChunkOrder order) {
+  return !look.empty() && look[0] != 0 && fitting_plain_header(look, base, 0, limit, order) &&
+         !fitting_plain_header(look, base, 1, limit, order);
 }
 
 }  // namespace
@@ -67,8 +70,7 @@ std::vector<InfoItemSpan> info_items(std::span<const std::uint8_t> body) {
     const std::uint64_t end = std::min(start + size, length);  // below 2^33: no wrap
     items.push_back(InfoItemSpan{std::string(reinterpret_cast<const char*>(body.data() + pos), 4), start,
                                  end - start});
-    const bool pad_missing = size % 2 == 1 && end < length && body[end] != 0 &&
-                             fitting_info_header(body, end) && !fitting_info_header(body, end + 1);
+    const bool pad_missing = size % 2 == 1 && pad_left_out(body.subspan(end), end, length, ChunkOrder::Little);
     pos = end + (size % 2 == 1 && !pad_missing ? 1 : 0);
     if (end < start + size) break;
   }
@@ -118,15 +120,9 @@ Result<ChunkWalk, IoError> walk_within(const File& file, std::uint64_t file_size
     const std::uint64_t body_end = offset + 8 + chunk.size;
     bool pad = false;
     if (chunk.size % 2 == 1 && body_end < file_size) {
-      // The pad byte should be 0. Some writers leave it out; then the next
-      // chunk starts right at the body's end, and stepping over a "pad" would
-      // misread (and hide) every chunk after it.
       auto look = read_at(file, file_size, body_end, 9);
       if (!look) return err(look.error());
-      const bool pad_missing = !look->empty() && (*look)[0] != 0 &&
-                               fitting_plain_header(*look, body_end, 0, file_size, order) &&
-                               !fitting_plain_header(*look, body_end, 1, file_size, order);
-      pad = !pad_missing;
+      pad = !pad_left_out(*look, body_end, file_size, order);
     }
     chunk.span = 8 + chunk.size + (pad ? 1 : 0);
     if (is_audio && !walk.audio) walk.audio = walk.chunks.size();
