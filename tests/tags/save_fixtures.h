@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/save_job_builder.h"
 #include "tags/save/job.h"
 
 namespace zavrin::save_test {
@@ -258,11 +259,10 @@ inline Bytes read_file(const std::filesystem::path& p) {
 }
 
 // A save item for the song at `p` that carries the song's current mark, as the
-// shell records it when the song is read.
+// shell records it when the song is read; the song must be there.
 inline FileMark mark_now(const std::filesystem::path& p) {
-  auto fi = stat_path(p);
-  EXPECT_TRUE(fi.ok());
-  return fi.ok() ? file_mark_from_times(fi->mtime_sec, fi->mtime_nsec, fi->size) : FileMark{};
+  EXPECT_TRUE(stat_path(p).ok()) << p;
+  return test::current_mark(p);
 }
 inline SongSaveItem item_with_current_mark(const std::filesystem::path& p) {
   SongSaveItem item;
