@@ -30,19 +30,9 @@ Result<std::vector<std::uint8_t>, IoError> read_at(const File& file, std::uint64
   if (n == 0) return std::vector<std::uint8_t>{};
   if (n > std::numeric_limits<std::size_t>::max() / 2) return err(read_error("this file is too large to read"));
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(n));
-  if (copy_from_song_ends(file, offset, n, buf.data())) {
-    bytes_handed_out.fetch_add(n, std::memory_order_relaxed);
-    return buf;
-  }
-  std::size_t got = 0;
-  while (got < buf.size()) {
-    auto r = file.read_at(offset + got, buf.data() + got, buf.size() - got);
-    if (!r) return err(r.error());
-    if (*r == 0) break;
-    got += *r;
-  }
-  buf.resize(got);
-  bytes_handed_out.fetch_add(got, std::memory_order_relaxed);
+  auto got = read_at_into(file, file_size, offset, n, buf.data());
+  if (!got) return err(got.error());
+  buf.resize(*got);
   return buf;
 }
 
@@ -54,19 +44,9 @@ Result<std::span<const std::uint8_t>, IoError> read_at_reusing(const File& file,
   if (n == 0) return std::span<const std::uint8_t>{};
   if (n > std::numeric_limits<std::size_t>::max() / 2) return err(read_error("this file is too large to read"));
   if (scratch.size() < n) scratch.resize(static_cast<std::size_t>(n));
-  if (copy_from_song_ends(file, offset, n, scratch.data())) {
-    bytes_handed_out.fetch_add(n, std::memory_order_relaxed);
-    return std::span<const std::uint8_t>(scratch.data(), static_cast<std::size_t>(n));
-  }
-  std::size_t got = 0;
-  while (got < n) {
-    auto r = file.read_at(offset + got, scratch.data() + got, static_cast<std::size_t>(n) - got);
-    if (!r) return err(r.error());
-    if (*r == 0) break;
-    got += *r;
-  }
-  bytes_handed_out.fetch_add(got, std::memory_order_relaxed);
-  return std::span<const std::uint8_t>(scratch.data(), got);
+  auto got = read_at_into(file, file_size, offset, n, scratch.data());
+  if (!got) return err(got.error());
+  return std::span<const std::uint8_t>(scratch.data(), *got);
 }
 
 Result<std::size_t, IoError> read_at_into(const File& file, std::uint64_t file_size, std::uint64_t offset,
