@@ -28,6 +28,7 @@ static std::string bench_source_dir() {
 #endif
 
 #include "../tests/view/render_fixtures.h"
+#include "support/libjpeg_writer.h"
 #include "ui/state.h"
 #include "render/glyph_cache.h"
 #include "render/renderer.h"
@@ -228,28 +229,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> bench_jpeg_420(std::uint32_t si
   std::vector<unsigned char> rgb(std::size_t{side} * side * 3);
   for (std::size_t i = 0; i < std::size_t{side} * side; ++i)
     for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = image.pixels[i * 4 + c];
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long length = 0;
-  jpeg_mem_dest(&info, &buffer, &length);
-  info.image_width = info.image_height = side;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < side) {
-    JSAMPROW line = &rgb[std::size_t{info.next_scanline} * side * 3];
-    jpeg_write_scanlines(&info, &line, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  auto out = std::make_shared<const std::vector<std::uint8_t>>(buffer, buffer + length);
-  std::free(buffer);
-  return out;
+  return std::make_shared<const std::vector<std::uint8_t>>(test::libjpeg_encode(rgb.data(), side, side, 3, JCS_RGB, 90));
 }
 
 App release_app(int tracks) {

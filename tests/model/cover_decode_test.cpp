@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "cover/decode.h"
+#include "support/libjpeg_writer.h"
 #include "temp_dir.h"
 
 namespace zavrin {
@@ -176,31 +177,10 @@ TEST_F(CoverDecode, InvertedCmykJpegHasTheRightColours) {
 // Adobe marker that says the samples are inverted.
 Bytes libjpeg_four_components(const std::vector<std::uint8_t>& samples, unsigned w, unsigned h, J_COLOR_SPACE space,
                               bool adobe) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr e{};
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, space);
-  jpeg_set_quality(&c, 100, TRUE);
-  c.write_Adobe_marker = adobe ? TRUE : FALSE;
-  jpeg_start_compress(&c, TRUE);
-  for (unsigned y = 0; y < h; ++y) {
-    JSAMPROW row = const_cast<std::uint8_t*>(samples.data()) + y * w * 4;
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes bytes(out, out + size);
-  std::free(out);
-  return bytes;
+  return test::libjpeg_encode(samples.data(), w, h, 4, JCS_CMYK, 100, [&](jpeg_compress_struct& c) {
+    jpeg_set_colorspace(&c, space);
+    c.write_Adobe_marker = adobe ? TRUE : FALSE;
+  });
 }
 
 TEST(CoverCmyk, AdobeInversionIsHonoured) {
