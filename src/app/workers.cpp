@@ -1,9 +1,8 @@
 #include "app/workers.h"
 
-#include <exception>
-
 #include "diag/fatal.h"
 #include "platform/files.h"
+#include "platform/on_failure.h"
 #include "platform/thread.h"
 #include "tags/intake.h"
 #include "ui/events.h"
@@ -12,27 +11,6 @@ namespace zavrin {
 namespace {
 ThreadStarter g_starter;             // UI thread only
 std::function<void()> g_fault;       // UI thread only; each worker takes a copy
-
-// Runs `on_failure` when its scope is left by its thread failing (an exception
-// escaping, or fatal() ending the thread), not when it is left normally.
-class OnFailure {
- public:
-  explicit OnFailure(std::function<void()> on_failure) : on_failure_(std::move(on_failure)) {}
-  ~OnFailure() {
-    if (std::uncaught_exceptions() <= unwinding_at_start_) return;
-    try {
-      on_failure_();
-    } catch (const std::exception&) {
-      // Out of memory while the thread ends: the stand-in is lost with it.
-    }
-  }
-  OnFailure(const OnFailure&) = delete;
-  OnFailure& operator=(const OnFailure&) = delete;
-
- private:
-  std::function<void()> on_failure_;
-  int unwinding_at_start_ = std::uncaught_exceptions();
-};
 
 void run_fault(const std::function<void()>& fault) {
   if (fault) fault();
