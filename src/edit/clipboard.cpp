@@ -5,8 +5,6 @@
 
 namespace zavrin {
 
-void set_clipboard_text(std::string_view s) { write_clipboard_text(s); }
-
 std::string one_line(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

@@ -1,13 +1,11 @@
 #pragma once
-// Copy and paste for the text fields, over the platform's clipboard.
+// The platform clipboard's text made fit for a one-line text field (pasting); copying
+// writes the platform clipboard (platform/clipboard.h) as it stands.
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zavrin {
-
-// Puts `s` on the system clipboard; a failure is silent.
-void set_clipboard_text(std::string_view s);
 
 // The clipboard's text as a one-line field takes it: every line feed, carriage
 // return and tab one space, invalid UTF-8 replaced by U+FFFD. None when the

@@ -7,6 +7,7 @@
 #include "app/suggestions.h"
 #include "edit/clipboard.h"
 #include "edit/field_ops.h"
+#include "platform/clipboard.h"
 #include "util/utf8.h"
 
 namespace zavrin {
@@ -45,11 +46,11 @@ KeyOutcome control_chord(EditField& f, char letter) {
   switch (letter) {
     case 'a': select_all(f); break;
     case 'c':
-      if (const std::string s = selected_text(f); !s.empty()) set_clipboard_text(s);
+      if (const std::string s = selected_text(f); !s.empty()) write_clipboard_text(s);
       break;
     case 'x':
       if (const std::string s = selected_text(f); !s.empty()) {
-        set_clipboard_text(s);
+        write_clipboard_text(s);
         out.changed = delete_toward(f, f.caret);
       }
       break;
