@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/fields.h"
+#include "app/keys.h"
 #include "app/pointer.h"
 #include "app/schedule.h"
 #include "app/suggestions.h"
@@ -16,7 +17,7 @@ namespace {
 enum class Named : std::uint8_t { Other, Enter, Tab, Escape, Left, Right, Home, End, Backspace, Delete };
 
 Named named_key(std::string_view key) {
-  if (key == "Return" || key == "Keypad Enter") return Named::Enter;
+  if (is_enter_key(key)) return Named::Enter;
   if (key == "Tab") return Named::Tab;
   if (key == "Escape") return Named::Escape;
   if (key == "Left") return Named::Left;
