@@ -33,7 +33,7 @@ void check_crash_report(App& app) {
   std::optional<std::string> kind = take_crash_offer();
   if (!kind) return;
   app.crash_reason = *kind;
-  open_crash_sheet(app);
+  open_sheet(app, SheetKind::Crash);
 }
 
 void finish_read(App& app) {

@@ -1,6 +1,5 @@
 #include "app/commands.h"
 
-#include "app/fields.h"
 #include "app/file_chooser.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
@@ -61,12 +60,7 @@ void run_command(App& app, MenuAction action) {
     case MenuAction::Open: open_release_dialog(app); break;
     case MenuAction::Updates: check_for_updates(); break;
     case MenuAction::Report: make_report_now(app, "problem"); break;
-    case MenuAction::About:
-      commit_focus(app, std::nullopt);
-      app.ui.menu_open = false;
-      app.ui.menu_highlight.reset();
-      app.ui.sheet = SheetKind::About;
-      break;
+    case MenuAction::About: open_sheet(app, SheetKind::About); break;
     case MenuAction::NewRelease:
       if (app.ui.release) close_release(app);
       break;

@@ -67,11 +67,11 @@ void make_report_now(App& app, const std::string& reason) {
   if (!outcome.toast.empty()) show_toast(app, outcome.toast, false);
 }
 
-void open_crash_sheet(App& app) {
+void open_sheet(App& app, SheetKind kind) {
   commit_focus(app, std::nullopt);
   app.ui.menu_open = false;
   app.ui.menu_highlight.reset();
-  app.ui.sheet = SheetKind::Crash;
+  app.ui.sheet = kind;
   request_redraw(app);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The sheets over the window: the crash-report offer (the Crash sheet) and the
-// buttons of the About and Crash sheets.
+// The sheets over the window: opening one (the About sheet, the crash-report
+// offer of the Crash sheet) and the buttons of the About and Crash sheets.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,8 +12,8 @@
 
 namespace zavrin {
 
-// Opens the Crash sheet: the focused field is committed and left, the menu closes.
-void open_crash_sheet(App& app);
+// Opens the sheet `kind`: the focused field is committed and left, the menu closes.
+void open_sheet(App& app, SheetKind kind);
 
 // Runs the sheet button `id` (an unknown id does nothing) and redraws.
 void run_sheet_button(App& app, std::uint8_t id);

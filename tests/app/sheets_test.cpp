@@ -67,7 +67,7 @@ TEST_F(Sheets, EveryButton) {
 TEST_F(Sheets, TheCrashOfferOnTheNamePromptGivesTheKeyboardBack) {
   app().ui.first_name = "Mi";
   app().ui.edit = new_edit_field("Mi");
-  open_crash_sheet(app());
+  open_sheet(app(), SheetKind::Crash);
   EXPECT_EQ(app().ui.sheet, SheetKind::Crash);
   EXPECT_FALSE(app().ui.focus);
   LoopState loop;
@@ -93,11 +93,11 @@ TEST_F(Sheets, TheCrashOfferOnTheNamePromptGivesTheKeyboardBack) {
   type("a");
   EXPECT_EQ(app().ui.first_name, "Mira");
   // Answered by its button instead, the same.
-  open_crash_sheet(app());
+  open_sheet(app(), SheetKind::Crash);
   run_sheet_button(app(), 17);
   EXPECT_EQ(app().ui.focus, FieldId::First);
   EXPECT_EQ(app().ui.edit.caret, 4u);
-  open_crash_sheet(app());
+  open_sheet(app(), SheetKind::Crash);
   run_sheet_button(app(), 16);
   EXPECT_EQ(app().ui.focus, FieldId::First);
   type("!");
@@ -112,7 +112,7 @@ TEST_F(Sheets, TheCrashOfferClosesTheMenuAndLeavesTheField) {
   set_field_value(app(), FieldId::Label, "Lab ");
   app().ui.menu_open = true;
   app().ui.menu_highlight = 1;
-  open_crash_sheet(app());
+  open_sheet(app(), SheetKind::Crash);
   EXPECT_FALSE(app().ui.focus);
   EXPECT_FALSE(app().ui.menu_open);
   EXPECT_FALSE(app().ui.menu_highlight);
