@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/lifecycle.h"
 #include "app/schedule.h"
 #include "app/selection.h"
 
@@ -33,7 +34,7 @@ void set_role_on_selection(App& app, std::string_view role, std::string_view tex
       set_track_role_field(*tr, role, t);
     }
   }
-  if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
+  done_becomes_none(app);
   show_toast(app, fmt::format("{} set on {} tracks", role_label(role), app.ui.selection.ids.size()), true);
 }
 

@@ -17,10 +17,6 @@
 namespace zavrin {
 namespace {
 
-void done_becomes_none(App& app) {
-  if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
-}
-
 const Track* first_missing_title(const Release& r) {
   for (const auto& t : r.tracks) {
     if (t.title_missing) return &t;

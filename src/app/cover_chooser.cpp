@@ -1,6 +1,7 @@
 #include <span>
 
 #include "app/file_chooser.h"
+#include "app/lifecycle.h"
 #include "app/pointer.h"
 #include "app/schedule.h"
 #include "platform/files.h"
@@ -56,7 +57,7 @@ void choose_cover(App& app) {
   if (!app.ui.release) return;
   const bool cmyk = cover.cmyk;
   app.ui.release->cover = std::move(cover);
-  if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
+  done_becomes_none(app);
   if (cmyk) {
     schedule_action(app, convert_delay_ms, ActionKind::ConvertCover);
     show_toast(app, "Cover converted to RGB", false);

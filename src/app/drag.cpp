@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/clock.h"
+#include "app/lifecycle.h"
 #include "app/schedule.h"
 #include "diag/note.h"
 #include "platform/window.h"
@@ -113,7 +114,7 @@ void move_track(App& app, std::size_t from, std::size_t to) {
   std::map<std::int32_t, std::int32_t> on_disc;
   for (Track& t : tracks) t.track_no = ++on_disc[t.disc_no];
   app.ui.order_check = false;
-  if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
+  done_becomes_none(app);
   note(fmt::format("order: track {} to {}", from + 1, to + 1));
 }
 

@@ -6,6 +6,7 @@
 #include "act/role_on_selection.h"
 #include "app/clock.h"
 #include "app/field_numbers.h"
+#include "app/lifecycle.h"
 #include "app/schedule.h"
 #include "app/selection.h"
 #include "app/suggestions.h"
@@ -182,7 +183,7 @@ void set_field_value(App& app, FieldId field, std::string_view typed) {
       default: break;
     }
   }
-  if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
+  done_becomes_none(app);
 }
 
 void commit_focus(App& app, std::optional<FieldId> target) {

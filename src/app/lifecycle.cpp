@@ -36,6 +36,10 @@ void put_text(std::string& out, const std::string& s) {
 
 }  // namespace
 
+void done_becomes_none(App& app) {
+  if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
+}
+
 void clear_schedule(App& app) {
   app.schedule.clear();
   if (!app.open_queue.empty()) schedule_action(app, 60, ActionKind::OpenQueued);

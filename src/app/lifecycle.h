@@ -25,6 +25,10 @@ void start_save(App& app, bool again);
 // Drops the open release and returns to the drop zone.
 void close_release(App& app);
 
+// A change to the release: a finished save no longer describes it, so the button
+// shows the release unsaved again (a save under way keeps its progress).
+void done_becomes_none(App& app);
+
 // SaveDone: the save that just ended shows "Saved", unless the release changed
 // while it ran (or another release is open now).
 void save_done(App& app);

@@ -27,10 +27,6 @@ bool keeps_focus(std::uint8_t kind) {
 
 bool extend_held(const App& app) { return app.modifiers.shift || app.modifiers.control || app.modifiers.logo; }
 
-void done_becomes_none(App& app) {
-  if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
-}
-
 void add_tracks_dialog(App& app) {
   if (auto paths = choose_files("Add tracks", false, true, audio_extension_list)) add_tracks(app, std::move(*paths));
 }

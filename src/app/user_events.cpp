@@ -102,7 +102,7 @@ void on_release_read(App& app, UserEvent::ReleaseRead ev) {
     if (!ev.result.unreadable.empty()) show_toast(app, left_out_text(ev.result.unreadable.size()), false);
     if (!new_ids.empty()) {
       cancel_row_drag(app);  // a dragged row's slots were counted on the old list
-      if (app.ui.save_run.kind == SaveRun::Done) app.ui.save_run = SaveRun::none();
+      done_becomes_none(app);
       std::uint32_t i = 0;
       for (const auto& t : app.ui.release->tracks) {
         if (!t.fix || std::find(new_ids.begin(), new_ids.end(), t.id) == new_ids.end()) continue;
