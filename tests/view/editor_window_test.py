@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdisplay import start_private_display  # noqa: E402
+from xdisplay import start_private_display, stop_private_display  # noqa: E402
 
 BIN = os.environ.get("ZAVRIN_BIN", "")
 TRACK1 = (0xD7, 0x53, 0x29)
@@ -63,9 +63,7 @@ class EditorWindow(unittest.TestCase):
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        for p in self.owned:
-            p.terminate()
-            p.wait()
+        stop_private_display(self.owned)
         shutil.rmtree(self.work, ignore_errors=True)
 
     def start(self, dpi):

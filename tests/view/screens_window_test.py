@@ -85,9 +85,7 @@ class ScreensWindow(unittest.TestCase):
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        for p in self.extra:
-            p.terminate()
-            p.wait()
+        stop_private_display(self.extra)
         shutil.rmtree(self.work, ignore_errors=True)
 
     def xdo(self, *args):
