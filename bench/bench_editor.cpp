@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../tests/support/release_builder.h"
+#include "../tests/view/editor_fixture.h"
 #include "render/glyph_cache.h"
 #include "render/renderer.h"
 #include "render/shadow.h"
@@ -25,22 +25,9 @@ constexpr double W = 1280, H = 800;
 Instant g_now{1000, 0};
 Instant bench_clock() { return g_now; }
 
+// The editor tests' release with its 3000-px cover.
 const Release& bench_release() {
-  static const Release release = [] {
-    Release r = test::ReleaseBuilder()
-                    .title("Night Transit")
-                    .artist("Mira Lune")
-                    .year("2024")
-                    .genre("Electronic")
-                    .tracks(20)
-                    .cover(3000, 3000)
-                    .build();
-    r.tracks[2].save_error = "The file changed on disk since it was read.";
-    r.tracks[4].explicit_ = true;
-    r.tracks[6].fix = TrackFix{r.tracks[6].title, "", "", std::nullopt, false};
-    r.tracks[8].feat = "Ada Rey";
-    return r;
-  }();
+  static const Release release = test::editor_release(3000);
   return release;
 }
 
