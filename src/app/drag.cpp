@@ -123,9 +123,7 @@ void land_row(App& app) {
   const RowDrag& d = *app.row_drag;
   const std::size_t grabbed = d.grabbed;
   const std::size_t slot = d.commit ? d.target : d.grabbed;
-  app.row_drag.reset();
-  app.ui.row_drag_view.reset();
-  show_cursor(app, PointerShape::Arrow);
+  cancel_row_drag(app);  // a settling row was dragged: the cursor goes back too
   if (slot != grabbed) move_track(app, grabbed, slot);
 }
 
