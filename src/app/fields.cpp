@@ -199,8 +199,7 @@ void commit_focus(App& app, std::optional<FieldId> target) {
   app.focus_text = value;
   app.ui.edit = new_edit_field(std::move(value));
   app.edited_since_focus = false;
-  app.ui.caret_shown = true;
-  app.caret_phase_at = clock_now();
+  restart_caret_blink(app);
   app.keep_caret_visible = true;
   update_suggestions(app);
 }

@@ -35,6 +35,11 @@ void request_redraw(App& app) {
   if (app.window) app.redraw_requested = true;
 }
 
+void restart_caret_blink(App& app) {
+  app.ui.caret_shown = true;
+  app.caret_phase_at = clock_now();
+}
+
 std::vector<ScheduledAction> take_due_actions(App& app, Instant now) {
   std::vector<ScheduledAction> due;
   std::vector<ScheduledAction> rest;

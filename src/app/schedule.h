@@ -20,6 +20,10 @@ void show_toast(App& app, std::string text, bool with_undo);
 // Asks for a frame; without a window nothing happens.
 void request_redraw(App& app);
 
+// Shows the caret at once and starts its blink over, so it stays in sight while the
+// field is being used (a key, a press, a new focus). No redraw of its own.
+void restart_caret_blink(App& app);
+
 // Takes the actions due at `now` out of the schedule, earliest first; equal due
 // times keep the order in which they were scheduled. The rest keep their order.
 std::vector<ScheduledAction> take_due_actions(App& app, Instant now);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/clock.h"
 #include "app/fields.h"
 #include "app/schedule.h"
 #include "edit/field_ops.h"
@@ -53,8 +52,7 @@ void select_word_at(App& app, FieldId field, double x, std::uint8_t presses) {
     f.caret = f.text.size();
   }
   clamp_caret(f);
-  app.ui.caret_shown = true;
-  app.caret_phase_at = clock_now();
+  restart_caret_blink(app);
   app.pressed_field = field;
 }
 
@@ -63,8 +61,7 @@ void drag_caret_to(App& app, double x) {
   const std::uint64_t caret = caret_from_x(app, *app.pressed_field, x);
   if (caret == app.ui.edit.caret) return;
   app.ui.edit.caret = caret;
-  app.ui.caret_shown = true;
-  app.caret_phase_at = clock_now();
+  restart_caret_blink(app);
   request_redraw(app);
 }
 

@@ -1,6 +1,5 @@
 #include "edit/edit_key.h"
 
-#include "app/clock.h"
 #include "app/fields.h"
 #include "app/keys.h"
 #include "app/pointer.h"
@@ -150,8 +149,7 @@ bool edit_key(App& app, FieldId field, std::string_view key, std::string_view ke
       if (field != FieldId::First) commit_focus(app, std::nullopt);
       break;
   }
-  app.ui.caret_shown = true;
-  app.caret_phase_at = clock_now();
+  restart_caret_blink(app);
   request_redraw(app);
   return true;
 }
