@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/folders.h"
+#include "platform/on_failure.h"
 #include "platform/save_files.h"
 #include "platform/thread.h"
 #include "tags/util/io.h"
@@ -63,9 +64,11 @@ struct Run {
       const std::size_t i = next++;
       saving.push_back(i);
       lock.unlock();
-      SongInFlight in_flight{*this, i};
-      SongSaveResult r = save_song(*job, job->songs[i], hooks);
-      in_flight.finish(std::move(r));
+      {
+        // A thread that fails mid-song leaves the song a stand-in result.
+        OnFailure stand_in([&] { finish_song(i, stopped_song_result(job->songs[i])); });
+        finish_song(i, save_song(*job, job->songs[i], hooks));
+      }
       lock.lock();
     }
   }
@@ -81,46 +84,23 @@ struct Run {
     }
   };
 
-  // Hands a song's result over; when the song's thread fails first, a stand-in.
-  struct SongInFlight {
-    Run& run;
-    std::size_t index;
-    bool done = false;
-    void finish(SongSaveResult r) {
-      done = true;
-      record(std::move(r));
-    }
-    void record(SongSaveResult r) {
-      std::lock_guard guard(run.mutex);
-      run.results[index] = std::move(r);
-      run.saving.erase(std::find(run.saving.begin(), run.saving.end(), index));
-      run.changed.notify_all();
-    }
-    ~SongInFlight() {
-      if (done) return;
-      try {
-        record(stopped_song_result(run.job->songs[index]));
-      } catch (...) {
-        // Out of memory while the thread ends: the song keeps no result; stop_all
-        // below does not wait for results, only for helpers.
-      }
-    }
-  };
+  // Hands song i's result over, with the lock not held.
+  void finish_song(std::size_t i, SongSaveResult r) {
+    std::lock_guard guard(mutex);
+    results[i] = std::move(r);
+    saving.erase(std::find(saving.begin(), saving.end(), i));
+    changed.notify_all();
+  }
 
   // When the job's own thread fails: no song starts any more, and the songs in flight
   // finish (every one of them is verified before it replaces its song) before the job
   // goes away, so nothing is still being replaced after the stand-in results went out.
-  struct StopOnFailure {
-    std::shared_ptr<Run> run;
-    int unwinding_at_start = std::uncaught_exceptions();
-    ~StopOnFailure() {
-      if (std::uncaught_exceptions() <= unwinding_at_start) return;
-      std::unique_lock lock(run->mutex);
-      run->stopping = true;
-      run->changed.notify_all();
-      run->changed.wait(lock, [&] { return run->helpers == 0; });
-    }
-  };
+  void stop_and_wait() {
+    std::unique_lock lock(mutex);
+    stopping = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return helpers == 0; });
+  }
 };
 
 }  // namespace
@@ -177,7 +157,7 @@ void run_save_job(SaveJob job, const SaveSink& sink, const SaveHooks* hooks, uns
     }
   }
 
-  Run::StopOnFailure stop_on_failure{run};
+  OnFailure stop_on_failure([&run] { run->stop_and_wait(); });
   SaveFinished finished;
   finished.results.reserve(total);
   std::unique_lock lock(run->mutex);
