@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../tests/view/editor_fixture.h"
+#include "support/editor_fixture.h"
 #include "render/glyph_cache.h"
 #include "render/renderer.h"
 #include "render/shadow.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "product/build_settings.h"
+#include "util/build_settings.h"
 #include "tags/intake.h"
 #include "tags/read.h"
 #include "tags/util/io.h"

@@ -27,7 +27,7 @@ static std::string bench_source_dir() {
 #define ZAVRIN_SOURCE_DIR bench_source_dir()
 #endif
 
-#include "../tests/view/render_fixtures.h"
+#include "support/render_fixtures.h"
 #include "support/libjpeg_writer.h"
 #include "ui/state.h"
 #include "render/glyph_cache.h"
@@ -35,7 +35,7 @@ static std::string bench_source_dir() {
 #include "render/shadow.h"
 #include "view/build_view.h"
 #include "cover/decode.h"
-#include "cover/view.h"
+#include "view/cover_view.h"
 #include "view/view_clock.h"
 
 namespace zavrin {

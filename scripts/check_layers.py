@@ -3,14 +3,14 @@
 
 Includes run one way, from the bottom up; a lower layer never reaches into a
 higher one (shared vocabulary moves down instead). The order, lowest first, is
-written down here once. A path is placed by its longest matching prefix under src/.
+written down here once. A path is placed by its folder under src/ alone: each folder is one layer.
 """
 import re
 import sys
 from pathlib import Path
 
 LAYERS = [
-    ["util", "product/build_settings.h"],  # the UTF-8 toolkit; the generated build settings
+    ["util"],  # the UTF-8 toolkit and the generated build settings (util/build_settings.h)
     ["platform"],
     ["diag"],
     ["tags"],
@@ -18,11 +18,11 @@ LAYERS = [
     ["updater"],
     ["render"],
     ["text"],
-    # The shell–view contract: the records the view reads, with the types they hold.
-    ["ui", "edit/edit_field.h"],
-    ["card"],
-    ["view", "cover/view.h", "cover/view.cpp"],
-    ["app", "act", "edit", "winchrome"],
+    ["edit"],  # the text-field model
+    ["ui"],  # the records the view reads, and the frame record it returns
+    ["widgets"],
+    ["view"],
+    ["app", "winchrome"],
     ["main.cpp"],
 ]
 
@@ -30,12 +30,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
 def layer_of(rel):
-    best, best_len = None, -1
-    for level, prefixes in enumerate(LAYERS):
-        for p in prefixes:
-            if (rel == p or rel.startswith(p.rstrip("/") + "/")) and len(p) > best_len:
-                best, best_len = level, len(p)
-    return best
+    """The layer of a path under src/: its folder's, or main.cpp's."""
+    folder = rel.split("/", 1)[0]
+    for level, names in enumerate(LAYERS):
+        if folder in names:
+            return level
+    return None
 
 
 def main():

@@ -1,4 +1,4 @@
-#include "act/role_on_selection.h"
+#include "app/role_on_selection.h"
 #include "app/fields.h"
 #include "app/pointer.h"
 #include "app/selection.h"

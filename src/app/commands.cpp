@@ -5,7 +5,7 @@
 #include "app/schedule.h"
 #include "app/sheets.h"
 #include "platform/thread.h"
-#include "product/build_settings.h"
+#include "util/build_settings.h"
 #include "product/product.h"
 #include "updater/updater.h"
 

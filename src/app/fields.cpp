@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "act/banner_offer.h"
-#include "act/role_on_selection.h"
+#include "app/banner_offer.h"
+#include "app/role_on_selection.h"
 #include "app/clock.h"
 #include "app/field_numbers.h"
 #include "app/lifecycle.h"

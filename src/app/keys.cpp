@@ -4,7 +4,7 @@
 #include "app/drag.h"
 #include "app/selection.h"
 #include "app/sheets.h"
-#include "edit/edit_key.h"
+#include "app/edit_key.h"
 #include "ui/menu.h"
 
 namespace zavrin {
@@ -17,8 +17,6 @@ bool is_ctrl_o(const App& app, std::string_view key) {
 }  // namespace
 
 bool is_alt_key(std::string_view key) { return key == "Left Alt" || key == "Right Alt"; }
-bool is_enter_key(std::string_view key) { return key == "Return" || key == "Keypad Enter"; }
-
 void toggle_menu(App& app) {
   app.ui.menu_open = !app.ui.menu_open;
   if (app.ui.menu_open) {

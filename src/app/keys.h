@@ -4,6 +4,7 @@
 // every other key goes to the focused field or to the selection.
 #include <string_view>
 
+#include "edit/apply_key.h"
 #include "ui/state.h"
 
 namespace zavrin {
@@ -27,6 +28,5 @@ bool handle_key(App& app, std::string_view key, std::string_view text);
 
 // The logical names of the keys used here, as the window library gives them.
 bool is_alt_key(std::string_view key);
-bool is_enter_key(std::string_view key);
 
 }  // namespace zavrin

@@ -6,7 +6,7 @@
 #include "app/clock.h"
 #include "app/drag.h"
 #include "app/schedule.h"
-#include "edit/caret_hit.h"
+#include "app/caret_hit.h"
 
 namespace zavrin {
 namespace {

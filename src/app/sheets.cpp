@@ -8,7 +8,7 @@
 #include "diag/note.h"
 #include "platform/folders.h"
 #include "platform/shell.h"
-#include "product/build_settings.h"
+#include "util/build_settings.h"
 #include "product/product.h"
 
 namespace zavrin {

@@ -10,7 +10,7 @@
 #include "util/utf8.h"
 #include "platform/files.h"
 #include "platform/shell.h"
-#include "product/build_settings.h"
+#include "util/build_settings.h"
 
 namespace zavrin {
 namespace {

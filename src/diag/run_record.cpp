@@ -8,7 +8,7 @@
 #include "diag/redact.h"
 #include "diag/state.h"
 #include "util/utf8.h"
-#include "product/build_settings.h"
+#include "util/build_settings.h"
 
 namespace zavrin {
 namespace {

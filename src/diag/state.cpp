@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "product/build_settings.h"
+#include "util/build_settings.h"
 
 namespace zavrin {
 

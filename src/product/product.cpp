@@ -5,7 +5,7 @@
 
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "product/build_settings.h"
+#include "util/build_settings.h"
 #include "tags/util/text.h"
 
 namespace zavrin {

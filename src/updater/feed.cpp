@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "product/build_settings.h"
+#include "util/build_settings.h"
 #include "updater/download.h"
 #include "updater/http.h"
 #include "updater/record.h"

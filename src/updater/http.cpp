@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "product/build_settings.h"
+#include "util/build_settings.h"
 #include "updater/record.h"
 #include "tags/util/text.h"
 

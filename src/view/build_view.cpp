@@ -1,7 +1,7 @@
 #include "view/build_view.h"
 
 #include "ui/state.h"
-#include "card/widgets.h"
+#include "widgets/regions.h"
 #include "render/scene.h"
 #include "text/engine.h"
 #include "view/caption.h"

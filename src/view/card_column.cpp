@@ -5,9 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "card/widgets.h"
+#include "widgets/regions.h"
+#include "widgets/title_input.h"
+#include "widgets/field_row.h"
 #include "cover/decode.h"
-#include "cover/view.h"
+#include "view/cover_view.h"
 #include "text/engine.h"
 #include "ui/palette.h"
 #include "ui/state.h"

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "card/widgets.h"
-#include "cover/view.h"
+#include "widgets/regions.h"
+#include "widgets/placeholder_strip.h"
+#include "widgets/save_label.h"
+#include "view/cover_view.h"
 #include "text/engine.h"
 #include "ui/palette.h"
 #include "ui/state.h"

@@ -1,7 +1,9 @@
 #include <cmath>
 
 #include "ui/state.h"
-#include "card/widgets.h"
+#include "widgets/regions.h"
+#include "widgets/button.h"
+#include "widgets/placeholder_strip.h"
 #include "ui/palette.h"
 #include "view/screens.h"
 

@@ -1,7 +1,12 @@
 #include <cmath>
 
 #include "ui/state.h"
-#include "card/widgets.h"
+#include "widgets/regions.h"
+#include "widgets/text_input.h"
+#include "widgets/title_input.h"
+#include "widgets/chips.h"
+#include "widgets/button.h"
+#include "widgets/placeholder_strip.h"
 #include "release/release.h"
 #include "ui/palette.h"
 #include "view/screens.h"

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "card/widgets.h"
-#include "cover/view.h"
+#include "widgets/regions.h"
+#include "view/cover_view.h"
 #include "render/scene.h"
 #include "text/engine.h"
 #include "ui/menu.h"

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "card/widgets.h"
-#include "product/build_settings.h"
+#include "widgets/regions.h"
+#include "util/build_settings.h"
 #include "product/product.h"
 #include "render/scene.h"
 #include "text/engine.h"

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include "card/widgets.h"
+#include "widgets/regions.h"
+#include "widgets/text_input.h"
+#include "widgets/chips.h"
+#include "widgets/field_row.h"
 #include "text/engine.h"
 #include "ui/palette.h"
 #include "ui/state.h"

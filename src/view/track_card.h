@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "card/widgets.h"
+#include "widgets/field_row.h"
 #include "render/scene.h"
 #include "ui/place.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/fields.h"
-#include "edit/edit_key.h"
+#include "app/edit_key.h"
 #include "edit/field_ops.h"
 #include "platform/clipboard.h"
 #include "util/utf8.h"

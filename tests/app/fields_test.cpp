@@ -8,7 +8,7 @@
 
 #include <utility>
 
-#include "act/role_on_selection.h"
+#include "app/role_on_selection.h"
 #include "app/actions.h"
 #include "app/field_numbers.h"
 #include "app/fields.h"
@@ -16,8 +16,8 @@
 #include "app/pointer.h"
 #include "app/schedule.h"
 #include "app/selection.h"
-#include "card/widgets.h"
-#include "edit/edit_key.h"
+#include "widgets/save_label.h"
+#include "app/edit_key.h"
 #include "shell_fixture.h"
 #include "util/utf8.h"
 

@@ -5,8 +5,8 @@
 #include "app/fields.h"
 #include "app/loop.h"
 #include "app/selection.h"
-#include "edit/caret_hit.h"
-#include "edit/edit_key.h"
+#include "app/caret_hit.h"
+#include "app/edit_key.h"
 #include "shell_fixture.h"
 #include "text/engine.h"
 

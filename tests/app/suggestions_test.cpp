@@ -5,7 +5,7 @@
 #include "app/fields.h"
 #include "app/selection.h"
 #include "app/suggestions.h"
-#include "edit/edit_key.h"
+#include "app/edit_key.h"
 #include "memory/name_memory.h"
 #include "shell_fixture.h"
 

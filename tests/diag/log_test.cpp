@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "diag/log.h"
-#include "fake_world.h"
+#include "support/fake_world.h"
 
 namespace zavrin::test {
 namespace {

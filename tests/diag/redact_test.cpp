@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "diag/redact.h"
-#include "fake_world.h"
+#include "support/fake_world.h"
 
 namespace zavrin::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "diag/log.h"
 #include "diag/report.h"
-#include "fake_world.h"
+#include "support/fake_world.h"
 
 namespace zavrin::test {
 namespace {

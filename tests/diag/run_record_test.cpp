@@ -6,7 +6,7 @@
 
 #include "diag/json_file.h"
 #include "diag/log.h"
-#include "fake_world.h"
+#include "support/fake_world.h"
 
 namespace zavrin::test {
 namespace {

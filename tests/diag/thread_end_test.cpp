@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "diag/fatal.h"
-#include "fake_world.h"
+#include "support/fake_world.h"
 #include "platform/fatal_error.h"
 #include "platform/poison_mutex.h"
 #include "platform/thread.h"

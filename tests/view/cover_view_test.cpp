@@ -5,10 +5,10 @@
 #include <array>
 #include <cmath>
 
-#include "cover/view.h"
+#include "view/cover_view.h"
 #include "release/release.h"
 #include "ui/palette.h"
-#include "view_fixture.h"
+#include "support/view_fixture.h"
 
 namespace zavrin {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "editor_fixture.h"
+#include "support/editor_fixture.h"
 #include "view/build_view.h"
 #include "view/editor_screen.h"
-#include "view_fixture.h"
+#include "support/view_fixture.h"
 
 namespace zavrin {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "editor_fixture.h"
+#include "support/editor_fixture.h"
 #include "ui/palette.h"
 #include "view/build_view.h"
 #include "view/track_row.h"
-#include "view_fixture.h"
+#include "support/view_fixture.h"
 
 namespace zavrin {
 namespace {

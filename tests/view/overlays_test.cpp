@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "editor_fixture.h"
+#include "support/editor_fixture.h"
 #include "ui/menu.h"
 #include "ui/palette.h"
 #include "view/build_view.h"
 #include "view/ease.h"
 #include "view/overlays.h"
 #include "view/sheets.h"
-#include "view_fixture.h"
+#include "support/view_fixture.h"
 
 namespace zavrin {
 namespace {

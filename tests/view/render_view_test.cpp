@@ -8,7 +8,7 @@
 #include "render/renderer.h"
 #include "view/build_view.h"
 #include "view/caption.h"
-#include "editor_fixture.h"
+#include "support/editor_fixture.h"
 
 namespace zavrin {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "render/renderer.h"
 #include "view/build_view.h"
-#include "view_fixture.h"
-#include "editor_fixture.h"
+#include "support/view_fixture.h"
+#include "support/editor_fixture.h"
 
 namespace zavrin {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "view/build_view.h"
 #include "ui/palette.h"
-#include "view_fixture.h"
+#include "support/view_fixture.h"
 
 namespace zavrin {
 namespace {

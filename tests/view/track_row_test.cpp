@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "editor_fixture.h"
+#include "support/editor_fixture.h"
 #include "ui/palette.h"
 #include "view/track_row.h"
-#include "view_fixture.h"
+#include "support/view_fixture.h"
 
 namespace zavrin {
 namespace {

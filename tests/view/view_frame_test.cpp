@@ -7,7 +7,7 @@
 #include "view/build_view.h"
 #include "view/caption.h"
 #include "ui/palette.h"
-#include "view_fixture.h"
+#include "support/view_fixture.h"
 
 namespace zavrin {
 namespace {
