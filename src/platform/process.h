@@ -38,8 +38,8 @@ using ProcessRunner =
     std::function<ProcessResult(const std::vector<std::string>& argv, const ProcessOptions& options)>;
 ProcessRunner system_process_runner();
 
-// Starts the program detached: its own session (setsid), all inherited descriptors
-// closed, standard streams on /dev/null, not a child of ours (nothing to reap).
+// Starts the program detached: its own session (setsid), every inherited descriptor
+// closed (whatever its number), standard streams on /dev/null, not a child of ours (nothing to reap).
 // Returns false when it could not be started.
 bool start_detached(const std::vector<std::string>& argv);
 

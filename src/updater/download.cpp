@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "updater/http.h"
 #include "updater/record.h"
+#include "updater/signature.h"
 
 namespace zavrin {
 
@@ -46,6 +47,22 @@ std::string encode_base64(const std::array<unsigned char, 64>& digest) {
   return std::string(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(n));
 }
 
+std::optional<std::string> sha512_hex_from_base64(const std::string& base64) {
+  if (base64.size() != 88) return std::nullopt;
+  std::array<unsigned char, 66> raw{};
+  int n = EVP_DecodeBlock(raw.data(), reinterpret_cast<const unsigned char*>(base64.data()), 88);
+  // 64 bytes take 86 characters and "==": the decoder counts the padding as two more.
+  if (n != 66 || base64.compare(86, 2, "==") != 0) return std::nullopt;
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(128);
+  for (int i = 0; i < 64; ++i) {
+    hex.push_back(digits[raw[i] >> 4]);
+    hex.push_back(digits[raw[i] & 15]);
+  }
+  return hex;
+}
+
 std::optional<std::string> odd_file_name(const std::string& url) {
   auto odd = [&] { return fmt::format("odd file name {}", url); };
   if (url.find("..") != std::string::npos) return odd();
@@ -80,12 +97,13 @@ Result<std::string> file_sha512_base64(const std::filesystem::path& path) {
 
 Result<std::filesystem::path> download_update(const std::string& feed_base, const std::string& url,
                                               const std::string& sha512, std::uint64_t size) {
-  return download_update_into(updates_folder(), feed_base, url, sha512, size);
+  return download_update_into(updates_folder(), feed_base, url, sha512, size, update_public_key());
 }
 
 Result<std::filesystem::path> download_update_into(const std::filesystem::path& updates_dir,
                                                    const std::string& feed_base, const std::string& url,
-                                                   const std::string& sha512, std::uint64_t size) {
+                                                   const std::string& sha512, std::uint64_t size,
+                                                   const std::string& public_key) {
   if (auto odd = odd_file_name(url)) return err(*odd);
 
   std::error_code ec;
@@ -97,21 +115,41 @@ Result<std::filesystem::path> download_update_into(const std::filesystem::path& 
   // The bytes land under a temporary name; only a verified file takes the real one.
   std::filesystem::path partial = updates_dir / ("." + name + ".part");
 
+  // The detached signature first: without one there is nothing to fetch.
+  std::string signature;
+  {
+    auto answer = http_agent(30).get(feed_base + signature_url(url), text_body_sink(signature, 1024));
+    if (!answer.ok()) return err("the installer's signature: " + answer.error().message);
+    if (answer->status != 200) return err(fmt::format("the installer's signature answered {}", answer->status));
+  }
+
   auto ctx = new_sha512();
   if (!ctx) return err("the digest could not start");
   std::optional<File> file;
-  std::optional<std::string> open_error;
+  bool keep_partial = false;
+  // Whatever ends the download early, no partial file stays behind.
+  struct RemovePartial {
+    const std::filesystem::path& path;
+    const bool& keep;
+    std::optional<File>& file;
+    ~RemovePartial() {
+      if (keep) return;
+      file.reset();
+      (void)remove_file(path);
+    }
+  } remove_partial{partial, keep_partial, file};
+
+  auto larger = [&] { return fmt::format("larger than the {} bytes the feed says", size); };
   std::uint64_t count = 0;
   BodySink sink = [&](std::uint16_t status, std::string_view chunk) -> std::optional<std::string> {
     if (status != 200) return std::nullopt;  // the status is reported after the transfer
     if (!file) {
       auto f = File::create_new(partial, 0700);
-      if (!f.ok()) {
-        open_error = f.error().message;
-        return open_error;
-      }
+      if (!f.ok()) return f.error().message;
       file = std::move(*f);
     }
+    // A body longer than the feed's size stops at the first byte too many.
+    if (size != 0 && count + chunk.size() > size) return larger();
     if (count + chunk.size() > kBodyLimit) return std::string("the download is larger than 4 GiB");
     EVP_DigestUpdate(ctx.get(), chunk.data(), chunk.size());
     if (auto w = file->write_all(chunk.data(), chunk.size()); !w.ok()) {
@@ -122,8 +160,8 @@ Result<std::filesystem::path> download_update_into(const std::filesystem::path& 
   };
 
   HttpAgent agent = http_agent(3600);
-  auto response = agent.get(feed_base + url, sink);
-  if (!response.ok()) return err(response.error().message);
+  auto response = agent.get(feed_base + url, sink, size);
+  if (!response.ok()) return err(response.error().too_large ? larger() : response.error().message);
   if (response->status != 200) return err(fmt::format("the download answered {}", response->status));
   if (!file) {
     auto f = File::create_new(partial, 0700);
@@ -132,22 +170,17 @@ Result<std::filesystem::path> download_update_into(const std::filesystem::path& 
   }
   if (auto s = file->sync(); !s.ok()) return err(s.error().message);
   if (auto c = file->close(); !c.ok()) return err(c.error().message);
+  file.reset();
   std::string digest = finish_sha512(ctx.get());
 
-  if (size != 0 && size != count) {
-    (void)remove_file(partial);
-    return err(fmt::format("{} bytes, the feed says {}", count, size));
-  }
-  if (digest != sha512) {
-    (void)remove_file(partial);
-    return err("sha512 doesn’t match the feed");
-  }
-  if (auto r = rename_replace(partial, target); !r.ok()) {
-    (void)remove_file(partial);
-    return err(r.error().message);
-  }
+  if (size != 0 && size != count) return err(fmt::format("{} bytes, the feed says {}", count, size));
+  if (digest != sha512) return err("sha512 doesn’t match the feed");
+  if (auto bad = file_signature_problem(public_key, partial, signature))
+    return err("the installer's signature doesn’t verify: " + *bad);
+  if (auto r = rename_replace(partial, target); !r.ok()) return err(r.error().message);
+  keep_partial = true;
   (void)sync_dir(updates_dir);
-  log_update(fmt::format("downloaded {} bytes, sha512 matches", count));
+  log_update(fmt::format("downloaded {} bytes, sha512 and signature match", count));
   return target;
 }
 

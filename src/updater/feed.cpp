@@ -8,6 +8,7 @@
 #include "updater/download.h"
 #include "updater/http.h"
 #include "updater/record.h"
+#include "updater/signature.h"
 #include "tags/util/text.h"
 #include "release/release.h"
 
@@ -197,6 +198,22 @@ void check_for_update() {
       return;
     }
     if (!is_valid_utf8(body)) {
+      fail_update_check();
+      return;
+    }
+    // Nothing of a feed is believed before its signature is checked.
+    std::string signature;
+    auto signed_by = agent.get(base + signature_url("latest.yml"), text_body_sink(signature, 1024));
+    std::optional<std::string> bad;
+    if (!signed_by.ok()) {
+      bad = signed_by.error().message;
+    } else if (signed_by->status != 200) {
+      bad = fmt::format("its signature answered {}", signed_by->status);
+    } else {
+      bad = signature_problem(update_public_key(), body, signature);
+    }
+    if (bad) {
+      log_update("the feed's signature doesn’t verify: " + *bad);
       fail_update_check();
       return;
     }

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -122,7 +123,8 @@ HttpAgent::HttpAgent(std::uint64_t timeout_seconds, ProxyChoice proxy)
 
 HttpAgent http_agent(std::uint64_t timeout_seconds) { return HttpAgent(timeout_seconds, select_proxy(process_env)); }
 
-Result<HttpResponse, HttpError> HttpAgent::get(const std::string& url, const BodySink& sink) const {
+Result<HttpResponse, HttpError> HttpAgent::get(const std::string& url, const BodySink& sink,
+                                               std::uint64_t max_body) const {
   curl_global_once();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) return err(HttpError{"the HTTP client could not start", false, false});
@@ -155,6 +157,8 @@ Result<HttpResponse, HttpError> HttpAgent::get(const std::string& url, const Bod
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  if (max_body > 0 && max_body <= static_cast<std::uint64_t>(INT64_MAX))
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body));
 
   CURLcode rc = curl_easy_perform(c);
   if (t.sink_error) return err(HttpError{*t.sink_error, true, true});
@@ -164,7 +168,7 @@ Result<HttpResponse, HttpError> HttpAgent::get(const std::string& url, const Bod
     // The proxy address may carry credentials: never let it reach a log line.
     if (proxy_.proxy && !proxy_.proxy->empty() && message.find(*proxy_.proxy) != std::string::npos)
       message = curl_easy_strerror(rc);
-    return err(HttpError{message, false, t.head_seen});
+    return err(HttpError{message, false, t.head_seen, rc == CURLE_FILESIZE_EXCEEDED});
   }
   return HttpResponse{current_status(c), t.bytes};
 }

@@ -17,6 +17,7 @@ struct HttpError {
   std::string message;
   bool from_sink = false;  // the body sink refused the body (too long, not writable…)
   bool after_head = false;  // the response head had arrived (the body broke off)
+  bool too_large = false;   // the announced body was longer than the caller's limit
 };
 
 struct HttpResponse {
@@ -47,8 +48,9 @@ bool is_usable_proxy(std::string_view value);
 class HttpAgent {
  public:
   HttpAgent(std::uint64_t timeout_seconds, ProxyChoice proxy);
-  // GET of an absolute address; every status is a response.
-  Result<HttpResponse, HttpError> get(const std::string& url, const BodySink& sink) const;
+  // GET of an absolute address; every status is a response. A `max_body` above 0
+  // refuses, before any of it arrives, a body whose announced length is longer.
+  Result<HttpResponse, HttpError> get(const std::string& url, const BodySink& sink, std::uint64_t max_body = 0) const;
 
  private:
   std::uint64_t timeout_seconds_;

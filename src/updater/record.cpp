@@ -46,14 +46,28 @@ std::optional<std::string> default_feed_base() {
   return base;
 }
 
+std::optional<std::string> chosen_feed_base(const std::optional<std::string>& test_feed,
+                                            const std::string& public_key) {
+  if (public_key.empty()) return std::nullopt;
+  auto base = test_feed_base(test_feed);
+  if (!base) base = default_feed_base();
+  return base;
+}
+
 void init_updater_record(UpdateWake wake, std::optional<std::string> feed_base,
-                         std::filesystem::path updates_dir) {
+                         std::filesystem::path updates_dir, std::string public_key) {
   std::lock_guard lock(updater_mutex());
   Updater u;
   u.feed_base = std::move(feed_base);
   u.wake = std::move(wake);
   u.updates_dir = std::move(updates_dir);
+  u.public_key = std::move(public_key);
   updater_slot() = std::move(u);
+}
+
+std::string update_public_key() {
+  std::lock_guard lock(updater_mutex());
+  return updater_slot() ? updater_slot()->public_key : std::string();
 }
 
 std::filesystem::path updates_folder() {
@@ -205,9 +219,8 @@ void clean_update_folder_now() {
 void start_updater(UpdateWake wake) {
   std::optional<std::string> env;
   if (const char* v = std::getenv("ZAVRIN_UPDATE_TEST_FEED")) env = std::string(v);
-  auto base = test_feed_base(env);
-  if (!base) base = default_feed_base();
-  init_updater_record(std::move(wake), std::move(base), app_data_dir() / "Updates");
+  const std::string key = build::update_public_key;
+  init_updater_record(std::move(wake), chosen_feed_base(env, key), app_data_dir() / "Updates", key);
 
   start_named_thread("update-cleanup", [] {
     std::this_thread::sleep_for(std::chrono::seconds(20));

@@ -26,6 +26,9 @@ struct Updater {
   std::string installer_sha512;
   // "Updates" inside the app-data folder.
   std::filesystem::path updates_dir;
+  // The Ed25519 key (32 bytes in hexadecimal) that signs the feed and the installer; empty: no
+  // update can be verified, so none is installed.
+  std::string public_key;
 };
 
 // The lock and the slot; the slot is empty until the updater is set up. A thread
@@ -38,10 +41,17 @@ std::optional<Updater>& updater_slot();
 std::optional<std::string> test_feed_base(const std::optional<std::string>& value);
 // The feed base used when no test feed is set: the build's feed, or none.
 std::optional<std::string> default_feed_base();
+// The feed base a start uses: the test feed, else the build's; none at all in a
+// build without an update key, since nothing it found could be installed.
+std::optional<std::string> chosen_feed_base(const std::optional<std::string>& test_feed,
+                                            const std::string& public_key);
 
 // Sets up the record without starting threads (start_updater adds them).
 void init_updater_record(UpdateWake wake, std::optional<std::string> feed_base,
-                         std::filesystem::path updates_dir);
+                         std::filesystem::path updates_dir, std::string public_key = {});
+
+// The record's update key (empty when the updater is absent).
+std::string update_public_key();
 
 void log_update(const std::string& text);
 UpdateNotice cant_check_notice();

@@ -1,5 +1,6 @@
 // Child processes, folders and system facts of the platform layer.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -77,6 +78,14 @@ TEST(Process, DetachedStartHasItsOwnSessionAndNoInheritedDescriptors) {
   auto out = t.path() / "out";
   int leaked = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC: would be inherited
   ASSERT_GE(leaked, 3);
+  // And one far above the old limit of 1024, where the soft limit allows it.
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_cur < 5000 && limit.rlim_max >= 5000) {
+    limit.rlim_cur = 5000;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  int high = ::dup2(leaked, 4500);
   std::string script = "sid=$(cut -d' ' -f6 /proc/$$/stat); echo \"$$ $sid\" > \"$0.tmp\"; "
                        "ls /proc/$$/fd >> \"$0.tmp\"; mv \"$0.tmp\" \"$0\"";
   ASSERT_TRUE(start_detached({"sh", "-c", script, out.string()}));
@@ -84,6 +93,7 @@ TEST(Process, DetachedStartHasItsOwnSessionAndNoInheritedDescriptors) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   ::close(leaked);
+  if (high >= 0) ::close(high);
   std::string text = read_file(out);
   ASSERT_FALSE(text.empty());
   auto lines = lines_of(text);
@@ -91,6 +101,7 @@ TEST(Process, DetachedStartHasItsOwnSessionAndNoInheritedDescriptors) {
   EXPECT_NE(sid, std::to_string(::getsid(0)));  // a session of its own, not ours
   for (std::size_t i = 1; i < lines.size(); ++i) {
     EXPECT_NE(lines[i], std::to_string(leaked)) << "inherited descriptor";
+    EXPECT_NE(lines[i], "4500") << "inherited high descriptor";
   }
   EXPECT_FALSE(start_detached({"zavrin-no-such-program-here"}));
 }

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct CannedResponse {
   std::string body;
   std::string extra_headers;     // e.g. "Location: https://...\r\n"
   bool break_off = false;        // promise more bytes than sent, then close
+  std::uint64_t stream = 0;      // then this many more bytes, no Content-Length (the close ends it)
 };
 
 class LocalServer {
@@ -55,6 +58,8 @@ class LocalServer {
     std::lock_guard lock(mu_);
     return requests_;
   }
+  // Bytes of streamed bodies the peer took before it closed the connection.
+  std::uint64_t streamed() const { return streamed_; }
 
  private:
   void serve() {
@@ -86,20 +91,33 @@ class LocalServer {
       if (auto it = table_.find(path); it != table_.end()) r = it->second;
     }
     std::size_t promised = r.body.size() + (r.break_off ? 1000 : 0);
-    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " X\r\nContent-Length: " + std::to_string(promised) +
-                       "\r\nConnection: close\r\n" + r.extra_headers + "\r\n";
-    std::string all = head + r.body;
+    std::string length = r.stream ? "" : "Content-Length: " + std::to_string(promised) + "\r\n";
+    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " X\r\n" + length + "Connection: close\r\n" +
+                       r.extra_headers + "\r\n";
+    if (!send_all(c, head + r.body)) return;
+    const std::string piece(64 * 1024, 'x');
+    for (std::uint64_t left = r.stream; left > 0 && !stop_;) {
+      std::size_t n = left < piece.size() ? static_cast<std::size_t>(left) : piece.size();
+      if (!send_all(c, std::string_view(piece).substr(0, n))) return;
+      streamed_ += n;
+      left -= n;
+    }
+  }
+
+  bool send_all(int c, std::string_view all) {
     std::size_t off = 0;
     while (off < all.size()) {
       ssize_t n = ::send(c, all.data() + off, all.size() - off, MSG_NOSIGNAL);
-      if (n <= 0) return;
+      if (n <= 0) return false;
       off += static_cast<std::size_t>(n);
     }
+    return true;
   }
 
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> streamed_{0};
   std::mutex mu_;
   std::map<std::string, CannedResponse> table_;
   std::vector<std::string> requests_;

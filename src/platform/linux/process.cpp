@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,9 +217,18 @@ bool start_detached(const std::vector<std::string>& argv) {
       ::dup2(null_fd, 1);
       ::dup2(null_fd, 2);
     }
+    // Every inherited descriptor goes, however high its number: only the report
+    // pipe (close-on-exec) stays, moved to 3.
     int keep = report[1];
-    for (int fd = 3; fd < 1024; ++fd) {
-      if (fd != keep) ::close(fd);
+    if (keep != 3) {
+      if (::dup3(keep, 3, O_CLOEXEC) < 0) _exit(1);
+      keep = 3;
+    }
+    if (::close_range(4, ~0u, 0) != 0) {
+      struct rlimit limit {};
+      rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_max : 1024;
+      if (top == RLIM_INFINITY || top > (1u << 20)) top = 1u << 20;
+      for (rlim_t fd = 4; fd < top; ++fd) ::close(static_cast<int>(fd));
     }
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
