@@ -11,6 +11,7 @@
 #include "app/pointer.h"
 #include "app/schedule.h"
 #include "app/user_events.h"
+#include "app/window_icon.h"
 #include "diag/diag.h"
 #include "diag/note.h"
 #include "app/caret_hit.h"
@@ -239,6 +240,7 @@ void on_resume(App& app, LoopState& loop) {
   const double s = display_scale();
   WindowOptions options;
   options.title = "Zavrin";
+  options.icon = app_window_icon();
   options.width = static_cast<std::int32_t>(std::lround(1280 * s));
   options.height = static_cast<std::int32_t>(std::lround(800 * s));
   options.min_width = static_cast<std::int32_t>(std::lround(min_client_width * s));

@@ -44,10 +44,14 @@ void open_licenses() {
 }  // namespace
 
 std::optional<std::string> licenses_address(const std::filesystem::path& exe_folder) {
-  const std::array<std::filesystem::path, 3> candidates = {
+  // The first three are an app folder's places. An installed Linux program lives in
+  // {prefix}/bin and keeps its data in {prefix}/share/zavrin, where none of them
+  // looks (nor may anything but programs go in bin): so that place comes last.
+  const std::array<std::filesystem::path, 4> candidates = {
       exe_folder / ".." / "Resources" / "Licenses.txt",
       exe_folder / "Licenses" / "Licenses.txt",
       exe_folder / "Licenses.txt",
+      exe_folder / ".." / "share" / "zavrin" / "Licenses.txt",
   };
   for (const auto& candidate : candidates) {
     std::error_code ec;

@@ -24,8 +24,9 @@ void run_sheet_button(App& app, std::uint8_t id);
 void close_sheet(App& app);
 
 // The file address of the licence texts for a program in `exe_folder` (empty: the
-// current folder): the first of ../Resources/Licenses.txt, Licenses/Licenses.txt and
-// Licenses.txt that exists, made final and fully percent-encoded; none without one.
+// current folder): the first of ../Resources/Licenses.txt, Licenses/Licenses.txt,
+// Licenses.txt and ../share/zavrin/Licenses.txt that exists, made final and fully
+// percent-encoded; none without one.
 std::optional<std::string> licenses_address(const std::filesystem::path& exe_folder);
 
 // The diagnostics calls of the Crash sheet, replaceable in tests.

@@ -43,12 +43,20 @@ enum class WindowZone : std::uint8_t {
 
 enum class PointerShape : std::uint8_t { Arrow, IBeam, Hand, ResizeNWSE, ResizeNESW, ResizeWE, ResizeNS };
 
+// A picture for the window's icon (the task bar and the window switcher show it).
+struct WindowIcon {
+  std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, rows top to bottom
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 struct WindowOptions {
   std::string title;
   std::int32_t width = 1280;  // physical pixels
   std::int32_t height = 800;
   std::int32_t min_width = 0;  // physical pixels; 0 = none
   std::int32_t min_height = 0;
+  WindowIcon icon;  // none when empty
 };
 
 // The scale factor from the X resources' Xft.dpi (dpi / 96; 1 when it is missing,

@@ -127,8 +127,11 @@ TEST_F(Sheets, LicensesAddress) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p) << "licences";
   };
-  put(bin / "Licenses.txt");
   const std::string base = "file://" + std::filesystem::canonical(dir_).string() + "/Zavrin%20Build%20%C3%A9";
+  // An installed program's place ({prefix}/share/zavrin beside {prefix}/bin) comes last.
+  put(dir_ / "Zavrin Build é" / "share" / "zavrin" / "Licenses.txt");
+  EXPECT_EQ(licenses_address(bin), std::optional<std::string>(base + "/share/zavrin/Licenses.txt"));
+  put(bin / "Licenses.txt");
   EXPECT_EQ(licenses_address(bin), std::optional<std::string>(base + "/bin/Licenses.txt"));
   put(bin / "Licenses" / "Licenses.txt");
   EXPECT_EQ(licenses_address(bin), std::optional<std::string>(base + "/bin/Licenses/Licenses.txt"));

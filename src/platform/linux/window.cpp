@@ -234,6 +234,19 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+namespace {
+void set_window_icon(SDL_Window* window, const WindowIcon& icon) {
+  const std::uint64_t bytes = std::uint64_t{icon.width} * icon.height * 4;
+  if (icon.width == 0 || icon.height == 0 || icon.width > 4096 || icon.height > 4096 || icon.rgba.size() != bytes) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(icon.rgba.data()), static_cast<int>(icon.width), static_cast<int>(icon.height), 32,
+      static_cast<int>(icon.width * 4), SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(window, surface);  // copies the pixels
+  SDL_FreeSurface(surface);
+}
+}  // namespace
+
 Result<std::unique_ptr<Window>> Window::create(const WindowOptions& options) {
   // Before the first window surface: no GL upload of whole bands, and the compositor
   // stays on for this window.
@@ -250,6 +263,7 @@ Result<std::unique_ptr<Window>> Window::create(const WindowOptions& options) {
     return err("the window could not be created: " + why);
   }
   impl->id = SDL_GetWindowID(impl->window);
+  set_window_icon(impl->window, options.icon);
   if (options.min_width > 0 && options.min_height > 0)
     SDL_SetWindowMinimumSize(impl->window, options.min_width, options.min_height);
   impl->restored = impl->current();
