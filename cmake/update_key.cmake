@@ -5,6 +5,7 @@ set(ZAVRIN_UPDATE_PUBLIC_KEY "")
 if(ZAVRIN_UPDATE_SIGNING_KEY)
   find_program(ZAVRIN_OPENSSL openssl REQUIRED)
   set(der ${CMAKE_BINARY_DIR}/generated/update_key.der)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
   execute_process(COMMAND ${ZAVRIN_OPENSSL} pkey -in ${ZAVRIN_UPDATE_SIGNING_KEY} -pubout -outform DER -out ${der}
                   RESULT_VARIABLE rc ERROR_VARIABLE why)
   if(NOT rc EQUAL 0)
