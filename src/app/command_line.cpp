@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "product/build_settings.h"
+#include "util/build_settings.h"
 #include "product/product.h"
 
 namespace zavrin {
