@@ -20,6 +20,9 @@ packages=(
   imagemagick xvfb openbox xdotool x11-xserver-utils x11-utils procps
   # the benchmark's reference reader
   libtag1-dev
+  # packaging (scripts/package.sh) and its checks: the icons' PNGs, the .deb and its
+  # dependencies, the .run, signatures, the desktop entry and AppStream checks
+  librsvg2-bin dpkg-dev makeself patchelf openssl desktop-file-utils appstream util-linux
 )
 
 missing=()

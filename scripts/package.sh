@@ -50,10 +50,15 @@ key=$(cd "$(dirname "$key")" && pwd)/$(basename "$key")
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 t0=$(date +%s)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZAVRIN_SANITIZE=OFF -DZAVRIN_TESTS=OFF -DZAVRIN_BENCH=OFF \
-  -DZAVRIN_FUZZ=OFF -DZAVRIN_VERSION="$version" -DZAVRIN_UPDATE_SIGNING_KEY="$key" >/dev/null
-cmake --build "$build" -j"$jobs"
-echo "package: built $version in $(( $(date +%s) - t0 )) s"
+mkdir -p "$build"
+log=$build/package-build.log
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZAVRIN_SANITIZE=OFF -DZAVRIN_TESTS=OFF -DZAVRIN_BENCH=OFF \
+         -DZAVRIN_FUZZ=OFF -DZAVRIN_VERSION="$version" -DZAVRIN_UPDATE_SIGNING_KEY="$key" &&
+       cmake --build "$build" -j"$jobs"; } >"$log" 2>&1; then
+  tail -n 60 "$log" >&2
+  die "the Release build failed (the whole log: $log)"
+fi
+echo "package: built $version in $(( $(date +%s) - t0 )) s (log: $log)"
 
 rm -f "$dist"/zavrin_*.deb "$dist"/Zavrin-*.run "$dist"/Zavrin-*.run.sig "$dist"/latest.yml "$dist"/latest.yml.sig
 

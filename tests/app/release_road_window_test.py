@@ -16,14 +16,12 @@ import ctypes
 import hashlib
 import json
 import os
-import queue
 import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
@@ -31,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
+from app_window import CLOSE_BUTTON, Program, Window, licenses_link, pixel, sheet_shown, still_frame, wait_for  # noqa: E402
 from shell_process_test import xdnd_drop  # noqa: E402
 
 BIN = os.environ.get("ZAVRIN_BIN", "")
@@ -44,7 +43,6 @@ LIST_ROW_BESIDE_CARD = (400, 314)   # the first row while a track's card is open
 CARD_TITLE = (900, 166)
 BANNER_APPLY = (1084, 197)
 SAVE_BUTTON = (376, 710)
-CLOSE_BUTTON = (1257, 36)
 NEUTRAL_ROW = (0x27, 0x27, 0x27)    # a row whose fix is still pending
 PARKED = (-8, -8)                   # outside the window: nothing hovered
 
@@ -73,18 +71,6 @@ exit 1
 STUB_XDG_OPEN = r"""#!/bin/sh
 printf '%s\n' "$1" >> "$STUB_DIR/xdg-open.calls"
 """
-
-
-def wait_for(what, check, timeout=20.0, every=0.05):
-    """Polls `check` until it gives something true; fails after `timeout` seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        got = check()
-        if got:
-            return got
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(every)
 
 
 def read_json(path):
@@ -172,33 +158,6 @@ class PixelReader:
         self.X.XCloseDisplay(self.d)
 
 
-class Program:
-    """One running copy with its standard error collected line by line."""
-
-    def __init__(self, binary, env):
-        self.lines = []
-        self.q = queue.Queue()
-        self.proc = subprocess.Popen([binary], env=env, cwd="/", stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.t = threading.Thread(target=self._pump, daemon=True)
-        self.t.start()
-
-    def _pump(self):
-        for raw in self.proc.stderr:
-            self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
-
-    def line(self, prefix, timeout=30.0):
-        return wait_for(f"a line starting {prefix!r}",
-                        lambda: next((l for l in list(self.lines) if l.startswith(prefix)), None), timeout)
-
-    def stop(self, sig=signal.SIGKILL):
-        if self.proc.poll() is None:
-            self.proc.send_signal(sig)
-            self.proc.wait(timeout=30)
-        self.t.join(timeout=5)
-        self.proc.stderr.close()
-
-
 class EditorWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -257,43 +216,31 @@ class EditorWindow(unittest.TestCase):
     def start(self):
         p = Program(self.binary, self.env)
         self.running.append(p)
-        ids = wait_for("the program's window", lambda: self.xdo("search", "--onlyvisible", "--pid",
-                                                                 str(p.proc.pid)).stdout.split(), timeout=60)
-        self.wid = ids[-1]
-        self.xdo("windowactivate", "--sync", self.wid)
-        geo = dict(l.split("=", 1) for l in self.xdo("getwindowgeometry", "--shell", self.wid).stdout.split() if "=" in l)
-        self.origin = (int(geo["X"]), int(geo["Y"]))
-        self.assertEqual((int(geo["WIDTH"]), int(geo["HEIGHT"])), (1280, 800))
+        self.win = Window(self.env, p.proc.pid)
+        self.wid, self.origin = self.win.wid, self.win.origin
+        self.assertEqual(self.win.size, (1280, 800))
         return p
 
     def xdo(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30)
+        return self.win.xdo(*args)
 
     def move(self, x, y):
-        self.xdo("mousemove", str(self.origin[0] + x), str(self.origin[1] + y))
+        self.win.move(x, y)
 
     def click(self, xy):
-        self.move(*xy)
-        time.sleep(0.05)
-        self.xdo("click", "1")
+        self.win.click(xy)
 
     def keys(self, *names):
-        for n in names:
-            self.xdo("key", "--clearmodifiers", n)
+        self.win.keys(*names)
 
     def type(self, text):
-        self.xdo("type", "--delay", "40", text)
+        self.win.type(text)
 
     def pixels(self):
-        """The client area as RGB bytes, 1280 × 800."""
-        out = subprocess.run(["import", "-window", self.wid, "-depth", "8", "rgb:-"], env=self.env,
-                             capture_output=True, timeout=30)
-        self.assertEqual(out.returncode, 0, out.stderr)
-        return out.stdout
+        return self.win.pixels()
 
     def pixel(self, rgb, x, y):
-        i = (y * 1280 + x) * 3
-        return tuple(rgb[i:i + 3])
+        return pixel(rgb, x, y)
 
     def shot(self, name):
         if not self.shots:
@@ -494,27 +441,10 @@ class EditorWindow(unittest.TestCase):
     # Places found on the screen rather than assumed: the sheets are centred and
     # sized by their text.
     def still_frame(self):
-        """A frame once nothing moves any more (a sheet has finished coming in)."""
-        last = [self.pixels()]
-
-        def same():
-            now = self.pixels()
-            if now == last[0]:
-                return now
-            last[0] = now
-            return None
-
-        return wait_for("the window to stand still", same, timeout=10, every=0.1)
+        return still_frame(self.pixels)
 
     def sheet_shown(self, before):
-        """The window dimmed behind a sheet: the product name in the caption, drawn on
-        every screen, is much darker than in `before` (the same screen without one)."""
-        rgb = self.pixels()
-
-        def brightest(img):
-            return max(sum(self.pixel(img, x, y)) for x in range(60, 120) for y in range(26, 48))
-
-        return rgb if brightest(rgb) < 0.6 * brightest(before) else None
+        return sheet_shown(self.pixels(), before)
 
     def dont_send_button(self, rgb):
         """The Crash sheet's second button, 8 px under the light "Send report" one (both
@@ -528,13 +458,9 @@ class EditorWindow(unittest.TestCase):
         return (640, end + 8 + 24)
 
     def licenses_link(self, rgb):
-        """The About sheet's last link: its underline's right end on the centred sheet
-        (332 px high, the link line 257 px below its top, underlined 19 px lower)."""
-        underline = (800 - 332) // 2 + 257 + 19
-        fill = self.pixel(rgb, 450, underline)
-        xs = [x for x in range(450, 830) if self.pixel(rgb, x, underline) != fill]
-        self.assertTrue(xs, "no links on the About sheet")
-        return (xs[-1] - 20, underline - 10)
+        link = licenses_link(rgb)
+        self.assertTrue(link, "no links on the About sheet")
+        return link
 
 if __name__ == "__main__":
     result = unittest.main(exit=False, verbosity=2).result
