@@ -43,8 +43,9 @@ struct UpdateNotice {
 // Called after a notice was queued; must not take the updater lock.
 using UpdateWake = std::function<void()>;
 
-// Builds the record (feed base from ZAVRIN_UPDATE_TEST_FEED or the build's feed)
-// and starts the "update-cleanup" and "updates" threads.
+// Builds the record (feed base from ZAVRIN_UPDATE_TEST_FEED or the build's feed;
+// none in a build without an update key) and starts the "update-cleanup" and
+// "updates" threads.
 void start_updater(UpdateWake wake);
 
 // Queues a notice and wakes the UI; dropped when the updater never started.
