@@ -1,10 +1,9 @@
 #include "app/caret_hit.h"
 
-#include <cmath>
-
 #include "app/fields.h"
 #include "app/schedule.h"
 #include "edit/field_ops.h"
+#include "text/caret.h"
 #include "text/engine.h"
 
 namespace zavrin {
@@ -19,20 +18,7 @@ std::uint64_t caret_from_x(App& app, FieldId field, double x) {
     }
   }
   if (!hit) return text.size();
-  std::size_t best = 0;
-  double best_d = INFINITY;
-  for (std::size_t b = 0;; b = utf8::next_boundary(text, b)) {
-    const double w = b == 0 ? 0.0
-                            : measure_text(app.text_engine, std::string_view(text).substr(0, b), hit->size,
-                                           hit->letter_spacing, hit->tabular != 0);
-    const double d = std::fabs(hit->x + w - x);
-    if (d < best_d) {
-      best_d = d;
-      best = b;
-    }
-    if (b >= text.size()) break;
-  }
-  return best;
+  return offset_at_x(app.text_engine, text, hit->x, x, hit->size, hit->letter_spacing, hit->tabular != 0);
 }
 
 void select_word_at(App& app, FieldId field, double x, std::uint8_t presses) {

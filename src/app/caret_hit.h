@@ -8,9 +8,11 @@
 
 namespace zavrin {
 
-// The character boundary of the focused field's text nearest to the logical x
-// inside the drawn field `field` (the earlier one on a tie), measured as the frame
-// drew it; the end of the text when the last frame did not draw that field.
+// The character boundary of the focused field's text whose caret stands nearest
+// to x inside the drawn field `field` (the earlier one on a tie), measured as the
+// frame drew it (in visual order, so a press on a right-to-left word finds the
+// caret where it is drawn); the end of the text when the last frame did not draw
+// that field.
 std::uint64_t caret_from_x(App& app, FieldId field, double x);
 
 // A press at x on the text field `field`, the `presses`-th in a row at one spot:

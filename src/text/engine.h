@@ -120,8 +120,10 @@ double wrapped_text_height(TextEngine& engine, std::string_view text, double wid
 void draw_wrapped_text(TextEngine& engine, Scene& scene, std::string_view text, double x, double y,
                        double width, float size, float line_height, const Color& color);
 
-// Shortens text to max_width with "…" (cut between code points; trailing white
-// space dropped before the ellipsis). Returns the text itself when it fits.
+// Shortens text to max_width with "…" at its logical end (trailing white space
+// dropped before the ellipsis). Returns the text itself when it fits. The cut falls
+// between grapheme clusters, not merely between code points, so a letter never
+// loses its accent and a flag or an emoji sequence is never split in two.
 std::string ellipsize(TextEngine& engine, std::string_view text, float size, float letter_spacing,
                       double max_width);
 // ellipsize, or with tabular figures the same but keeping trailing white space.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+#include "text/bidi.h"
 #include "text/font_face.h"
 #include "util/utf8.h"
 
@@ -48,6 +49,14 @@ struct Item {
 struct Run {
   FontFace* face;
   std::size_t begin, end;
+};
+
+// A piece shaped as one: one font, one embedding level, one script.
+struct Segment {
+  FontFace* face;
+  std::size_t begin, end;
+  uint8_t level;
+  hb_script_t script;  // HB_SCRIPT_INVALID: nothing but common characters
 };
 
 bool is_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
@@ -108,7 +117,49 @@ std::vector<Run> font_runs(FontCollection& fonts, std::string_view para) {
   return runs;
 }
 
-std::vector<Item> shape_runs(std::string_view para, const std::vector<Run>& runs,
+// Splits [begin, end) where the script changes; common and inherited characters
+// (spaces, digits, punctuation, marks) go with the script before them, or with the
+// first one at the start.
+void split_by_script(std::string_view para, std::size_t begin, std::size_t end, FontFace* face,
+                     uint8_t level, std::vector<Segment>& out) {
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  hb_script_t current = HB_SCRIPT_INVALID;
+  std::size_t start = begin;
+  for (std::size_t i = begin; i < end;) {
+    std::size_t len = 1;
+    const char32_t c = utf8::decode_at(para, i, &len);
+    const hb_script_t script = hb_unicode_script(unicode, static_cast<hb_codepoint_t>(c));
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) {
+      if (current == HB_SCRIPT_INVALID) {
+        current = script;
+      } else if (script != current) {
+        out.push_back({face, start, i, level, current});
+        start = i;
+        current = script;
+      }
+    }
+    i += len;
+  }
+  out.push_back({face, start, end, level, current});
+}
+
+std::vector<Segment> segments(std::string_view para, const std::vector<Run>& runs,
+                              const BidiParagraph& bidi) {
+  std::vector<Segment> out;
+  const std::vector<LevelRun> levels = bidi.logical_runs();
+  std::size_t li = 0;
+  for (const Run& run : runs) {
+    for (std::size_t pos = run.begin; pos < run.end;) {
+      while (li + 1 < levels.size() && levels[li].end <= pos) ++li;
+      const std::size_t end = std::min(run.end, std::max(levels[li].end, pos + 1));
+      split_by_script(para, pos, end, run.face, levels[li].level, out);
+      pos = end;
+    }
+  }
+  return out;
+}
+
+std::vector<Item> shape_runs(std::string_view para, const std::vector<Segment>& runs,
                              const LayoutRequest& req, float size, float spacing) {
   std::vector<Item> items;
   hb_feature_t features[4];
@@ -122,11 +173,13 @@ std::vector<Item> shape_runs(std::string_view para, const std::vector<Run>& runs
     ++nfeat;
   }
   hb_buffer_t* buf = hb_buffer_create();
-  for (const Run& run : runs) {
+  for (const Segment& run : runs) {
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf8(buf, para.data(), static_cast<int>(para.size()),
                        static_cast<unsigned>(run.begin), static_cast<int>(run.end - run.begin));
-    hb_buffer_guess_segment_properties(buf);
+    hb_buffer_set_direction(buf, (run.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    if (run.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buf, run.script);
+    hb_buffer_guess_segment_properties(buf);  // the language; the script when all common
     hb_shape(run.face->font_at(size), buf, features, nfeat);
     unsigned n = 0;
     hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
@@ -152,13 +205,51 @@ struct Metrics {
   float ascent = 0, descent = 0, gap = 0;
 };
 
+// One paragraph as shaped: its text, where it starts in the laid-out text, its
+// bidirectional structure and its shaped items (each segment's glyphs in visual order).
+struct Shaped {
+  std::string_view text;
+  std::size_t offset;
+  const BidiParagraph& bidi;
+  const std::vector<Item>& items;
+  FontFace& fallback;
+};
+
+// The items of the line [from, to) from left to right, with each one's level: the
+// line's runs in visual order, and within a run its clusters ascending (left to
+// right) or descending (right to left); the glyphs of one cluster keep their
+// shaped order.
+void order_line(const Shaped& p, std::size_t from, std::size_t to, std::vector<std::size_t>& picked,
+                std::vector<uint8_t>& levels) {
+  const std::vector<Item>& items = p.items;
+  if (p.bidi.left_to_right()) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].cluster >= from && items[i].cluster < to) picked.push_back(i);
+    levels.assign(picked.size(), 0);
+    return;
+  }
+  for (const LevelRun& run : p.bidi.visual_runs(from, to)) {
+    const std::size_t first = picked.size();
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].cluster >= run.begin && items[i].cluster < run.end) picked.push_back(i);
+    const bool rtl = run.level & 1;
+    std::stable_sort(picked.begin() + static_cast<std::ptrdiff_t>(first), picked.end(),
+                     [&](std::size_t a, std::size_t b) {
+                       return rtl ? items[a].cluster > items[b].cluster : items[a].cluster < items[b].cluster;
+                     });
+    levels.resize(picked.size(), run.level);
+  }
+}
+
 // Emits the items whose cluster lies in the byte range [from, to) as one line, in
-// their shaped (visual) order.
-void emit_line(TextLayout& out, const std::vector<Item>& items, std::size_t from, std::size_t to,
-               float width, FontFace& fallback, const LayoutRequest& req, float size, float& top) {
+// visual order, with the line's clusters for caret mapping.
+void emit_line(TextLayout& out, const Shaped& p, std::size_t from, std::size_t to, float width,
+               const LayoutRequest& req, float size, float& top) {
+  to = std::min(to, p.text.size());
   std::vector<std::size_t> picked;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].cluster >= from && items[i].cluster < to) picked.push_back(i);
+  std::vector<uint8_t> levels;
+  order_line(p, from, to, picked, levels);
+  const std::vector<Item>& items = p.items;
   Metrics m;
   {
     bool any = false;
@@ -173,7 +264,7 @@ void emit_line(TextLayout& out, const std::vector<Item>& items, std::size_t from
       any = true;
     };
     for (std::size_t i : picked) take(items[i].face);
-    if (!any) take(&fallback);
+    if (!any) take(&p.fallback);
   }
   LayoutLine line;
   line.top = top;
@@ -186,8 +277,8 @@ void emit_line(TextLayout& out, const std::vector<Item>& items, std::size_t from
     line.bottom = top + m.ascent + m.descent + m.gap;
   }
   float pen = 0;
-  for (std::size_t i : picked) {
-    const Item& it = items[i];
+  for (std::size_t k = 0; k < picked.size(); ++k) {
+    const Item& it = items[picked[k]];
     if (line.runs.empty() || line.runs.back().font != it.face->data ||
         line.runs.back().face_index != it.face->face_index) {
       GlyphRun run;
@@ -197,7 +288,22 @@ void emit_line(TextLayout& out, const std::vector<Item>& items, std::size_t from
       line.runs.push_back(std::move(run));
     }
     line.runs.back().glyphs.push_back({it.glyph, pen + it.x_offset, line.baseline - it.y_offset});
+    const auto begin = static_cast<uint32_t>(p.offset + it.cluster);
+    if (line.clusters.empty() || line.clusters.back().begin != begin)
+      line.clusters.push_back(CaretCluster{begin, 0, pen, pen, levels[k]});
     pen += it.advance;
+    line.clusters.back().x1 = pen;
+    if (levels[k] & 1) out.right_to_left = true;
+  }
+  // A cluster ends where the next one in logical order begins.
+  std::vector<uint32_t> starts;
+  starts.reserve(line.clusters.size());
+  for (const CaretCluster& c : line.clusters) starts.push_back(c.begin);
+  std::sort(starts.begin(), starts.end());
+  const auto line_end = static_cast<uint32_t>(p.offset + to);
+  for (CaretCluster& c : line.clusters) {
+    auto next = std::upper_bound(starts.begin(), starts.end(), c.begin);
+    c.end = next == starts.end() ? std::max(line_end, c.begin) : *next;
   }
   line.width = width < 0 ? pen : width;
   out.width = std::max(out.width, line.width);
@@ -206,13 +312,15 @@ void emit_line(TextLayout& out, const std::vector<Item>& items, std::size_t from
   out.lines.push_back(std::move(line));
 }
 
-void lay_paragraph(TextLayout& out, FontCollection& fonts, std::string_view para,
+void lay_paragraph(TextLayout& out, FontCollection& fonts, std::string_view para, std::size_t offset,
                    const LayoutRequest& req, float size, float spacing, float& top) {
+  const BidiParagraph bidi(para);
   const auto runs = font_runs(fonts, para);
-  const auto items = shape_runs(para, runs, req, size, spacing);
+  const auto items = shape_runs(para, segments(para, runs, bidi), req, size, spacing);
   FontFace& fallback = runs.empty() ? fonts.primary() : *runs.front().face;
+  const Shaped shaped{para, offset, bidi, items, fallback};
   if (!req.max_advance) {
-    emit_line(out, items, 0, para.size() + 1, -1, fallback, req, size, top);
+    emit_line(out, shaped, 0, para.size(), -1, req, size, top);
     return;
   }
   const float max_adv = std::isfinite(*req.max_advance) ? *req.max_advance : 0.0f;
@@ -250,19 +358,19 @@ void lay_paragraph(TextLayout& out, FontCollection& fonts, std::string_view para
       best_width = w;
       if (w > max_adv) {
         // A single piece wider than the room stands alone on its line.
-        emit_line(out, items, start, b, w, fallback, req, size, top);
+        emit_line(out, shaped, start, b, w, req, size, top);
         start = b;
         best = 0;
       }
       continue;
     }
-    emit_line(out, items, start, best, best_width, fallback, req, size, top);
+    emit_line(out, shaped, start, best, best_width, req, size, top);
     start = best;
     best = 0;
     --bi;  // measure this break again from the new line start
   }
   if (start < para.size() || para.empty())
-    emit_line(out, items, start, para.size(), fit_width(start, para.size()), fallback, req, size, top);
+    emit_line(out, shaped, start, para.size(), fit_width(start, para.size()), req, size, top);
 }
 
 bool hard_break_at(std::string_view s, std::size_t i, std::size_t& len) {
@@ -289,6 +397,8 @@ bool hard_break_at(std::string_view s, std::size_t i, std::size_t& len) {
 
 }  // namespace
 
+std::vector<std::size_t> grapheme_offsets(std::string_view text) { return boundaries(text, false); }
+
 TextLayout build_layout(FontCollection& fonts, std::string_view text, const LayoutRequest& req) {
   TextLayout out;
   if (text.empty()) return out;
@@ -305,14 +415,14 @@ TextLayout build_layout(FontCollection& fonts, std::string_view text, const Layo
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len = 0;
     if (hard_break_at(text, i, len)) {
-      lay_paragraph(out, fonts, text.substr(para_start, i - para_start), req, size, spacing, top);
+      lay_paragraph(out, fonts, text.substr(para_start, i - para_start), para_start, req, size, spacing, top);
       i += len;
       para_start = i;
     } else {
       ++i;
     }
   }
-  lay_paragraph(out, fonts, text.substr(para_start), req, size, spacing, top);
+  lay_paragraph(out, fonts, text.substr(para_start), para_start, req, size, spacing, top);
   return out;
 }
 

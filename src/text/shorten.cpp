@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -26,27 +27,32 @@ std::string memo_key(std::string_view text, float size, float spacing, bool tabu
   return key;
 }
 
-// The candidate of the first k code points: trailing white space dropped unless
-// kept, then the ellipsis.
+bool all_white_space(std::string_view piece) {
+  const auto cps = decode_utf8(piece);
+  return !cps.empty() && std::all_of(cps.begin(), cps.end(), [](char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+  });
+}
+
+// The candidate of the first k grapheme clusters: trailing white space dropped
+// unless kept, then the ellipsis. The ellipsis goes at the logical end; the line's
+// bidirectional order then puts it after the last kept character in reading order.
 std::string candidate(std::string_view text, const std::vector<std::size_t>& offsets, std::size_t k,
                       bool keep_trailing_space) {
   std::size_t k_end = k;
   if (!keep_trailing_space) {
-    while (k_end > 0) {
-      auto cp = decode_utf8(text.substr(offsets[k_end - 1], offsets[k_end] - offsets[k_end - 1]));
-      if (cp.empty() || !u_hasBinaryProperty(static_cast<UChar32>(cp.front()), UCHAR_WHITE_SPACE))
-        break;
+    while (k_end > 0 && all_white_space(text.substr(offsets[k_end - 1], offsets[k_end] - offsets[k_end - 1])))
       --k_end;
-    }
   }
   std::string out(text.substr(0, offsets[k_end]));
   out.append(kEllipsis);
   return out;
 }
 
-// Shortens text by code points until it fits. Candidates are measured without
-// entering the layout cache, and the answer is remembered, so a long text that is
-// shortened every frame costs its trial measurements once.
+// Shortens text by grapheme clusters until it fits, so no letter loses its marks
+// and no flag or emoji sequence is split. Candidates are measured without entering
+// the layout cache, and the answer is remembered, so a long text that is shortened
+// every frame costs its trial measurements once.
 std::string shorten(TextEngine& engine, std::string_view text, float size, float spacing,
                     bool tabular, bool keep_trailing_space, double max_width) {
   if (max_width >= text_layout(engine, text, size, spacing, tabular)->width) return std::string(text);
@@ -54,7 +60,7 @@ std::string shorten(TextEngine& engine, std::string_view text, float size, float
   std::string key = memo_key(text, size, spacing, tabular, max_width);
   if (auto it = engine.shortened.find(key); it != engine.shortened.end()) return it->second;
 
-  const auto offsets = code_point_offsets(text);
+  const auto offsets = grapheme_offsets(text);
   const std::size_t n = offsets.size() - 1;
   auto width_of = [&](std::size_t k) {
     return measure_text(engine, candidate(text, offsets, k, keep_trailing_space), size, spacing,

@@ -2,6 +2,7 @@
 
 #include "ui/state.h"
 #include "widgets/text_input.h"
+#include "text/caret.h"
 #include "ui/palette.h"
 #include "util/utf8.h"
 
@@ -59,7 +60,9 @@ void draw_text_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8_
   const std::size_t caret = on_boundary(text, ui.edit.caret);
   const std::size_t anchor = on_boundary(text, ui.edit.anchor);
   const double full = width_of(engine, text, s, s.tabular);
-  const double before = width_of(engine, text.substr(0, caret), s, s.tabular);
+  // Where the caret stands in the drawn line: past the text before it, or, in a
+  // line with right-to-left runs, where the bidirectional order puts it.
+  const double before = caret_x(engine, text, caret, s.size, s.letter_spacing, s.tabular);
 
   double start_x;
   if (full <= room) {
@@ -75,10 +78,12 @@ void draw_text_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8_
   push_layer_rect(scene, 1.0f, Rect{s.x0 - 2, s.y - 6, s.x1 + 3, s.y + s.box_height + 6});
   if (text.empty()) draw_placeholder(engine, scene, placeholder, s, text_y);
   if (caret != anchor) {
-    const std::size_t lo = std::min(caret, anchor), hi = std::max(caret, anchor);
-    const double a = start_x + width_of(engine, text.substr(0, lo), s, s.tabular);
-    const double b = start_x + width_of(engine, text.substr(0, hi), s, s.tabular);
-    fill_rect(scene, palette::selection, Rect{a, s.y, b, s.y + s.box_height});
+    // One rectangle per stretch of the line the selected bytes cover: a selection
+    // across a change of direction is in several places.
+    for (const CaretSpan& span :
+         selection_spans(engine, text, std::min(caret, anchor), std::max(caret, anchor), s.size,
+                         s.letter_spacing, s.tabular))
+      fill_rect(scene, palette::selection, Rect{start_x + span.x0, s.y, start_x + span.x1, s.y + s.box_height});
   }
   if (!text.empty())
     draw_text(engine, scene, text, start_x, text_y, s.size, s.letter_spacing, s.tabular, s.text_color);

@@ -144,6 +144,19 @@ TEST_F(PointerCaret, CaretFromXPicksTheNearestBoundary) {
   EXPECT_EQ(caret_from_x(app(), FieldId::Isrc, 130), text.size()) << "a field not drawn puts the caret at the end";
 }
 
+// A right-to-left title reads from the right: a press left of it puts the caret at
+// the end of the text, one right of it at the start, one on a letter beside it.
+TEST_F(PointerCaret, ARightToLeftTitleTakesTheCaretWhereItIsDrawn) {
+  commit_focus(app(), FieldId::Title);
+  const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // שלום
+  app().ui.edit = new_edit_field(hebrew);
+  const double w = measure_text(app().text_engine, hebrew, 20, -0.3f, false);
+  const double first = measure_text(app().text_engine, "\xD7\xA9", 20, -0.3f, false);  // ש
+  EXPECT_EQ(caret_from_x(app(), FieldId::Title, 100 - 5), hebrew.size());
+  EXPECT_EQ(caret_from_x(app(), FieldId::Title, 100 + w + 5), 0u);
+  EXPECT_EQ(caret_from_x(app(), FieldId::Title, 100 + w - first + 0.2), 2u) << "after the first letter";
+}
+
 TEST_F(PointerCaret, PressesPlaceTheCaretSelectAWordOrEverything) {
   const std::string text = "O’Neil  and Co";
   commit_focus(app(), FieldId::Title);

@@ -360,10 +360,43 @@ TEST(TextEngine, EllipsizeAndTruncateTable) {
       EXPECT_EQ(ellipsize(te, c.text, 16, 0, c.max), c.want);
     }
   }
-  // A combining mark can be cut off its letter: the cut is between code points.
-  const std::string accent = "e\xCC\x81" "eeeeeeee";
-  const double room_e = measure_text(te, "e" + e, 16, 0, false) + 0.01;
-  EXPECT_EQ(ellipsize(te, accent, 16, 0, room_e), "e" + e);
+}
+
+// Shortening cuts between grapheme clusters: a letter keeps its combining marks, a
+// flag its two regional indicators, an emoji sequence its joiners. The oracle is the
+// plain scan over cluster boundaries written out by hand.
+TEST(TextEngine, ShorteningNeverSplitsAGraphemeCluster) {
+  TextEngine te = init_text_engine();
+  install_fonts(te, FontCollection::with_system_fonts());
+  const std::string e = "\xE2\x80\xA6";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::size_t> clusters;  // byte offsets where the clusters start, then the end
+  } cases[] = {
+      {"combining marks", "e\xCC\x81" "a\xCC\x8A\xCC\x81" "e\xCC\x81" "o", {0, 3, 8, 11, 12}},  // é, ǻ, é, o
+      {"flags", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"
+                "\xF0\x9F\x87\xAE\xF0\x9F\x87\xB9", {0, 8, 16, 24}},  // DE FR IT
+      {"emoji sequence", "ab\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB" "cd", {0, 1, 2, 13, 14, 15}},  // 👩‍💻
+      {"hebrew with points", "\xD7\xA9\xD7\x81\xD6\xB8\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D", {0, 6, 8, 12, 14}},  // שָׁלוֹם
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double full = measure_text(te, c.text, 16, 0, false);
+    for (double max = 0; max <= full + 1; max += 1.3) {
+      SCOPED_TRACE(max);
+      std::string want = max >= full ? c.text : e;
+      if (max < full)
+        for (std::size_t k = c.clusters.size() - 1; k-- > 0;) {
+          const std::string cand = c.text.substr(0, c.clusters[k]) + e;
+          if (max >= measure_text(te, cand, 16, 0, false)) {
+            want = cand;
+            break;
+          }
+        }
+      EXPECT_EQ(ellipsize(te, c.text, 16, 0, max), want);
+    }
+  }
 }
 
 TEST(TextEngine, ShorteningMatchesThePlainScanOverManyWidths) {

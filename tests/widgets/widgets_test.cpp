@@ -208,6 +208,60 @@ TEST(Widgets, CaretInsideACharacterIsMeasuredAtItsStart) {
   EXPECT_NEAR(path_bounds(beyond.caret_fill()->path).x0, 10 + beyond.width("ab"), 1e-6);
 }
 
+// A right-to-left field: the caret follows the reordered line (after typing the
+// whole text it stands at its left end, beside the last word), a selection across a
+// change of direction draws one rectangle per stretch, and a wide right-to-left text
+// scrolls to keep the caret in the room.
+TEST(Widgets, RightToLeftFieldPutsCaretAndSelectionWhereTheLineShowsThem) {
+  const std::string text =
+      "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D "
+      "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // שלום עולם مرحبا
+  auto focused = [&](std::string t, std::size_t caret, std::size_t anchor) {
+    auto f = std::make_unique<Focused>(std::move(t), caret, anchor);
+    install_fonts(f->app->text_engine, FontCollection::with_system_fonts());
+    return f;
+  };
+  {
+    auto f = focused(text, text.size(), text.size());
+    f->draw(style(10, 300));
+    ASSERT_LT(f->width(text), 290);
+    EXPECT_NEAR(path_bounds(f->caret_fill()->path).x0, 10, 1e-6) << "the end of the text is its left end";
+  }
+  {
+    auto f = focused(text, 0, 0);
+    f->draw(style(10, 300));
+    EXPECT_NEAR(path_bounds(f->caret_fill()->path).x0, 10 + f->width(text), 1e-6) << "its start is its right end";
+  }
+  {
+    // "abc שלום": selecting "c שׁ" covers the c and the space on the left and the
+    // Hebrew word's first letter at the far right.
+    const std::string mixed = "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    auto f = focused(mixed, 2, 6);
+    f->draw(style(10, 300));
+    auto sel = fills_of(f->scene, palette::selection);
+    ASSERT_EQ(sel.size(), 2u);
+    const Rect left = path_bounds(sel[0]->path), right = path_bounds(sel[1]->path);
+    EXPECT_NEAR(left.x0, 10 + f->width("ab"), 1e-6);
+    EXPECT_NEAR(left.x1, 10 + f->width("abc "), 0.5);
+    EXPECT_NEAR(right.x1, 10 + f->width(mixed), 1e-6);
+    EXPECT_LT(left.x1, right.x0);
+    EXPECT_DOUBLE_EQ(left.y0, 100);
+    EXPECT_DOUBLE_EQ(right.y1, 120);
+  }
+  {
+    // Wider than the room, the caret at the end (the far left): the text scrolls so
+    // that the caret stays inside, at x0.
+    std::string wide;
+    for (int i = 0; i < 4; ++i) wide += text + " ";
+    auto f = focused(wide, wide.size(), wide.size());
+    f->draw(style(10, 110));
+    ASSERT_GT(f->width(wide), 100);
+    const double caret = path_bounds(f->caret_fill()->path).x0;
+    EXPECT_GE(caret, 10 - 1e-6);
+    EXPECT_LE(caret, 110 + 1e-6);
+  }
+}
+
 TEST(Widgets, TitleFieldColoursHoverClipAndCaretRecord) {
   auto app = make_app();
   TextEngine& te = app->text_engine;
