@@ -4,8 +4,10 @@
 // layout handed out stays valid after the cache that made it is emptied.
 //
 // A line stands in visual order: its runs, left to right, as the bidirectional
-// algorithm orders them, each shaped in its own direction and script, so a
-// right-to-left word reads from the right (the line is not left in logical order).
+// algorithm orders them, each shaped in its own direction and script. Deliberately
+// not the logical order a plain shaper gives: that draws a right-to-left word
+// backwards in a Latin line and, in a Hebrew or Arabic field, shows the words in
+// the wrong order with the caret of the typed text at the wrong end.
 #include <cstdint>
 #include <memory>
 #include <vector>
