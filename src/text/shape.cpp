@@ -159,7 +159,7 @@ std::vector<Segment> segments(std::string_view para, const std::vector<Run>& run
   return out;
 }
 
-std::vector<Item> shape_runs(std::string_view para, const std::vector<Segment>& runs,
+std::vector<Item> shape_runs(std::string_view para, const std::vector<Segment>& pieces,
                              const LayoutRequest& req, float size, float spacing) {
   std::vector<Item> items;
   hb_feature_t features[4];
@@ -173,7 +173,7 @@ std::vector<Item> shape_runs(std::string_view para, const std::vector<Segment>& 
     ++nfeat;
   }
   hb_buffer_t* buf = hb_buffer_create();
-  for (const Segment& run : runs) {
+  for (const Segment& run : pieces) {
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf8(buf, para.data(), static_cast<int>(para.size()),
                        static_cast<unsigned>(run.begin), static_cast<int>(run.end - run.begin));
