@@ -5,6 +5,7 @@
 #include "app/fields.h"
 #include "app/schedule.h"
 #include "app/shell_open.h"
+#include "app/user_events.h"
 #include "diag/note.h"
 #include "platform/folders.h"
 #include "platform/shell.h"
@@ -66,6 +67,7 @@ std::optional<std::string> licenses_address(const std::filesystem::path& exe_fol
 }
 
 void make_report_now(App& app, const std::string& reason) {
+  redact_open_release_names(app);  // the report is redacted with the names known now
   ReportSnapshot snapshot{reason};
   ReportOutcome outcome = g_report.make_report ? g_report.make_report(snapshot) : make_problem_report(snapshot);
   if (!outcome.toast.empty()) show_toast(app, outcome.toast, false);

@@ -33,13 +33,40 @@ namespace zavrin {
 namespace {
 
 // Second start: hands the arguments, made absolute, to the running copy.
-bool hand_over(const std::string& id, const std::vector<std::string>& args) {
+HandoverResult hand_over(const std::string& id, const std::vector<std::string>& args) {
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);
   const std::vector<std::string> sent = ec ? args : absolute_args(args, cwd);
-  if (!send_handover(id, join_handover_args(sent), 50, 100)) return false;
-  note(fmt::format("second launch: handed {} argument(s) to the running copy", args.size()));
-  return true;
+  HandoverResult r = send_handover(id, join_handover_args(sent), 50, 100);
+  if (r.sent) note(fmt::format("second launch: handed {} argument(s) to the running copy", args.size()));
+  return r;
+}
+
+// Becomes the running copy or hands over to it. What went wrong on the way is
+// returned, to be said once the log is open (nothing reaches the log before).
+struct SingleCopy {
+  bool handed_over = false;
+  bool own_lock = false;
+  std::vector<std::string> notes;
+};
+
+SingleCopy take_single_copy(const std::string& id, const std::vector<std::string>& args) {
+  SingleCopy out;
+  if (auto rt = runtime_dir(id); rt && !rt->passed_over.empty()) {
+    out.notes.push_back("instance: " + rt->passed_over + "; using " + rt->dir.string());
+  }
+  auto lock = acquire_instance_lock(id);
+  if (!lock) {
+    out.notes.push_back("instance: " + lock.error() + "; running without single-copy protection");
+  } else if (lock.value()) {
+    out.own_lock = true;
+  } else {
+    HandoverResult r = hand_over(id, args);
+    out.handed_over = r.sent;
+    if (!r.refused.empty()) out.notes.push_back("instance: " + r.refused + "; starting on our own");
+    // No running copy answered: carry on as a first copy beside it.
+  }
+  return out;
 }
 
 [[noreturn]] void end_process() {
@@ -60,16 +87,9 @@ int user_main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
   const std::string id = app_id();
-  bool own_lock = false;
-  auto lock = acquire_instance_lock(id);
-  if (lock && lock.value()) {
-    own_lock = true;
-  } else if (lock) {
-    if (hand_over(id, args)) return 0;
-    // No running copy answered: carry on as a first copy beside it.
-  } else {
-    note("instance: " + lock.error());
-  }
+  SingleCopy single = take_single_copy(id, args);
+  if (single.handed_over) return 0;
+  const bool own_lock = single.own_lock;
   args.clear();  // a first copy opens none of its own paths
 
   if (auto loop_ok = init_event_loop(); !loop_ok) fatal("event loop " + loop_ok.error());
@@ -78,6 +98,7 @@ int user_main(int argc, char** argv) {
 
   const std::filesystem::path app_data = app_data_dir();
   init_diagnostics(app_data);
+  for (const std::string& text : single.notes) note(text);
 
   auto app = std::make_unique<App>();
   app->memory = load_memory(app_data);

@@ -47,6 +47,19 @@ void redact_read_names(const IntakeResult& r) {
   add_redaction_names(std::move(names));
 }
 
+}  // namespace
+
+void redact_open_release_names(const App& app) {
+  if (!app.ui.release) return;
+  const Release& r = *app.ui.release;
+  // As the user has them now: typed titles never were in a song's tags.
+  std::vector<std::string> names{r.title, r.artist};
+  for (const auto& t : r.tracks) names.push_back(t.title);
+  add_redaction_names(std::move(names));
+}
+
+namespace {
+
 bool removed_contains(const std::vector<std::string>& removed, const std::string& name) {
   const std::string lower = unicode_lower(name);
   return std::find(removed.begin(), removed.end(), lower) != removed.end();
@@ -156,6 +169,7 @@ Track* track_by_path(Release& r, const std::filesystem::path& p) {
 }
 
 void on_save_finished(App& app, UserEvent::SaveFinished ev) {
+  redact_open_release_names(app);
   std::optional<Instant> started = app.save_started;
   app.save_started.reset();
   if (started) {

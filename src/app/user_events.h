@@ -26,6 +26,11 @@ void queue_paths_to_open(App& app, std::vector<std::filesystem::path> paths);
 std::vector<std::string> names_of_role(const std::vector<Track>& tracks, std::string_view role,
                                        const std::vector<std::string>& removed);
 
+// Hands the open release's title, artist and track titles, as they stand now, to the
+// diagnostics redaction list (the names read from the songs were handed over when
+// they were read).
+void redact_open_release_names(const App& app);
+
 // The text a failed song shows for its error class.
 std::string save_error_text(std::uint8_t error_class);
 

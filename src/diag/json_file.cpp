@@ -1,18 +1,20 @@
 #include "diag/json_file.h"
 
-#include <cstdio>
-#include <fstream>
+#include <cerrno>
 
+#include "platform/atomic_file.h"
 #include "util/utf8.h"
 
 namespace zavrin {
 
-std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !utf8::is_valid(text)) return std::nullopt;
-  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path, std::string* problem) {
+  auto text = read_whole_file(path, kRecordLimit, /*follow_links=*/false);
+  if (!text) {
+    if (problem && text.error().code != ENOENT) *problem = read_refusal_text(text.error(), kRecordLimit);
+    return std::nullopt;
+  }
+  if (!utf8::is_valid(*text)) return std::nullopt;
+  auto value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
@@ -22,11 +24,7 @@ std::string compact_json(const nlohmann::json& value) {
 }
 
 void write_json_file(const std::filesystem::path& path, const nlohmann::json& value) {
-  std::string text = compact_json(value);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  (void)write_file_atomic(path, compact_json(value));
 }
 
 }  // namespace zavrin

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "diag/redact.h"
 #include "diag/state.h"
+#include "platform/files.h"
 #include "util/utf8.h"
 
 namespace zavrin {
@@ -39,17 +39,29 @@ std::string fold_line_text(std::string_view redacted) {
 
 void write_log_file_line(const std::filesystem::path& dir, std::string_view line) {
   std::filesystem::path file = log_file_path(dir);
-  std::error_code ec;
-  auto size = std::filesystem::file_size(file, ec);
-  if (!ec && size > kLogRotateBytes) {
-    std::filesystem::rename(file, old_log_file_path(dir), ec);
-  }
-  std::FILE* f = std::fopen(file.c_str(), "ab");
+  // Never through a link and only into a regular file: a link planted as the log
+  // would have each line appended to whatever it points at.
+  auto open_log = [&]() -> std::optional<File> {
+    auto f = File::open_append(file, 0600);
+    if (!f) return std::nullopt;
+    auto info = f->info();
+    if (!info || !info->regular) return std::nullopt;
+    // A log made by an older version may be readable by everyone.
+    if ((info->mode & 077) != 0) (void)f->set_mode(0600);
+    return std::move(f.value());
+  };
+  auto f = open_log();
   if (!f) return;
+  if (auto info = f->info(); info && info->size > kLogRotateBytes) {
+    (void)f->close();
+    std::error_code ec;
+    std::filesystem::rename(file, old_log_file_path(dir), ec);
+    f = open_log();
+    if (!f) return;
+  }
   std::string data(line);
   data += '\n';
-  std::fwrite(data.data(), 1, data.size(), f);
-  std::fclose(f);
+  (void)f->write_all(data);
 }
 
 namespace {
@@ -83,12 +95,14 @@ std::string time_text(std::uint64_t ticks, char sep) {
                      c.second);
 }
 
+// The log is read whole for the report and the start; it stays near 512 KiB, so
+// anything far larger is not ours to read.
+constexpr std::uint64_t kLogReadLimit = 16u << 20;
+
 std::string read_text_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !utf8::is_valid(text)) return {};
-  return text;
+  auto text = read_whole_file(path, kLogReadLimit, /*follow_links=*/false);
+  if (!text || !utf8::is_valid(*text)) return {};
+  return std::move(text.value());
 }
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "util/utf8.h"
 
@@ -69,10 +71,12 @@ bool ends_segment(char c) {
   return c == '"' || c == '\'' || c == '/' || c == '<' || c == '>' || c == '\\' || c == '\n';
 }
 
+// An extension ends where no letter or digit follows it: the end, a blank, a
+// bracket, or the "." or ";" that ends a sentence or a list.
 bool may_follow_extension(std::string_view seg, std::size_t i) {
   if (i >= seg.size()) return true;
-  char c = seg[i];
-  return c == ' ' || c == ')' || c == ',' || c == ':';
+  std::size_t len = 1;
+  return !is_letter_or_digit(decode_at(seg, i, &len));
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -165,51 +169,179 @@ std::string redact_disk(std::string_view text) {
 }
 
 std::string redact_file_names(std::string_view text) {
+  // Every segment between two segment-ending characters is looked at, the first one
+  // too: a file name standing without its folder is still a file name. What follows
+  // a "<" or ">" is not (the markers themselves, "<file>.wav", stay as they are when
+  // a redacted text is redacted again).
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = start;
+    while (end < text.size() && !ends_segment(text[end])) ++end;
+    const bool after_marker = start > 0 && (text[start - 1] == '<' || text[start - 1] == '>');
+    std::string_view seg = text.substr(start, end - start);
+    out += after_marker ? std::string(seg) : redact_segment(seg);
+    if (end >= text.size()) break;
+    out += text[end];
+    start = end + 1;
+  }
+  return out;
+}
+
+namespace {
+
+bool is_uri_end(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '"' || c == '\'' || c == '<' || c == '>'; }
+
+bool is_scheme_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+         c == '.';
+}
+
+// The length of the scheme and its ":" when a URI starts at i ("file:", "mailto:"),
+// else 0.
+std::size_t scheme_at(std::string_view text, std::size_t i) {
+  char c = text[i];
+  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return 0;
+  std::size_t k = i + 1;
+  while (k < text.size() && is_scheme_char(text[k])) ++k;
+  return k < text.size() && text[k] == ':' ? k + 1 - i : 0;
+}
+
+// A text made caseless piece by piece, with where each piece came from, so that a
+// name found in it can be cut out of the text itself.
+struct CaselessText {
+  std::string key;
+  std::vector<std::size_t> from, to;      // each piece in the text
+  std::vector<std::size_t> key_from;      // and where it starts in the key (ascending)
+  bool ascii = true;                      // the key is the text lowered byte by byte
+
+  explicit CaselessText(std::string_view text) {
+    for (unsigned char c : text) ascii = ascii && c < 0x80;
+    if (ascii) {
+      key = caseless(text);
+      return;
+    }
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t j = i;
+      (void)utf8::next(text, j);
+      while (j < text.size()) {
+        std::size_t len = 1;
+        if (starts_normal_piece(decode_at(text, j, &len))) break;
+        j += len;
+      }
+      from.push_back(i);
+      to.push_back(j);
+      key_from.push_back(key.size());
+      key += caseless(text.substr(i, j - i));
+      i = j;
+    }
+  }
+
+  // The text range [start, end) of the key range [ks, ke) when both ends fall on
+  // piece boundaries.
+  std::optional<std::pair<std::size_t, std::size_t>> range(std::size_t ks, std::size_t ke) const {
+    if (ascii) return std::make_pair(ks, ke);
+    auto first = std::lower_bound(key_from.begin(), key_from.end(), ks);
+    if (first == key_from.end() || *first != ks) return std::nullopt;
+    auto after = std::lower_bound(key_from.begin(), key_from.end(), ke);
+    std::size_t last_piece;
+    if (after == key_from.end()) {
+      if (ke != key.size()) return std::nullopt;
+      last_piece = key_from.size() - 1;
+    } else {
+      if (*after != ke) return std::nullopt;
+      last_piece = static_cast<std::size_t>(after - key_from.begin()) - 1;
+    }
+    return std::make_pair(from[static_cast<std::size_t>(first - key_from.begin())], to[last_piece]);
+  }
+
+  // Where the piece that starts at (or first after) text offset `at` starts in the key.
+  std::size_t key_at(std::size_t at) const {
+    if (ascii) return at;
+    auto it = std::lower_bound(from.begin(), from.end(), at);
+    if (it == from.end()) return key.size();
+    return key_from[static_cast<std::size_t>(it - from.begin())];
+  }
+};
+
+bool is_slash(char c) { return c == '/' || c == '\\'; }
+
+// A name inside a folder's name ("/srv/studio/Anna - Demos/…") takes the whole
+// folder name with it: [start, end) widened to the component between the slashes
+// around it, when both are there.
+std::pair<std::size_t, std::size_t> folder_component(std::string_view text, std::size_t start, std::size_t end) {
+  std::size_t left = start;
+  while (left > 0 && !ends_segment(text[left - 1])) --left;
+  std::size_t right = end;
+  while (right < text.size() && !ends_segment(text[right])) ++right;
+  if (left == 0 || !is_slash(text[left - 1]) || right >= text.size() || !is_slash(text[right])) return {start, end};
+  return {left, right};
+}
+
+}  // namespace
+
+std::string redact_uris(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    char c = text[i];
-    if (c != '/' && c != '\\') {
-      out += c;
-      ++i;
+    bool word_start = i == 0 || !is_scheme_char(text[i - 1]);
+    std::size_t scheme = word_start ? scheme_at(text, i) : 0;
+    if (scheme == 0) {
+      out += text[i++];
       continue;
     }
-    out += c;
-    std::size_t start = i + 1;
-    std::size_t end = start;
-    while (end < text.size() && !ends_segment(text[end])) ++end;
-    out += redact_segment(text.substr(start, end - start));
-    i = end;  // the ending character is handled by the walk (a slash starts a segment)
+    std::size_t end = i + scheme;
+    while (end < text.size() && !is_uri_end(text[end])) ++end;
+    // Decoded, so that the home folder, file names and names inside a file: link
+    // are found by the steps that follow; bytes that are not UTF-8 become U+FFFD.
+    out += repaired(percent_decode(text.substr(i, end - i)));
+    i = end;
   }
   return out;
 }
 
 std::string redact_names(std::string_view text_in, const std::vector<std::string>& names) {
   std::string text(text_in);
+  std::optional<CaselessText> folded;
   for (const auto& name : names) {
     if (name.empty()) continue;
+    const std::string wanted = caseless(name);
+    if (wanted.empty()) continue;
+    if (!folded) folded.emplace(text);
     std::string out;
     std::size_t pos = 0, copied = 0;
     bool changed = false;
     while (true) {
-      std::size_t at = text.find(name, pos);
+      std::size_t at = folded->key.find(wanted, pos);
       if (at == std::string::npos) break;
-      std::size_t after = at + name.size();
-      bool free_before = at == 0 || !is_letter_or_digit(decode_before(text, at));
+      pos = at + wanted.size();
+      auto found = folded->range(at, at + wanted.size());
+      if (!found) {
+        pos = at + 1;  // inside a composed character: not this name
+        continue;
+      }
+      auto [start, after] = *found;
+      bool free_before = start == 0 || !is_letter_or_digit(decode_before(text, start));
       std::size_t len = 1;
       bool free_after = after >= text.size() || !is_letter_or_digit(decode_at(text, after, &len));
-      if (free_before && free_after) {
-        out.append(text, copied, at - copied);
-        out += "<name>";
-        copied = after;
-        changed = true;
-      }
-      pos = after;
+      if (!free_before || !free_after || start < copied) continue;
+      auto [cut_from, cut_to] = folder_component(text, start, after);
+      if (cut_from < copied) cut_from = start;
+      out.append(text, copied, cut_from - copied);
+      out += "<name>";
+      copied = cut_to;
+      changed = true;
+      // The rest of a folder name went with it: go on behind it.
+      if (cut_to > after) pos = std::max(pos, folded->key_at(cut_to));
     }
     if (changed) {
       out.append(text, copied, std::string::npos);
       text = std::move(out);
+      folded.reset();
     }
   }
   return text;
@@ -217,7 +349,8 @@ std::string redact_names(std::string_view text_in, const std::vector<std::string
 
 std::string redact(const std::vector<std::string>& names, std::string_view text, const std::vector<std::string>& homes,
                    std::string_view support_email) {
-  std::string s = redact_home(text, homes);
+  std::string s = redact_uris(text);
+  s = redact_home(s, homes);
   s = redact_emails(s, support_email);
   s = redact_disk(s);
   s = redact_file_names(s);

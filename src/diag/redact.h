@@ -14,12 +14,16 @@ namespace zavrin {
 // longest first.
 std::vector<std::string> home_values(const EnvLookup& env);
 
-// The five steps in order: home folders, e-mail addresses (the support address
-// itself stays), the disk after "/Volumes/", file names, listed names.
+// The steps in order: links decoded (a URI's %XX sequences, so that what it names
+// is found), home folders, e-mail addresses (the support address itself stays), the
+// disk after "/Volumes/", file names (also one standing without a folder), listed
+// names (ignoring letter case and how accents are composed; a name inside a folder's
+// name takes the whole folder name).
 std::string redact(const std::vector<std::string>& names, std::string_view text,
                    const std::vector<std::string>& homes, std::string_view support_email);
 
 // Each step on its own (for tests and the report).
+std::string redact_uris(std::string_view text);
 std::string redact_home(std::string_view text, const std::vector<std::string>& homes);
 std::string redact_emails(std::string_view text, std::string_view support_email);
 std::string redact_disk(std::string_view text);

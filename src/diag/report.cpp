@@ -154,7 +154,7 @@ ReportOutcome Diagnostics::make_problem_report(std::string_view reason) {
 
   std::filesystem::path folder = services_.downloads();
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  (void)create_dirs(folder);
   std::uint64_t now = services_.now();
   // A new file only: an existing report, or a link planted under its name, is
   // never written through; the next number is taken instead.
@@ -163,7 +163,7 @@ ReportOutcome Diagnostics::make_problem_report(std::string_view reason) {
   std::string failure;
   for (unsigned n = 1; n <= 10000; ++n) {
     path = folder / report_file_name(now, n);
-    auto created = File::create_new(path, 0644);
+    auto created = File::create_new(path, 0600);  // the user's alone, like the log it quotes
     if (created) {
       file = std::move(created.value());
       break;

@@ -1,12 +1,16 @@
 // Start-up, clean exit and the pending report: what one run tells the next.
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <system_error>
 
 #include "diag/json_file.h"
 #include "diag/log.h"
 #include "diag/redact.h"
 #include "diag/state.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
 #include "util/utf8.h"
 #include "util/build_settings.h"
 
@@ -64,16 +68,34 @@ std::vector<std::string> environment_names(const DiagServices& sv) {
   return names;
 }
 
+// The Diagnostics folder holds the log and the records: made 0700, and an existing
+// one of ours that an older version left open to others is closed.
+void make_private_folder(const std::filesystem::path& dir) {
+  (void)create_dirs(dir);
+  auto info = stat_path(dir, /*follow_links=*/false);
+  if (info && info->directory && info->owner == ::getuid() && (info->mode & 077) != 0) {
+    std::error_code ec;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+  }
+}
+
 }  // namespace
 
 void Diagnostics::start(const std::filesystem::path& app_data) {
   std::filesystem::path dir = app_data / "Diagnostics";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  make_private_folder(dir);
   std::uint64_t now = services_.now();
   std::string run_id = run_id_text(now);
-  auto prev = read_json_file(dir / "running.json");
-  auto pend = read_json_file(dir / "pending.json");
+  // Said once the log is open: a record that is there but not a plain file of ours.
+  std::vector<std::string> unread;
+  auto read_record = [&](const char* name) {
+    std::string problem;
+    auto value = read_json_file(dir / name, &problem);
+    if (!problem.empty()) unread.push_back(fmt::format("diag: {} left unread: {}", name, problem));
+    return value;
+  };
+  auto prev = read_record("running.json");
+  auto pend = read_record("pending.json");
 
   std::optional<PendingReport> pending;
   bool left_behind = prev && prev->is_object() && !text_or_empty(*prev, "started").empty() &&
@@ -121,6 +143,7 @@ void Diagnostics::start(const std::filesystem::path& app_data) {
   }
   add_redaction_names(std::move(names));
   append_log("start", fmt::format("Zavrin {} \xC2\xB7 {}{}", build::version, services_.os_text(), reason));
+  for (const std::string& text : unread) note_line(text);
 }
 
 void Diagnostics::mark_clean_exit(std::string_view text) {
@@ -155,10 +178,7 @@ void Diagnostics::clear_pending_report(bool keep_log) {
     kept += line;
     kept += '\n';
   }
-  std::FILE* f = std::fopen(log_file_path(s->dir).c_str(), "wb");
-  if (!f) return;
-  std::fwrite(kept.data(), 1, kept.size(), f);
-  std::fclose(f);
+  (void)write_file_atomic(log_file_path(s->dir), kept);
 }
 
 void Diagnostics::add_redaction_names(std::vector<std::string> names) {

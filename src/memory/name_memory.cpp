@@ -1,6 +1,7 @@
 #include "memory/name_memory.h"
 
 #include <array>
+#include <unordered_set>
 
 #include "product/product.h"
 #include "tags/util/text.h"
@@ -46,6 +47,31 @@ bool is_people_key(std::string_view key) {
 
 json defaults() { return default_memory_doc(); }
 
+// The key two names share when they are equal ignoring case: the full Unicode
+// lower-casing, with the common all-ASCII name lowered byte by byte (the same result,
+// without a trip through ICU), so that thousands of names load at once.
+std::string name_key(std::string_view name) {
+  bool ascii = true;
+  for (unsigned char c : name) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (!ascii) return unicode_lower(name);
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A list read from the file keeps at most `limit` elements (as they stand, so kinds
+// of value that are not names still survive a rewrite).
+void trim_array(json& list, std::size_t limit) {
+  if (list.is_array() && list.size() > limit) list.erase(list.begin() + static_cast<std::ptrdiff_t>(limit), list.end());
+}
+
 }  // namespace
 
 nlohmann::json default_memory_doc() {
@@ -54,7 +80,7 @@ nlohmann::json default_memory_doc() {
   return json{{"me", ""}, {"people", json::array()}, {"past", std::move(past)}};
 }
 
-bool same_name(std::string_view a, std::string_view b) { return unicode_lower(a) == unicode_lower(b); }
+bool same_name(std::string_view a, std::string_view b) { return name_key(a) == name_key(b); }
 
 NameMemory parse_memory(std::optional<std::string_view> bytes) {
   NameMemory memory{defaults()};
@@ -69,13 +95,17 @@ NameMemory parse_memory(std::optional<std::string_view> bytes) {
       for (auto& [key, value] : file.items()) {
         if (key == "past") {
           if (!value.is_object()) continue;
-          for (auto& [list, names] : value.items()) memory.doc["past"][list] = names;
+          for (auto& [list, names] : value.items()) memory.doc["past"][list] = std::move(names);
         } else {
-          memory.doc[key] = value;
+          memory.doc[key] = std::move(value);
         }
       }
     }
   }
+  // Lists longer than their limit (a file written by hand, or by something else)
+  // are cut on load, so nothing later works through more names than the memory keeps.
+  json& past = memory.doc["past"];
+  for (const char* key : past_keys) trim_array(past[key], past_list_limit);
   std::vector<std::string> people;
   for (const char* key : people_keys) {
     for (std::string& name : past_names(memory, key)) people.push_back(std::move(name));
@@ -117,20 +147,21 @@ std::vector<std::string> past_names(const NameMemory& memory, std::string_view k
 }
 
 void add_people(NameMemory& memory, const std::vector<std::string>& names) {
-  std::vector<std::string> people = people_names(memory);
-  for (const std::string& name : names) {
-    if (name.empty()) continue;
-    bool known = false;
-    for (const std::string& p : people) {
-      if (same_name(p, name)) {
-        known = true;
-        break;
-      }
-    }
-    if (!known) people.push_back(name);
+  // One pass with a set of keys: every name is lowered once, however long the list.
+  std::vector<std::string> people;
+  std::unordered_set<std::string> known;
+  auto add = [&](std::string name) {
+    if (name.empty()) return;
+    if (known.insert(name_key(name)).second) people.push_back(std::move(name));
+  };
+  for (std::string& p : people_names(memory)) add(std::move(p));
+  for (const std::string& name : names) add(name);
+  // The newest names are the last ones; the oldest give way beyond the limit.
+  if (people.size() > people_list_limit) {
+    people.erase(people.begin(), people.end() - static_cast<std::ptrdiff_t>(people_list_limit));
   }
   if (!memory.doc.is_object()) memory.doc = defaults();
-  memory.doc["people"] = people;
+  memory.doc["people"] = std::move(people);
 }
 
 void remember_names(NameMemory& memory, std::string_view key, const std::vector<std::string>& texts) {

@@ -25,10 +25,16 @@ struct NameMemory {
 
 // The most names one "past" list keeps.
 inline constexpr std::size_t past_list_limit = 40;
+// The most names "people" keeps: the newest, in the order first seen. Without a
+// limit the list, read whole at start-up and searched for every suggestion, only
+// ever grows.
+inline constexpr std::size_t people_list_limit = 1000;
 
 // Reads state.json from the folder; missing or unreadable counts as absent.
 NameMemory load_memory(const std::filesystem::path& app_data);
-// The document from the file's bytes (none: the defaults).
+// The document from the file's bytes (none: the defaults). The six "past" lists are
+// cut to 40 and "people" to its limit, duplicates (ignoring case) dropped, in time
+// linear in the number of names.
 NameMemory parse_memory(std::optional<std::string_view> bytes);
 // The bytes of state.json: compact, keys in byte order, UTF-8 (bad sequences replaced).
 std::string memory_bytes(const NameMemory& memory);
@@ -40,7 +46,8 @@ void set_memory_me(NameMemory& memory, std::string_view name);
 std::vector<std::string> people_names(const NameMemory& memory);
 std::vector<std::string> past_names(const NameMemory& memory, std::string_view key);
 
-// Appends the names not yet known (ignoring case) to "people".
+// Appends the names not yet known (ignoring case) to "people"; a name the list
+// already holds twice is kept once; beyond the limit the oldest names go.
 void add_people(NameMemory& memory, const std::vector<std::string>& names);
 // Records the names of comma-list texts as the newest of a "past" list (at most 40).
 void remember_names(NameMemory& memory, std::string_view key, const std::vector<std::string>& texts);

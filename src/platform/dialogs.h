@@ -60,8 +60,9 @@ struct FileDialogAnswer {
   std::vector<std::filesystem::path> paths;  // empty when cancelled
 };
 
-// The chosen paths from zenity's exit code and output: one per line, empty lines
-// ignored; cancelling (exit code 1) or any other failure gives none.
+// The chosen paths from zenity's exit code and output: one per line, each kept only
+// when it is an absolute path that exists (empty lines, relative pieces and missing
+// paths are dropped); cancelling (exit code 1) or any other failure gives none.
 FileDialogAnswer file_dialog_answer(const ProcessResult& result);
 
 // Shows the dialog and waits until it closes (the caller's thread is blocked).

@@ -48,10 +48,15 @@ class File {
   ~File();
 
   // Opens an existing file for reading (without blocking on a FIFO: callers read
-  // only regular files through it).
-  static Result<File, IoError> open_read(const std::filesystem::path& path);
+  // only regular files through it). With follow_links false a link at the path is
+  // refused (ELOOP) rather than followed.
+  static Result<File, IoError> open_read(const std::filesystem::path& path, bool follow_links = true);
   // Opens an existing file for reading and writing (never creates it).
   static Result<File, IoError> open_read_write(const std::filesystem::path& path);
+  // Opens a file for appending, creating it (with `mode`) when missing; a link at
+  // the path is refused (ELOOP) and a FIFO is not waited on. The caller checks
+  // with info() that it is a regular file before writing.
+  static Result<File, IoError> open_append(const std::filesystem::path& path, std::uint32_t mode = 0600);
   // Creates a file that must not exist yet (O_EXCL); a link in its place is refused.
   static Result<File, IoError> create_new(const std::filesystem::path& path, std::uint32_t mode = 0600);
 
@@ -89,8 +94,16 @@ bool exchange_unsupported(const IoError& error);
 // Flushes a folder's entries (after a rename into it) to disk.
 Status<IoError> sync_dir(const std::filesystem::path& dir);
 Status<IoError> remove_file(const std::filesystem::path& path);
+// Creates the folder and every missing one above it, each 0700: the folders the
+// program makes are the user's alone. Folders that exist are left as they are.
 Status<IoError> create_dirs(const std::filesystem::path& path);
-// Reads a whole (small) file; refuses files larger than `limit` bytes.
-Result<std::string, IoError> read_whole_file(const std::filesystem::path& path, std::uint64_t limit = 64u << 20);
+// Reads a whole (small) file without blocking: only a regular file (by fstat after
+// the open, so a FIFO or a device never stalls or floods the reader) of at most
+// `limit` bytes. With follow_links false a link at the path is refused.
+Result<std::string, IoError> read_whole_file(const std::filesystem::path& path, std::uint64_t limit = 64u << 20,
+                                             bool follow_links = true);
+// Why read_whole_file refused a file, for the log: "it is a link", "it is not a
+// regular file", "it is larger than N bytes", else the system's own text.
+std::string read_refusal_text(const IoError& error, std::uint64_t limit);
 
 }  // namespace zavrin

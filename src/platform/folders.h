@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace zavrin {
 
 // One environment variable; nothing when it is not set.
@@ -17,8 +19,18 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 std::optional<std::string> env_value(std::string_view name);
 EnvLookup system_env();
 
-// $HOME, else the home folder of the user database; empty when neither is known.
+// $HOME when it is an absolute path, else the home folder of the user database
+// (when absolute); empty when neither is known. An empty or relative $HOME would
+// put the user's files wherever the program was started from.
 std::filesystem::path home_folder(const EnvLookup& env = system_env());
+
+// Why `dir` is not a private folder of this user: not there, a link, not a folder,
+// someone else's, or open to others (any group or other permission bit); nothing
+// when it is one.
+std::optional<std::string> private_folder_fault(const std::filesystem::path& dir);
+// /tmp/{name}-{uid}: created 0700 when missing, and refused (with the reason) unless
+// it then is a private folder of this user.
+Result<std::filesystem::path> private_temp_dir(const std::string& name);
 
 // The running program's file (/proc/self/exe); nothing when it cannot be found.
 std::optional<std::filesystem::path> executable_path();

@@ -1,10 +1,8 @@
 #include "product/product.h"
 
-#include <cerrno>
 #include <string>
 
 #include "platform/folders.h"
-#include "platform/process.h"
 #include "util/build_settings.h"
 #include "tags/util/text.h"
 
@@ -14,47 +12,18 @@ std::string product_name_lower() { return unicode_lower(product_name); }
 
 std::filesystem::path app_data_dir() {
   const std::filesystem::path folder(std::string{product_name});
-  if (auto appdata = env_value("APPDATA")) return std::filesystem::path(*appdata) / folder;
-  if (auto config = env_value("XDG_CONFIG_HOME")) return std::filesystem::path(*config) / folder;
-  if (auto home = env_value("HOME")) return std::filesystem::path(*home) / ".config" / folder;
-  return folder;
+  auto usable = [](const std::optional<std::string>& v) { return v && !v->empty() && v->front() == '/'; };
+  if (auto appdata = env_value("APPDATA"); usable(appdata)) return std::filesystem::path(*appdata) / folder;
+  if (auto config = env_value("XDG_CONFIG_HOME"); usable(config)) return std::filesystem::path(*config) / folder;
+  if (std::filesystem::path home = home_folder(); !home.empty()) return home / ".config" / folder;
+  if (auto tmp = private_temp_dir(app_id())) return tmp.value() / folder;
+  // No folder of our own anywhere: a path under which nothing can ever be made, so
+  // nothing is kept (rather than files in whatever folder the program started in).
+  return std::filesystem::path("/dev/null") / folder;
 }
 
 std::string app_id() { return std::string(build::maker_prefix) + "." + product_name_lower(); }
 
 std::string website_url() { return std::string(build::maker_site) + "/" + product_name_lower(); }
-
-std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
-  std::string name = lossy_utf8(target.filename().string());
-  std::string temp = "." + name + "." + std::to_string(current_process_id()) + ".tmp";
-  return target.parent_path() / temp;
-}
-
-Status<IoError> write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
-  const std::filesystem::path parent = target.parent_path();
-  if (!parent.empty()) {
-    auto made = create_dirs(parent);
-    if (!made) return err(made.error());
-  }
-  const std::filesystem::path temp = atomic_temp_path(target);
-  auto file = File::create_new(temp);
-  if (!file && file.error().code == EEXIST) {
-    // A temporary file left by an earlier failed write of this process id: replace it.
-    // Removing it (rather than opening it) never writes through a link put there.
-    auto removed = remove_file(temp);
-    if (!removed) return err(removed.error());
-    file = File::create_new(temp);
-  }
-  if (!file) return err(file.error());
-  if (auto wrote = file->write_all(bytes); !wrote) return err(wrote.error());
-  // Flushed before the rename, so a power cut never leaves an empty file under the name.
-  if (auto synced = file->sync(); !synced) return err(synced.error());
-  if (auto closed = file->close(); !closed) return err(closed.error());
-  if (auto renamed = rename_replace(temp, target); !renamed) return err(renamed.error());
-  // The rename itself reaches the disk with the folder's entries; a failure here does
-  // not undo the replacement, so it is not reported as one.
-  (void)sync_dir(parent.empty() ? std::filesystem::path(".") : parent);
-  return Ok{};
-}
 
 }  // namespace zavrin

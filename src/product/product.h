@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/atomic_file.h"
 #include "platform/result.h"
 
 namespace zavrin {
@@ -15,8 +15,12 @@ inline constexpr std::string_view product_name = "Zavrin";
 // The product name in lower case ("zavrin").
 std::string product_name_lower();
 
-// $APPDATA, else $XDG_CONFIG_HOME, else $HOME/.config, joined with "Zavrin"; the
-// relative "Zavrin" when none is set. Creates nothing.
+// $APPDATA, else $XDG_CONFIG_HOME, else the home folder's .config, joined with
+// "Zavrin". Empty and relative values are passed over (a relative folder would put
+// the program's files, and the Updates folder it removes whole, wherever it was
+// started from); the home folder is $HOME when absolute, else the user database's.
+// Always absolute: without any home folder, a private folder of this user under
+// /tmp (see private_temp_dir). Creates nothing but that last folder.
 std::filesystem::path app_data_dir();
 
 // The maker's reverse-domain prefix, ".", the product name in lower case.
@@ -24,11 +28,7 @@ std::string app_id();
 // The maker's web-site address, "/", the product name in lower case.
 std::string website_url();
 
-// Writes ".{name}.{pid}.tmp" beside the target, flushes it to disk and renames it over
-// the target (then flushes the folder). Creates missing parent folders. On failure the
-// target is untouched and the temporary file may stay.
-Status<IoError> write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
-// The temporary name used for a target, in the same folder.
-std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
+// The whole-file replacement of state.json and window.json is write_file_atomic
+// (platform/atomic_file.h), which the diagnostics records share.
 
 }  // namespace zavrin

@@ -55,5 +55,16 @@ bool is_white_space(char32_t c);
 // Every byte but ASCII letters, digits, "-", ".", "_", "~" and those in `keep` as
 // %XX with upper-case hexadecimal digits.
 std::string percent_encode(std::string_view text, std::string_view keep = {});
+// Every %XX (either case of hexadecimal digit) as its byte; a "%" not followed by
+// two hexadecimal digits stays. The result may not be valid UTF-8.
+std::string percent_decode(std::string_view text);
+
+// The form in which two texts are equal when they differ only in letter case or in
+// how their accents are composed: full Unicode case folding of the canonical
+// decomposition, composed again (NFC). All-ASCII text is just lowered.
+std::string caseless(std::string_view text);
+// True when a text may be cut before `c` without changing what the pieces normalise
+// to (an NFC boundary): pieces cut there can be made caseless one by one.
+bool starts_normal_piece(char32_t c);
 
 }  // namespace zavrin::utf8

@@ -2,13 +2,14 @@
 #include "winchrome/window_json.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "diag/note.h"
+#include "platform/files.h"
 #include "product/product.h"
 
 namespace zavrin {
@@ -55,11 +56,17 @@ WindowPlacement parse_window_json(std::string_view text) {
 }
 
 WindowPlacement load_window_json(const std::filesystem::path& app_data) {
-  std::ifstream in(app_data / "window.json", std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse_window_json(text.str());
+  // Read as state.json is: without blocking, only a regular file, only a small one
+  // (a FIFO here would hold the start forever, a link to /dev/zero fill the memory).
+  auto text = read_whole_file(app_data / "window.json", kWindowJsonLimit);
+  if (!text) {
+    if (text.error().code != ENOENT) {
+      note("window: window.json left unread, the window opens at its defaults: " +
+           read_refusal_text(text.error(), kWindowJsonLimit));
+    }
+    return {};
+  }
+  return parse_window_json(*text);
 }
 
 std::optional<std::string> window_json_text(const PixelRect& restored, bool maximized, double scale) {

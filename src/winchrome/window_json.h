@@ -26,7 +26,11 @@ struct WindowPlacement {
 // The placement in a window.json text. Garbage, a non-object or a key of the wrong
 // type gives that key's default (no position, 1280 × 800, not maximised).
 WindowPlacement parse_window_json(std::string_view text);
-// Reads "window.json" in the app-data folder; missing or unreadable = defaults.
+// The largest window.json read; the real one is some 60 bytes.
+inline constexpr std::uint64_t kWindowJsonLimit = 64u << 10;
+// Reads "window.json" in the app-data folder; missing or unreadable = defaults. A
+// file there that is not a regular file of at most kWindowJsonLimit bytes is not
+// read (nor waited on) and is noted in the log.
 WindowPlacement load_window_json(const std::filesystem::path& app_data);
 
 // The file's text for a restored client rectangle (physical pixels) at `scale`:

@@ -2,6 +2,7 @@
 // and the file's bytes checked against Python's own JSON writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -106,6 +107,45 @@ TEST(NameMemory, ForgetName) {
   EXPECT_EQ(past_names(m, "labels"), (Names{"Ann"}));
   EXPECT_EQ(past_names(m, "genres"), (Names{"ann"}));
   EXPECT_EQ(remove_name_ci({"Émile", "ÉMILE", "x"}, "émile"), (Names{"x"}));
+}
+
+// A state.json holding 16,000 past artists and 16,000 people (a quarter of them a
+// second time in capitals): every list ends at its limit, people keeps each name
+// once in its first spelling, and the newest names are the ones kept. (How long
+// that takes is measured in bench/bench_memory.cpp.)
+TEST(NameMemory, ManyNamesAreCutToTheLimitsAndKeptOnce) {
+  json people = json::array(), artists = json::array(), genres = json::array();
+  for (int i = 0; i < 16000; ++i) {
+    people.push_back("Person " + std::to_string(i));
+    if (i % 4 == 0) people.push_back("PERSON " + std::to_string(i));
+    artists.push_back("Artist " + std::to_string(i));
+    genres.push_back("Genre " + std::to_string(i));
+  }
+  json file = {{"people", people}, {"past", {{"artists", artists}, {"genres", genres}, {"mine", artists}}}};
+  NameMemory m = parse_memory(file.dump());
+  Names a = past_names(m, "artists");
+  ASSERT_EQ(a.size(), past_list_limit);
+  EXPECT_EQ(a.front(), "Artist 0");
+  EXPECT_EQ(a.back(), "Artist 39");
+  EXPECT_EQ(past_names(m, "genres").size(), past_list_limit);
+  EXPECT_EQ(m.doc["past"]["mine"].size(), 16000u) << "a list that is not ours is kept as it is";
+  Names p = people_names(m);
+  ASSERT_EQ(p.size(), people_list_limit);
+  // 16,000 people once each, then the 40 artists kept: the oldest people gave way.
+  EXPECT_EQ(p.front(), "Person 15040");
+  EXPECT_EQ(p[959], "Person 15999");
+  EXPECT_EQ(p[960], "Artist 0");
+  EXPECT_EQ(p.back(), "Artist 39");
+  EXPECT_EQ(std::count_if(p.begin(), p.end(), [](const std::string& n) { return n.rfind("PERSON", 0) == 0; }), 0);
+
+  // What is saved loads back the same.
+  NameMemory again = parse_memory(memory_bytes(m));
+  EXPECT_EQ(again.doc, m.doc);
+
+  // Names the file holds twice (ignoring case) are kept once, in the first spelling;
+  // a name written another way stays apart ("Zoë" is not "Zoe").
+  NameMemory twice = parse_memory(R"({"people":["ann","Bob","ANN","\u00c9mile","\u00e9MILE","Zo\u00eb","Zoe"]})");
+  EXPECT_EQ(people_names(twice), (Names{"ann", "Bob", "\xC3\x89mile", "Zo\xC3\xAB", "Zoe"}));
 }
 
 TEST(NameMemory, BadUtf8IsReplacedNotThrown) {

@@ -2,6 +2,11 @@
 // answer gives back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "platform/dialogs.h"
 
 namespace zavrin {
@@ -24,6 +29,14 @@ TEST(FileDialog, CommandLines) {
 }
 
 TEST(FileDialog, Answers) {
+  // Real folders and files: only paths that exist come back.
+  const std::filesystem::path m = std::filesystem::temp_directory_path() / ("zavrin-dialog-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(m);
+  std::filesystem::create_directories(m / "A b");
+  std::filesystem::create_directories(m / "C");
+  std::ofstream(m / "cover.jpg") << "x";
+  std::ofstream(m / "x") << "x";
+  const std::string M = m.string();
   struct Case {
     const char* what;
     bool started;
@@ -33,11 +46,15 @@ TEST(FileDialog, Answers) {
     std::vector<std::filesystem::path> paths;
   };
   const std::vector<Case> cases = {
-      {"two folders", true, 0, "/m/A b\n/m/C\n", true, {"/m/A b", "/m/C"}},
-      {"one file without a line end", true, 0, "/m/cover.jpg", true, {"/m/cover.jpg"}},
-      {"empty lines are ignored", true, 0, "\n/m/x\n\n", true, {"/m/x"}},
+      {"two folders", true, 0, M + "/A b\n" + M + "/C\n", true, {m / "A b", m / "C"}},
+      {"one file without a line end", true, 0, M + "/cover.jpg", true, {m / "cover.jpg"}},
+      {"empty lines are ignored", true, 0, "\n" + M + "/x\n\n", true, {m / "x"}},
+      // A chosen name holding a line break ("x\nC") comes back as two lines: the
+      // relative piece would open "C" in the working folder.
+      {"a name with a line break", true, 0, M + "/x\nC\n", true, {m / "x"}},
+      {"relative and missing paths are dropped", true, 0, "A b\n" + M + "/gone\n./C\n" + M + "/C\n", true, {m / "C"}},
       {"cancelled", true, 1, "", true, {}},
-      {"failed", true, 255, "/m/x\n", true, {}},
+      {"failed", true, 255, M + "/x\n", true, {}},
       {"no zenity", false, -1, "", false, {}},
   };
   for (const auto& c : cases) {
@@ -49,6 +66,7 @@ TEST(FileDialog, Answers) {
     EXPECT_EQ(a.shown, c.shown) << c.what;
     EXPECT_EQ(a.paths, c.paths) << c.what;
   }
+  std::filesystem::remove_all(m);
 }
 
 TEST(FileDialog, WaitsForTheUser) {
@@ -58,12 +76,12 @@ TEST(FileDialog, WaitsForTheUser) {
     ProcessResult r;
     r.started = true;
     r.exit_code = 0;
-    r.output = "/x\n";
+    r.output = "/tmp\n";
     return r;
   });
   EXPECT_TRUE(seen.capture_stdout);
   EXPECT_GE(seen.timeout, std::chrono::hours(1));
-  EXPECT_EQ(answer.paths, (std::vector<std::filesystem::path>{"/x"}));
+  EXPECT_EQ(answer.paths, (std::vector<std::filesystem::path>{"/tmp"}));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -142,6 +145,24 @@ TEST(Folders, DownloadsFolderFromUserDirsElseHome) {
   env.erase("XDG_CONFIG_HOME");
   write_file(t.path() / "home" / ".config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"/elsewhere\"\n");
   EXPECT_EQ(downloads_folder(lookup), "/elsewhere");
+}
+
+// An empty or relative $HOME would name the working folder: the user database's
+// home is taken instead.
+TEST(Folders, HomeFolderIsAbsoluteOrTheDatabases) {
+  struct passwd* pw = ::getpwuid(::getuid());
+  ASSERT_TRUE(pw && pw->pw_dir);
+  const std::filesystem::path database = pw->pw_dir;
+  for (std::optional<std::string> home : {std::optional<std::string>{}, std::optional<std::string>{""},
+                                          std::optional<std::string>{"home/me"}, std::optional<std::string>{"."},
+                                          std::optional<std::string>{"/home/me"}}) {
+    EnvLookup lookup = [&](std::string_view n) -> std::optional<std::string> {
+      if (n == "HOME") return home;
+      return std::nullopt;
+    };
+    const bool usable = home && !home->empty() && home->front() == '/';
+    EXPECT_EQ(home_folder(lookup), usable ? std::filesystem::path(*home) : database) << home.value_or("(unset)");
+  }
 }
 
 TEST(Folders, OsDescription) {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/process.h"
@@ -42,15 +44,56 @@ struct EnvGuard {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
+// The home folder of the user database, as the last absolute choice.
+std::filesystem::path database_home() {
+  struct passwd* pw = ::getpwuid(::getuid());
+  return pw && pw->pw_dir ? std::filesystem::path(pw->pw_dir) : std::filesystem::path();
+}
+
 TEST(AppDataDir, EnvironmentOrder) {
   EnvGuard guard;
-  EXPECT_EQ(app_data_dir(), std::filesystem::path("Zavrin"));
+  ASSERT_FALSE(database_home().empty());
+  EXPECT_EQ(app_data_dir(), database_home() / ".config" / "Zavrin") << "HOME unset: the user database's home";
   ::setenv("HOME", "/home/u", 1);
   EXPECT_EQ(app_data_dir(), std::filesystem::path("/home/u/.config/Zavrin"));
   ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
   EXPECT_EQ(app_data_dir(), std::filesystem::path("/cfg/Zavrin"));
   ::setenv("APPDATA", "/data/\xff", 1);  // taken as it is, not required to be UTF-8
   EXPECT_EQ(app_data_dir(), std::filesystem::path("/data/\xff/Zavrin"));
+}
+
+// An empty or relative value would put the app data, and the Updates folder that
+// is removed whole, in whatever folder the program was started from.
+TEST(AppDataDir, EmptyAndRelativeValuesArePassedOver) {
+  EnvGuard guard;
+  struct Case {
+    const char* appdata;  // nullptr: unset
+    const char* config;
+    const char* home;
+    std::filesystem::path expected;  // empty: the database's home/.config/Zavrin
+  };
+  const std::vector<Case> cases = {
+      {"", "", "/home/u", "/home/u/.config/Zavrin"},
+      {"data", "cfg", "/home/u", "/home/u/.config/Zavrin"},
+      {".", "./cfg", "/home/u", "/home/u/.config/Zavrin"},
+      {"", "/cfg", "/home/u", "/cfg/Zavrin"},
+      {"rel", nullptr, "", {}},
+      {nullptr, nullptr, "home/u", {}},
+      {nullptr, "", "~", {}},
+  };
+  for (const Case& c : cases) {
+    for (auto [name, value] : {std::pair{"APPDATA", c.appdata}, {"XDG_CONFIG_HOME", c.config}, {"HOME", c.home}}) {
+      if (value) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+    const std::filesystem::path want = c.expected.empty() ? database_home() / ".config" / "Zavrin" : c.expected;
+    const std::filesystem::path got = app_data_dir();
+    EXPECT_EQ(got, want) << (c.appdata ? c.appdata : "-") << " " << (c.config ? c.config : "-") << " " << c.home;
+    EXPECT_TRUE(got.is_absolute());
+  }
 }
 
 TEST(ProductNames, FormedFromTheBuildSettings) {
@@ -65,6 +108,12 @@ TEST(WriteFileAtomic, CreatesFoldersAndReplaces) {
   const auto target = dir.path() / "a" / "b" / "state.json";
   ASSERT_TRUE(write_file_atomic(target, "one").ok());
   EXPECT_EQ(read_text(target), "one");
+  // The folders it makes and the file are the user's alone.
+  for (const auto& made : {dir.path() / "a", dir.path() / "a" / "b", target}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, made == target ? 0600u : 0700u) << made;
+  }
   ASSERT_TRUE(write_file_atomic(target, "two, longer").ok());
   EXPECT_EQ(read_text(target), "two, longer");
   EXPECT_EQ(atomic_temp_path(target).filename().string(),

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <thread>
 
@@ -19,6 +21,7 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction g_old[32];
 char g_log_path[4096];
 char g_record_path[4096];
+char g_record_temp[4096];  // beside the record: the mark is a whole new file renamed over it
 std::atomic<bool> g_recorded{false};
 char g_in[65536];
 char g_out[65536 + 32];
@@ -74,6 +77,11 @@ void put_time(Buf& b) {
   b.num(rest / 3600, 2), b.put(':'), b.num(rest % 3600 / 60, 2), b.put(':'), b.num(rest % 60, 2), b.put('Z');
 }
 
+bool is_regular(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void write_all(int fd, const char* p, unsigned long n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -102,26 +110,35 @@ void record(int sig) {
       b.put(os_name);
     }
     b.put(")\n");
-    int fd = ::open(g_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a planted link, never waiting on a FIFO.
+    int fd = ::open(g_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd >= 0) {
-      write_all(fd, g_line, b.n);
+      if (is_regular(fd)) write_all(fd, g_line, b.n);
       ::close(fd);
     }
   }
   if (g_record_path[0]) {
-    int fd = ::open(g_record_path, O_RDONLY | O_CLOEXEC);
+    int fd = ::open(g_record_path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return;
+    if (!is_regular(fd)) {
+      ::close(fd);
+      return;
+    }
     unsigned long n = 0;
     ssize_t got;
     while (n < sizeof g_in && (got = ::read(fd, g_in + n, sizeof g_in - n)) > 0) n += static_cast<unsigned long>(got);
     ::close(fd);
     if (n == 0 || n == sizeof g_in) return;
     unsigned long len = mark_record_text(g_in, n, g_out, sizeof g_out);
-    if (len == 0) return;
-    fd = ::open(g_record_path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (len == 0 || !g_record_temp[0]) return;
+    const int create = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    fd = ::open(g_record_temp, create, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlink(g_record_temp) == 0) fd = ::open(g_record_temp, create, 0600);
     if (fd < 0) return;
     write_all(fd, g_out, len);
+    ::fsync(fd);
     ::close(fd);
+    if (::rename(g_record_temp, g_record_path) != 0) ::unlink(g_record_temp);
   }
 }
 
@@ -202,6 +219,11 @@ void install_fatal_signal_handlers(const std::string& log_path, const std::strin
   if (log_path.size() >= sizeof g_log_path || record_path.size() >= sizeof g_record_path) return;
   std::memcpy(g_log_path, log_path.c_str(), log_path.size() + 1);
   std::memcpy(g_record_path, record_path.c_str(), record_path.size() + 1);
+  const std::filesystem::path record(record_path);
+  const std::string temp =
+      (record.parent_path() / ("." + record.filename().string() + "." + std::to_string(::getpid()) + ".fatal.tmp"))
+          .string();
+  if (temp.size() < sizeof g_record_temp) std::memcpy(g_record_temp, temp.c_str(), temp.size() + 1);
   g_main_thread = std::this_thread::get_id();
   ::prctl(PR_GET_NAME, g_main_os_name, 0, 0, 0);
   for (int sig : kSignals) {

@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "platform/dialogs.h"
+#include "platform/files.h"
 
 namespace zavrin {
 namespace {
@@ -63,9 +64,12 @@ FileDialogAnswer file_dialog_answer(const ProcessResult& r) {
     std::size_t end = r.output.find('\n', start);
     if (end == std::string::npos) end = r.output.size();
     std::string line = r.output.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) answer.paths.emplace_back(line);
     start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Only whole absolute paths that exist: a chosen name holding a line break comes
+    // back in pieces, and a relative piece would name something in the working folder.
+    if (line.empty() || line.front() != '/') continue;
+    if (stat_path(line).ok()) answer.paths.emplace_back(line);
   }
   return answer;
 }

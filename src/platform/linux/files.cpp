@@ -56,14 +56,18 @@ File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Result<File, IoError> File::open_read(const std::filesystem::path& path) {
+Result<File, IoError> File::open_read(const std::filesystem::path& path, bool follow_links) {
   // O_NONBLOCK keeps a FIFO from blocking the open; reads of regular files
   // ignore it, and nothing else is read through this handle.
-  return open_with(path, O_RDONLY | O_NONBLOCK);
+  return open_with(path, O_RDONLY | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW));
 }
 
 Result<File, IoError> File::open_read_write(const std::filesystem::path& path) {
   return open_with(path, O_RDWR | O_NONBLOCK);
+}
+
+Result<File, IoError> File::open_append(const std::filesystem::path& path, std::uint32_t mode) {
+  return open_with(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, static_cast<mode_t>(mode));
 }
 
 Result<File, IoError> File::create_new(const std::filesystem::path& path, std::uint32_t mode) {
@@ -169,14 +173,26 @@ Status<IoError> remove_file(const std::filesystem::path& path) {
 }
 
 Status<IoError> create_dirs(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  if (ec) return err(IoError{ec.value(), ec.message()});
+  if (path.empty()) return Ok{};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Ok{};
+    return err(io_error_from_errno(ENOTDIR));
+  }
+  const std::filesystem::path parent = path.parent_path();
+  if (!parent.empty() && parent != path) {
+    if (auto made = create_dirs(parent); !made) return made;
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return last_error();
+  // Made meanwhile by someone else, or there as something else.
+  if (::stat(path.c_str(), &st) != 0) return last_error();
+  if (!S_ISDIR(st.st_mode)) return err(io_error_from_errno(ENOTDIR));
   return Ok{};
 }
 
-Result<std::string, IoError> read_whole_file(const std::filesystem::path& path, std::uint64_t limit) {
-  auto f = File::open_read(path);
+Result<std::string, IoError> read_whole_file(const std::filesystem::path& path, std::uint64_t limit,
+                                             bool follow_links) {
+  auto f = File::open_read(path, follow_links);
   if (!f.ok()) return err(f.error());
   auto fi = f->info();
   if (!fi.ok()) return err(fi.error());
@@ -187,6 +203,15 @@ Result<std::string, IoError> read_whole_file(const std::filesystem::path& path, 
   if (!n.ok()) return err(n.error());
   data.resize(*n);
   return data;
+}
+
+std::string read_refusal_text(const IoError& error, std::uint64_t limit) {
+  switch (error.code) {
+    case ELOOP: return "it is a link";
+    case EINVAL: return "it is not a regular file";
+    case EFBIG: return "it is larger than " + std::to_string(limit) + " bytes";
+    default: return error.message;
+  }
 }
 
 }  // namespace zavrin

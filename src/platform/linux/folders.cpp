@@ -1,10 +1,14 @@
 #include "platform/folders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -77,9 +81,34 @@ std::optional<std::filesystem::path> executable_path() {
 }
 
 std::filesystem::path home_folder(const EnvLookup& env) {
-  if (auto h = env("HOME"); h && !h->empty()) return *h;
-  if (auto d = passwd_field(0)) return *d;
+  if (auto h = env("HOME"); h && !h->empty() && h->front() == '/') return *h;
+  if (auto d = passwd_field(0); d && d->front() == '/') return *d;
   return {};
+}
+
+std::optional<std::string> private_folder_fault(const std::filesystem::path& dir) {
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) return std::string(std::strerror(errno));
+  if (S_ISLNK(st.st_mode)) return std::string("it is a link");
+  if (!S_ISDIR(st.st_mode)) return std::string("it is not a folder");
+  if (st.st_uid != ::getuid()) return "it belongs to user " + std::to_string(st.st_uid);
+  if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string("others can use it (mode ") + mode + ")";
+  }
+  return std::nullopt;
+}
+
+Result<std::filesystem::path> private_temp_dir(const std::string& name) {
+  std::filesystem::path dir = "/tmp/" + name + "-" + std::to_string(::getuid());
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return err("cannot make " + dir.string() + ": " + std::strerror(errno));
+  }
+  // Someone else's folder, a link, or one others can write into could let another
+  // user read our files or stand in for us.
+  if (auto fault = private_folder_fault(dir)) return err(dir.string() + " is not ours alone: " + *fault);
+  return dir;
 }
 
 std::optional<std::string> parse_user_dirs_download(std::string_view text, const std::string& home) {

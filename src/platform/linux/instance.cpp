@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/folders.h"
 #include "platform/thread.h"
 
 namespace zavrin {
@@ -26,7 +27,7 @@ std::string errno_text(const char* what) { return std::string(what) + ": " + std
 Result<std::filesystem::path> socket_path(const std::string& app_id) {
   auto dir = runtime_dir(app_id);
   if (!dir) return err(dir.error());
-  std::filesystem::path p = dir.value() / (app_id + ".sock");
+  std::filesystem::path p = dir->dir / (app_id + ".sock");
   if (p.native().size() >= sizeof(sockaddr_un{}.sun_path)) return err("the socket path is too long");
   return p;
 }
@@ -95,27 +96,50 @@ void serve_connection(int fd, const std::function<void(std::string)>& receive) {
 
 }  // namespace
 
-Result<std::filesystem::path> runtime_dir(const std::string& app_id) {
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) return std::filesystem::path(xdg);
-  const uid_t uid = ::getuid();
-  std::filesystem::path dir = "/tmp/" + app_id + "-" + std::to_string(uid);
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return err(errno_text("mkdir"));
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return err(errno_text("lstat"));
-  // Someone else's folder, a link, or one others can write into could let another
-  // user take the lock or listen in our place.
-  if (!S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077) != 0) {
-    return err("the runtime folder " + dir.string() + " is not ours alone");
+Result<RuntimeFolder> runtime_dir(const std::string& app_id) {
+  RuntimeFolder out;
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
+    std::optional<std::string> fault;
+    if (xdg[0] != '/') {
+      fault = "it is not an absolute path";
+    } else {
+      fault = private_folder_fault(xdg);
+    }
+    if (!fault) {
+      out.dir = xdg;
+      return out;
+    }
+    out.passed_over = "$XDG_RUNTIME_DIR (" + std::string(xdg) + ") is not a private folder of this user: " + *fault;
   }
-  return dir;
+  auto dir = private_temp_dir(app_id);
+  if (!dir) return err(dir.error());
+  out.dir = dir.value();
+  return out;
 }
 
 Result<bool> acquire_instance_lock(const std::string& app_id) {
   auto dir = runtime_dir(app_id);
   if (!dir) return err(dir.error());
-  std::filesystem::path p = dir.value() / (app_id + ".lock");
-  int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return err(errno_text("open lock"));
+  std::filesystem::path p = dir->dir / (app_id + ".lock");
+  // No link followed, no FIFO waited on; and the file must be a plain file of ours,
+  // or whoever made it could hold the lock for every start.
+  int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    if (errno == ELOOP) return err("the lock file " + p.string() + " is a link");
+    return err(errno_text(("open " + p.string()).c_str()));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return err(errno_text("fstat lock"));
+  }
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+    ::close(fd);
+    return err("the lock file " + p.string() + (S_ISREG(st.st_mode) ? " belongs to user " + std::to_string(st.st_uid)
+                                                                     : std::string(" is not a regular file")));
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // the fd stays open for the run
   const int e = errno;
   ::close(fd);
@@ -133,28 +157,43 @@ std::optional<std::string> handover_frame(const std::string& text) {
   return frame;
 }
 
-bool send_handover(const std::string& app_id, const std::string& text, int tries, int interval_ms) {
+HandoverResult send_handover(const std::string& app_id, const std::string& text, int tries, int interval_ms) {
+  HandoverResult result;
   auto frame = handover_frame(text);
   auto path = socket_path(app_id);
-  if (!frame || !path) return false;
+  if (!frame || !path) return result;
   const sockaddr_un addr = address_of(path.value());
   for (int i = 0; i < tries; ++i) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) return result;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+      // The paths go only to a listener of our own user: another user's would read
+      // them and keep this start from ever opening a window.
+      ucred cred{};
+      socklen_t len = sizeof cred;
+      const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0;
+      if (!known || cred.uid != ::getuid()) {
+        ::close(fd);
+        result.refused = "the hand-over socket " + path.value().string() + " is not ours (user " +
+                         (known ? std::to_string(cred.uid) : std::string("unknown")) + " listens on it)";
+        return result;
+      }
       bool ok = write_all(fd, frame->data(), frame->size());
       char answer = 0;
       // The running copy answers once it has taken the paths; give it time to.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       ok = ok && read_all(fd, &answer, 1, deadline) && answer == 1;
       ::close(fd);
-      if (ok) return true;
+      if (ok) {
+        result.sent = true;
+        return result;
+      }
     } else {
       ::close(fd);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(interval_ms));
   }
-  return false;
+  return result;
 }
 
 bool start_handover_listener(const std::string& app_id, std::function<void(std::string)> receive) {
