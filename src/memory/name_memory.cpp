@@ -1,7 +1,7 @@
 #include "memory/name_memory.h"
 
 #include <array>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "product/product.h"
 #include "tags/util/text.h"
@@ -47,23 +47,64 @@ bool is_people_key(std::string_view key) {
 
 json defaults() { return default_memory_doc(); }
 
+bool is_ascii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
 // The key two names share when they are equal ignoring case: the full Unicode
 // lower-casing, with the common all-ASCII name lowered byte by byte (the same result,
 // without a trip through ICU), so that thousands of names load at once.
 std::string name_key(std::string_view name) {
-  bool ascii = true;
-  for (unsigned char c : name) {
-    if (c >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  if (!ascii) return unicode_lower(name);
+  if (!is_ascii(name)) return unicode_lower(name);
   std::string out(name);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
+}
+
+// A 64-bit hash (FNV-1a) of name_key(name), made without building the key for an
+// ASCII name.
+std::uint64_t key_hash(std::string_view name) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](unsigned char c) {
+    h ^= c;
+    h *= 1099511628211ull;
+  };
+  if (is_ascii(name)) {
+    for (unsigned char c : name) mix(c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c);
+  } else {
+    for (unsigned char c : unicode_lower(name)) mix(c);
+  }
+  return h;
+}
+
+// True when a JSON text nests arrays and objects deeper than `limit`. Such a
+// document is not ours, and taking it apart or writing it back would recurse
+// without bound; looking first is far cheaper than watching every parse event.
+bool nests_deeper_than(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
 }
 
 // A list read from the file keeps at most `limit` elements (as they stand, so kinds
@@ -84,14 +125,9 @@ bool same_name(std::string_view a, std::string_view b) { return name_key(a) == n
 
 NameMemory parse_memory(std::optional<std::string_view> bytes) {
   NameMemory memory{defaults()};
-  if (bytes) {
-    bool too_deep = false;
-    json::parser_callback_t watch = [&too_deep](int depth, json::parse_event_t, json&) {
-      if (depth > max_depth) too_deep = true;
-      return !too_deep;
-    };
-    json file = json::parse(bytes->begin(), bytes->end(), watch, /*allow_exceptions=*/false);
-    if (!too_deep && file.is_object()) {
+  if (bytes && !nests_deeper_than(*bytes, max_depth)) {
+    json file = json::parse(bytes->begin(), bytes->end(), nullptr, /*allow_exceptions=*/false);
+    if (file.is_object()) {
       for (auto& [key, value] : file.items()) {
         if (key == "past") {
           if (!value.is_object()) continue;
@@ -147,20 +183,32 @@ std::vector<std::string> past_names(const NameMemory& memory, std::string_view k
 }
 
 void add_people(NameMemory& memory, const std::vector<std::string>& names) {
-  // One pass with a set of keys: every name is lowered once, however long the list.
-  std::vector<std::string> people;
-  std::unordered_set<std::string> known;
-  auto add = [&](std::string name) {
+  if (!memory.doc.is_object()) memory.doc = defaults();
+  const json old = std::move(memory.doc["people"]);
+  // One pass: each name is hashed once and looked up in a table of the names taken
+  // so far, so a long list costs what reading it costs. A name whose hash meets an
+  // earlier one is compared with that one itself; a different name that merely
+  // shares the hash is still taken.
+  std::vector<const std::string*> taken;
+  std::unordered_map<std::uint64_t, std::size_t> first_of;
+  taken.reserve((old.is_array() ? old.size() : 0) + names.size());
+  first_of.reserve(taken.capacity());
+  auto add = [&](const std::string& name) {
     if (name.empty()) return;
-    if (known.insert(name_key(name)).second) people.push_back(std::move(name));
+    auto [at, fresh] = first_of.try_emplace(key_hash(name), taken.size());
+    if (!fresh && same_name(*taken[at->second], name)) return;
+    taken.push_back(&name);
   };
-  for (std::string& p : people_names(memory)) add(std::move(p));
+  if (old.is_array()) {
+    for (const json& p : old) {
+      if (p.is_string()) add(p.get_ref<const std::string&>());
+    }
+  }
   for (const std::string& name : names) add(name);
   // The newest names are the last ones; the oldest give way beyond the limit.
-  if (people.size() > people_list_limit) {
-    people.erase(people.begin(), people.end() - static_cast<std::ptrdiff_t>(people_list_limit));
-  }
-  if (!memory.doc.is_object()) memory.doc = defaults();
+  const std::size_t from = taken.size() > people_list_limit ? taken.size() - people_list_limit : 0;
+  json people = json::array();
+  for (std::size_t i = from; i < taken.size(); ++i) people.push_back(*taken[i]);
   memory.doc["people"] = std::move(people);
 }
 
