@@ -198,14 +198,37 @@ bool is_scheme_char(char c) {
          c == '.';
 }
 
-// The length of the scheme and its ":" when a URI starts at i ("file:", "mailto:"),
-// else 0.
-std::size_t scheme_at(std::string_view text, std::size_t i) {
-  char c = text[i];
-  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return 0;
-  std::size_t k = i + 1;
-  while (k < text.size() && is_scheme_char(text[k])) ++k;
-  return k < text.size() && text[k] == ':' ? k + 1 - i : 0;
+// True when a file: link starts at i (the scheme in any case, at the start of a word).
+bool file_uri_at(std::string_view text, std::size_t i) {
+  if (i > 0 && is_scheme_char(text[i - 1])) return false;
+  if (text.size() - i < 5 || text[i + 4] != ':') return false;
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (lower(text[i + k]) != "file"[k]) return false;
+  }
+  return true;
+}
+
+// The %-escapes of a link undone, but for control characters (a line break
+// decoded would make one note two lines), which stay escaped.
+std::string decode_link(std::string_view link) {
+  std::string out;
+  out.reserve(link.size());
+  std::size_t start = 0;
+  while (start < link.size()) {
+    std::size_t pct = link.find('%', start);
+    if (pct == std::string_view::npos || pct + 2 >= link.size()) break;
+    const std::string one = percent_decode(link.substr(pct, 3));
+    const bool printable = one.size() == 1 && static_cast<unsigned char>(one[0]) >= 0x20 && one[0] != 0x7F;
+    out.append(link.substr(start, pct - start));
+    if (printable) {
+      out += one;
+    } else {
+      out.append(link.substr(pct, 3));
+    }
+    start = pct + 3;
+  }
+  out.append(link.substr(std::min(start, link.size())));
+  return repaired(out);
 }
 
 // A text made caseless piece by piece, with where each piece came from, so that a
@@ -288,17 +311,15 @@ std::string redact_uris(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    bool word_start = i == 0 || !is_scheme_char(text[i - 1]);
-    std::size_t scheme = word_start ? scheme_at(text, i) : 0;
-    if (scheme == 0) {
+    if (!file_uri_at(text, i)) {
       out += text[i++];
       continue;
     }
-    std::size_t end = i + scheme;
+    std::size_t end = i + 5;
     while (end < text.size() && !is_uri_end(text[end])) ++end;
     // Decoded, so that the home folder, file names and names inside a file: link
     // are found by the steps that follow; bytes that are not UTF-8 become U+FFFD.
-    out += repaired(percent_decode(text.substr(i, end - i)));
+    out += decode_link(text.substr(i, end - i));
     i = end;
   }
   return out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include "app/lifecycle.h"
 #include "app/loop.h"
 #include "app/schedule.h"
+#include "diag/diag.h"
+#include "diag/note.h"
 #include "memory/name_memory.h"
 #include "product/product.h"
 #include "shell_fixture.h"
@@ -198,6 +201,32 @@ TEST_F(UserEvents, ASuccessfulSaveRemembersTheNamesAndAFailedOneDoesNot) {
   auto labels = past_names(app().memory, "labels");
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Lab"), labels.end());
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Els"), labels.end());
+  std::filesystem::remove_all(dir);
+}
+
+// Titles the user typed were never in a song's tags: once saved they are taken out
+// of the log too, as the release's title and artist are. (Starts this process's
+// diagnostics in a folder of the test's own.)
+TEST_F(UserEvents, TheOpenReleasesTitlesAsTypedAreTakenOutOfTheLog) {
+  const auto dir = std::filesystem::temp_directory_path() / ("zavrin-shell-redact-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  init_diagnostics(dir);
+  Release r = release_of({track(1, "/m/1.wav"), track(2, "/m/2.wav")}, "Nova Quill");
+  r.title = "Glasshouse Sessions";
+  r.tracks[1].title = "My Unreleased Song";
+  open_release(r);
+  note("event: before the save: Glasshouse Sessions");
+  start_save(app(), false);
+  SongSaveResult res;
+  res.path = "/m/1.wav";
+  res.ok = false;
+  res.error_class = 5;
+  deliver(UserEvent::SaveFinished{{res}, app().save_serial});
+  note("event: after the save: Glasshouse Sessions by NOVA QUILL, my unreleased song");
+  std::ifstream in(dir / "Diagnostics" / "zavrin.log");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("before the save: Glasshouse Sessions"), std::string::npos) << log;
+  EXPECT_NE(log.find("after the save: <name> by <name>, <name>\n"), std::string::npos) << log;
   std::filesystem::remove_all(dir);
 }
 

@@ -101,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"file:///srv/DJ%20Shadow/a%2Ewav", "file:///srv/<name>/<file>.wav"},
         RedactCase{"file:///x/%C3%89lodie%20Brun", "file:///x/<name>"},
         RedactCase{"file:///x/%FF%20y", "file:///x/\xEF\xBF\xBD y"},
+        RedactCase{"FILE:///home/anna%20lind/x", "FILE://~/x"},
+        // A line break stays escaped (one note, one line); other links are not ours.
+        RedactCase{"file:///x/a%0D%0Ab", "file:///x/a%0D%0Ab"},
+        RedactCase{"mailto:me?body=Hi%0D%0Athere", "mailto:me?body=Hi%0D%0Athere"},
         RedactCase{"100% sure, file:///a%2", "100% sure, file:///a%2"}));
 
 TEST(Redact, CaselessForms) {
