@@ -14,6 +14,10 @@ namespace zavrin {
 struct IoError {
   int code = 0;         // errno value; 0 when the failure has no OS error
   std::string message;  // short English text, e.g. "No such file or directory"
+  // Where only a message is wanted (a save's plan, a download), an I/O error passes
+  // on as its text, the way TRY returns it.
+  explicit operator std::string() && { return std::move(message); }
+  explicit operator std::string() const& { return message; }
 };
 
 struct FileInfo {

@@ -48,3 +48,17 @@ template <class E = std::string>
 using Status = Result<Ok, E>;
 
 }  // namespace zavrin
+
+// The one early return of errors as values: TRY(expr) evaluates a Result; when it
+// failed, the enclosing function returns its error (converted to that function's
+// error type: an IoError becomes its message where only a message is wanted);
+// otherwise TRY gives its value, moved out. A statement expression (g++ and clang).
+#define ZAVRIN_TRY_CAT2(a, b) a##b
+#define ZAVRIN_TRY_CAT(a, b) ZAVRIN_TRY_CAT2(a, b)
+#define ZAVRIN_TRY_AS(name, expr)                                   \
+  __extension__({                                                   \
+    auto&& name = (expr);                                           \
+    if (!name.ok()) return ::zavrin::err(std::move(name.error()));  \
+    std::move(name).value();                                        \
+  })
+#define TRY(expr) ZAVRIN_TRY_AS(ZAVRIN_TRY_CAT(zavrin_try_, __COUNTER__), expr)

@@ -79,18 +79,16 @@ std::optional<std::string> odd_file_name(const std::string& url) {
 }
 
 Result<std::string> file_sha512_base64(const std::filesystem::path& path) {
-  auto f = File::open_read(path);
-  if (!f.ok()) return err(f.error().message);
+  const File f = TRY(File::open_read(path));
   auto ctx = new_sha512();
   if (!ctx) return err("the digest could not start");
   auto buffer = new_download_buffer();
   std::uint64_t offset = 0;
   for (;;) {
-    auto n = f->read_at(offset, buffer.data(), buffer.size());
-    if (!n.ok()) return err(n.error().message);
-    if (*n == 0) break;
-    EVP_DigestUpdate(ctx.get(), buffer.data(), *n);
-    offset += *n;
+    const std::size_t n = TRY(f.read_at(offset, buffer.data(), buffer.size()));
+    if (n == 0) break;
+    EVP_DigestUpdate(ctx.get(), buffer.data(), n);
+    offset += n;
   }
   return finish_sha512(ctx.get());
 }
@@ -108,7 +106,7 @@ Result<std::filesystem::path> download_update_into(const std::filesystem::path& 
 
   std::error_code ec;
   std::filesystem::remove_all(updates_dir, ec);
-  if (auto made = create_dirs(updates_dir); !made.ok()) return err(made.error().message);
+  TRY(create_dirs(updates_dir));
 
   std::string name = url.substr(url.find_last_of('/') == std::string::npos ? 0 : url.find_last_of('/') + 1);
   std::filesystem::path target = updates_dir / name;
@@ -163,13 +161,9 @@ Result<std::filesystem::path> download_update_into(const std::filesystem::path& 
   auto response = agent.get(feed_base + url, sink, size);
   if (!response.ok()) return err(response.error().too_large ? larger() : response.error().message);
   if (response->status != 200) return err(fmt::format("the download answered {}", response->status));
-  if (!file) {
-    auto f = File::create_new(partial, 0700);
-    if (!f.ok()) return err(f.error().message);
-    file = std::move(*f);
-  }
-  if (auto s = file->sync(); !s.ok()) return err(s.error().message);
-  if (auto c = file->close(); !c.ok()) return err(c.error().message);
+  if (!file) file = TRY(File::create_new(partial, 0700));
+  TRY(file->sync());
+  TRY(file->close());
   file.reset();
   std::string digest = finish_sha512(ctx.get());
 
@@ -177,7 +171,7 @@ Result<std::filesystem::path> download_update_into(const std::filesystem::path& 
   if (digest != sha512) return err("sha512 doesn’t match the feed");
   if (auto bad = file_signature_problem(public_key, partial, signature))
     return err("the installer's signature doesn’t verify: " + *bad);
-  if (auto r = rename_replace(partial, target); !r.ok()) return err(r.error().message);
+  TRY(rename_replace(partial, target));
   keep_partial = true;
   (void)sync_dir(updates_dir);
   log_update(fmt::format("downloaded {} bytes, sha512 and signature match", count));

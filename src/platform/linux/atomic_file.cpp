@@ -16,25 +16,21 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
 
 Status<IoError> write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
   const std::filesystem::path parent = target.parent_path();
-  if (!parent.empty()) {
-    auto made = create_dirs(parent);
-    if (!made) return err(made.error());
-  }
+  if (!parent.empty()) TRY(create_dirs(parent));
   const std::filesystem::path temp = atomic_temp_path(target);
   auto file = File::create_new(temp);
   if (!file && file.error().code == EEXIST) {
     // A temporary file left by an earlier failed write of this process id: replace it.
     // Removing it (rather than opening it) never writes through a link put there.
-    auto removed = remove_file(temp);
-    if (!removed) return err(removed.error());
+    TRY(remove_file(temp));
     file = File::create_new(temp);
   }
-  if (!file) return err(file.error());
-  if (auto wrote = file->write_all(bytes); !wrote) return err(wrote.error());
+  File out = TRY(std::move(file));
+  TRY(out.write_all(bytes));
   // Flushed before the rename, so a power cut never leaves an empty file under the name.
-  if (auto synced = file->sync(); !synced) return err(synced.error());
-  if (auto closed = file->close(); !closed) return err(closed.error());
-  if (auto renamed = rename_replace(temp, target); !renamed) return err(renamed.error());
+  TRY(out.sync());
+  TRY(out.close());
+  TRY(rename_replace(temp, target));
   // The rename itself reaches the disk with the folder's entries; a failure here does
   // not undo the replacement, so it is not reported as one.
   (void)sync_dir(parent.empty() ? std::filesystem::path(".") : parent);

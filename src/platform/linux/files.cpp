@@ -162,9 +162,8 @@ bool exchange_unsupported(const IoError& error) {
 }
 
 Status<IoError> sync_dir(const std::filesystem::path& dir) {
-  auto d = open_with(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY);
-  if (!d.ok()) return err(d.error());
-  return d->sync();
+  File d = TRY(open_with(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY));
+  return d.sync();
 }
 
 Status<IoError> remove_file(const std::filesystem::path& path) {
@@ -192,16 +191,12 @@ Status<IoError> create_dirs(const std::filesystem::path& path) {
 
 Result<std::string, IoError> read_whole_file(const std::filesystem::path& path, std::uint64_t limit,
                                              bool follow_links) {
-  auto f = File::open_read(path, follow_links);
-  if (!f.ok()) return err(f.error());
-  auto fi = f->info();
-  if (!fi.ok()) return err(fi.error());
-  if (!fi->regular) return err(IoError{EINVAL, "not a regular file"});
-  if (fi->size > limit) return err(IoError{EFBIG, "file too large"});
-  std::string data(static_cast<std::size_t>(fi->size), '\0');
-  auto n = f->read_at(0, data.data(), data.size());
-  if (!n.ok()) return err(n.error());
-  data.resize(*n);
+  const File f = TRY(File::open_read(path, follow_links));
+  const FileInfo fi = TRY(f.info());
+  if (!fi.regular) return err(IoError{EINVAL, "not a regular file"});
+  if (fi.size > limit) return err(IoError{EFBIG, "file too large"});
+  std::string data(static_cast<std::size_t>(fi.size), '\0');
+  data.resize(TRY(f.read_at(0, data.data(), data.size())));
   return data;
 }
 

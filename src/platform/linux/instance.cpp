@@ -25,9 +25,7 @@ constexpr int read_timeout_ms = 2000;
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 Result<std::filesystem::path> socket_path(const std::string& app_id) {
-  auto dir = runtime_dir(app_id);
-  if (!dir) return err(dir.error());
-  std::filesystem::path p = dir->dir / (app_id + ".sock");
+  std::filesystem::path p = TRY(runtime_dir(app_id)).dir / (app_id + ".sock");
   if (p.native().size() >= sizeof(sockaddr_un{}.sun_path)) return err("the socket path is too long");
   return p;
 }
@@ -111,16 +109,12 @@ Result<RuntimeFolder> runtime_dir(const std::string& app_id) {
     }
     out.passed_over = "$XDG_RUNTIME_DIR (" + std::string(xdg) + ") is not a private folder of this user: " + *fault;
   }
-  auto dir = private_temp_dir(app_id);
-  if (!dir) return err(dir.error());
-  out.dir = dir.value();
+  out.dir = TRY(private_temp_dir(app_id));
   return out;
 }
 
 Result<bool> acquire_instance_lock(const std::string& app_id) {
-  auto dir = runtime_dir(app_id);
-  if (!dir) return err(dir.error());
-  std::filesystem::path p = dir->dir / (app_id + ".lock");
+  std::filesystem::path p = TRY(runtime_dir(app_id)).dir / (app_id + ".lock");
   // No link followed, no FIFO waited on; and the file must be a plain file of ours,
   // or whoever made it could hold the lock for every start.
   int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);

@@ -163,22 +163,18 @@ Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size,
   // The metadata blocks normally sit in the first few kilobytes: one read serves them.
   ReadWindow window(file, file_size, file_size, scratch);
   {
-    auto head = window.read(0, 10);
-    if (!head) return err(head.error());
-    if (head->size() == 10) {
-      const std::uint64_t tag_size = id3v2_tag_size(*head);
+    const auto head = TRY(window.read(0, 10));
+    if (head.size() == 10) {
+      const std::uint64_t tag_size = id3v2_tag_size(head);
       if (tag_size > 0) {
         stream_start = tag_size;
-        auto frames = read_id3v2_frames_at(file, file_size, 0, tag_size, options.picture_bytes);
-        if (!frames) return err(frames.error());
-        id3_frames = std::move(*frames);
+        id3_frames = TRY(read_id3v2_frames_at(file, file_size, 0, tag_size, options.picture_bytes));
       }
     }
   }
 
-  auto marker = window.read(stream_start, 4);
-  if (!marker) return err(marker.error());
-  if (marker->size() != 4 || std::string_view(reinterpret_cast<const char*>(marker->data()), 4) != "fLaC") {
+  const auto marker = TRY(window.read(stream_start, 4));
+  if (marker.size() != 4 || std::string_view(reinterpret_cast<const char*>(marker.data()), 4) != "fLaC") {
     return err(read_error("not a FLAC file"));
   }
 
@@ -187,15 +183,14 @@ Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size,
   bool have_vendor = false;
   std::uint64_t pos = stream_start + 4;  // no wrap: stream_start is at most 2^28 + 20
   for (;;) {
-    auto header = window.read(pos, 4);
-    if (!header) return err(header.error());
-    if (header->size() < 4) return err(read_error(kHeaderCutShort));
-    const std::uint8_t first = (*header)[0];
+    const auto header = TRY(window.read(pos, 4));
+    if (header.size() < 4) return err(read_error(kHeaderCutShort));
+    const std::uint8_t first = header[0];
     const bool last = (first & 0x80) != 0;
     FlacBlock block;
     block.offset = pos;
     block.block_type = first & 0x7F;
-    block.length = (std::uint64_t{(*header)[1]} << 16) | (std::uint64_t{(*header)[2]} << 8) | (*header)[3];
+    block.length = (std::uint64_t{header[1]} << 16) | (std::uint64_t{header[2]} << 8) | header[3];
     if (block.block_type == kInvalidBlock) return err(read_error(cut_short_message));
     // A body that claims to run past the end of the file means the file was cut
     // short; never let the audio range start beyond the file.
@@ -204,27 +199,18 @@ Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size,
     layout.blocks.push_back(block);
 
     if (block.block_type == kVorbisComment) {
-      auto bytes = window.read(body, block.length);
-      if (!bytes) return err(bytes.error());
-      parse_vorbis_comment_block(*bytes, layout.vendor, layout.comments);
+      parse_vorbis_comment_block(TRY(window.read(body, block.length)), layout.vendor, layout.comments);
       have_vendor = true;
     } else if (block.block_type == kPicture) {
       std::optional<FlacPicture> picture;
       if (!options.picture_bytes && block.length > kPicturePrefix) {
-        auto prefix = window.read(body, kPicturePrefix);
-        if (!prefix) return err(prefix.error());
-        if (flac_picture_prefix_decides(*prefix)) picture = parse_flac_picture_block(*prefix);
+        const auto prefix = TRY(window.read(body, kPicturePrefix));
+        if (flac_picture_prefix_decides(prefix)) picture = parse_flac_picture_block(prefix);
       }
-      if (!picture) {
-        auto bytes = window.read(body, block.length);
-        if (!bytes) return err(bytes.error());
-        picture = parse_flac_picture_block(*bytes);
-      }
+      if (!picture) picture = parse_flac_picture_block(TRY(window.read(body, block.length)));
       layout.pictures.push_back(std::move(*picture));
     } else if (block.block_type == kStreamInfo) {
-      auto bytes = window.read(body, 18);
-      if (!bytes) return err(bytes.error());
-      if (const std::optional<double> seconds = streaminfo_duration(*bytes)) duration = *seconds;
+      if (const std::optional<double> seconds = streaminfo_duration(TRY(window.read(body, 18)))) duration = *seconds;
     }
     pos = body + block.length;
     if (last) break;

@@ -52,20 +52,18 @@ Result<std::vector<Id3Frame>, IoError> read_id3v2_frames_at(const File& file, st
                                                             bool picture_bytes) {
   Trim trim;
   if (picture_bytes) {
-    auto tag = read_at_reusing(file, file_size, offset, length, tag_scratch);
-    if (!tag) return err(tag.error());
-    if (tag->size() < 10) return std::vector<Id3Frame>{};
-    const std::uint64_t tag_size = id3v2_tag_size(tag->first(10));
+    const auto tag = TRY(read_at_reusing(file, file_size, offset, length, tag_scratch));
+    if (tag.size() < 10) return std::vector<Id3Frame>{};
+    const std::uint64_t tag_size = id3v2_tag_size(tag.first(10));
     if (tag_size == 0) return std::vector<Id3Frame>{};
-    return parse_id3v2_frames(tag->first(static_cast<std::size_t>(std::min<std::uint64_t>(tag_size, tag->size()))));
+    return parse_id3v2_frames(tag.first(static_cast<std::size_t>(std::min<std::uint64_t>(tag_size, tag.size()))));
   }
 
   ReadWindow window(file, file_size, sat_add_u64(offset, length), tag_scratch);
-  auto first = window.read(offset, 10);
-  if (!first) return err(first.error());
-  if (first->size() < 10) return std::vector<Id3Frame>{};
+  const auto first = TRY(window.read(offset, 10));
+  if (first.size() < 10) return std::vector<Id3Frame>{};
   std::array<std::uint8_t, 10> head;
-  std::copy(first->begin(), first->end(), head.begin());
+  std::copy(first.begin(), first.end(), head.begin());
   const std::uint64_t tag_size = id3v2_tag_size(head);
   if (tag_size == 0) return std::vector<Id3Frame>{};
   // What the whole read would hold: the tag cut to `length` and to the file.
@@ -75,9 +73,7 @@ Result<std::vector<Id3Frame>, IoError> read_id3v2_frames_at(const File& file, st
   // Tag-wide unsynchronisation, an extended header and version 2.2 frames are rare:
   // those tags are read whole.
   if (version == 2 || (flags & 0x80) || (flags & 0x40)) {
-    auto tag = read_at_reusing(file, file_size, offset, take, tag_scratch);
-    if (!tag) return err(tag.error());
-    return parse_id3v2_frames(*tag);
+    return parse_id3v2_frames(TRY(read_at_reusing(file, file_size, offset, take, tag_scratch)));
   }
 
   // A copy of the tag in which every plain APIC frame is cut short, parsed as usual.
@@ -87,30 +83,27 @@ Result<std::vector<Id3Frame>, IoError> read_id3v2_frames_at(const File& file, st
   const std::uint64_t n = std::min<std::uint64_t>(10 + std::uint64_t{load_syncsafe(head.data() + 6)}, take) - 10;
   std::uint64_t pos = 0;
   while (fits(n, pos, 10)) {
-    auto header = window.read(area_at + pos, 10);
-    if (!header) return err(header.error());
-    if (header->size() < 10) break;
+    const auto header = TRY(window.read(area_at + pos, 10));
+    if (header.size() < 10) break;
     std::array<std::uint8_t, 10> h;
-    std::copy(header->begin(), header->end(), h.begin());
+    std::copy(header.begin(), header.end(), h.begin());
     if (h[0] == 0) break;  // padding
     if (!std::all_of(h.begin(), h.begin() + 4, valid_id_char)) break;
     const std::uint64_t size = version == 4 ? load_syncsafe(h.data() + 4) : load_u32_be(h.data() + 4);
     if (!fits(n, pos + 10, size)) break;
     // Only a frame without format flags has its picture bytes as stored.
     if (std::memcmp(h.data(), "APIC", 4) == 0 && h[9] == 0 && size > picture_prefix) {
-      auto prefix = window.read(area_at + pos + 10, picture_prefix);
-      if (!prefix) return err(prefix.error());
-      if (prefix->size() == picture_prefix && prefix_shows_picture(*prefix)) {
+      const auto prefix = TRY(window.read(area_at + pos + 10, picture_prefix));
+      if (prefix.size() == picture_prefix && prefix_shows_picture(prefix)) {
         put_size(h.data() + 4, picture_prefix, version == 4);
         out.insert(out.end(), h.begin(), h.end());
-        out.insert(out.end(), prefix->begin(), prefix->end());
+        out.insert(out.end(), prefix.begin(), prefix.end());
         pos += 10 + size;
         continue;
       }
     }
-    auto frame = window.read(area_at + pos, 10 + size);
-    if (!frame) return err(frame.error());
-    out.insert(out.end(), frame->begin(), frame->end());
+    const auto frame = TRY(window.read(area_at + pos, 10 + size));
+    out.insert(out.end(), frame.begin(), frame.end());
     pos += 10 + size;
   }
   put_size(out.data() + 6, out.size() - 10, true);

@@ -7,10 +7,8 @@ namespace zavrin {
 PlanResult plan_mp3(const ParsedFile& song, const TagSet& wanted) {
   const auto* layout = std::get_if<FileLayout::Mp3>(&song.layout.variant);
   if (!layout || song.audio.empty()) return err(std::string("this file is not laid out as an MP3"));
-  auto tag = build_id3v2_tag(wanted, layout->frames);
-  if (!tag.ok()) return err(tag.error());
   WritePlan plan;
-  plan.push_back(WritePiece::of_bytes(std::move(tag.value())));
+  plan.push_back(WritePiece::of_bytes(TRY(build_id3v2_tag(wanted, layout->frames))));
   plan.push_back(WritePiece::of_range(song.audio[0].offset, song.audio[0].length));
   return plan;
 }

@@ -35,9 +35,8 @@ Result<std::vector<Mp4Atom>, IoError> walk_top_level(const File& file, std::uint
   std::uint64_t offset = 0;
   walked_to = 0;
   while (offset <= file_size && file_size - offset >= 8) {
-    auto header = read_at(file, file_size, offset, 16);
-    if (!header) return err(header.error());
-    const std::span<const std::uint8_t> h(*header);
+    const std::vector<std::uint8_t> header = TRY(read_at(file, file_size, offset, 16));
+    const std::span<const std::uint8_t> h(header);
     const std::uint64_t rest = file_size - offset;
     Mp4Atom atom;
     atom.offset = offset;
@@ -164,9 +163,7 @@ void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet
 Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, const ReadOptions& options) {
   if (file_size < 8) return err(read_error(with_product_name(kNoMoov)));
   std::uint64_t walked_to = 0;
-  auto walked = walk_top_level(file, file_size, walked_to);
-  if (!walked) return err(walked.error());
-  const std::vector<Mp4Atom>& atoms = *walked;
+  std::vector<Mp4Atom> atoms = TRY(walk_top_level(file, file_size, walked_to));
 
   const Mp4Atom* moov = nullptr;
   bool fragmented = false;
@@ -194,15 +191,9 @@ Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, 
     ~Trim() { trim_scratch(moov_scratch); }
   } trim;  // after the last use of the bytes
   if (!options.picture_bytes && moov->size > light_moov_from) {
-    auto got = read_moov_without_pictures(file, file_size, *moov, moov_scratch);
-    if (!got) return err(got.error());
-    light = *got;
+    light = TRY(read_moov_without_pictures(file, file_size, *moov, moov_scratch));
   }
-  if (!light) {
-    auto moov_bytes = read_at(file, file_size, moov->offset, moov->size);
-    if (!moov_bytes) return err(moov_bytes.error());
-    layout.moov_bytes = std::move(*moov_bytes);
-  }
+  if (!light) layout.moov_bytes = TRY(read_at(file, file_size, moov->offset, moov->size));
   const std::span<const std::uint8_t> bytes = light ? *light : std::span<const std::uint8_t>(layout.moov_bytes);
   const AtomSpan root{0, bytes.size(), moov->header_len, false};
 
@@ -217,7 +208,7 @@ Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, 
   }
   parsed.tags.year = first_four_chars(parsed.tags.year);
 
-  layout.atoms = std::move(*walked);
+  layout.atoms = std::move(atoms);
   layout.tail = ByteRange{walked_to, file_size - walked_to};
   parsed.layout.variant = std::move(layout);
   parsed.format = "m4a";

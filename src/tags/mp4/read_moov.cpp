@@ -42,10 +42,9 @@ class HeaderWalk {
     std::uint64_t pos = first;
     while (pos <= end && end - pos >= 8) {
       const std::uint64_t want = std::min<std::uint64_t>(16, size_ - pos);
-      auto got = window_.read(base_ + pos, want);
-      if (!got) return err(got.error());
-      if (got->size() < want) return false;
-      std::memcpy(buf_ + pos, got->data(), got->size());
+      const auto got = TRY(window_.read(base_ + pos, want));
+      if (got.size() < want) return false;
+      std::memcpy(buf_ + pos, got.data(), got.size());
       const std::uint64_t rest = end - pos;
       const std::uint32_t stored = load_u32_be(buf_ + pos);
       std::uint64_t size = stored, header = 8;
@@ -84,10 +83,8 @@ struct Step {
 
 Result<Step, IoError> first_of(HeaderWalk& walk, std::uint64_t first, std::uint64_t end, const char* type) {
   std::vector<Child> kids;
-  auto ok = walk.children(first, end, kids, type);
-  if (!ok) return err(ok.error());
   Step step;
-  step.readable = *ok;
+  step.readable = TRY(walk.children(first, end, kids, type));
   for (const Child& c : kids)
     if (c.is(type)) {
       step.child = c;
@@ -101,29 +98,23 @@ Result<Step, IoError> first_of(HeaderWalk& walk, std::uint64_t first, std::uint6
 Result<std::optional<std::vector<Hole>>, IoError> find_holes(HeaderWalk& walk, const Mp4Atom& moov) {
   using Out = std::optional<std::vector<Hole>>;
   std::vector<Hole> holes;
-  auto udta = first_of(walk, moov.header_len, moov.size, "udta");
-  if (!udta) return err(udta.error());
-  if (!udta->readable) return Out();
-  if (!udta->child) return Out(holes);
-  auto meta = first_of(walk, udta->child->content, udta->child->end, "meta");
-  if (!meta) return err(meta.error());
-  if (!meta->readable) return Out();
-  if (!meta->child) return Out(holes);
-  auto ilst = first_of(walk, sat_add_u64(meta->child->content, 4), meta->child->end, "ilst");
-  if (!ilst) return err(ilst.error());
-  if (!ilst->readable) return Out();
-  if (!ilst->child) return Out(holes);
+  const Step udta = TRY(first_of(walk, moov.header_len, moov.size, "udta"));
+  if (!udta.readable) return Out();
+  if (!udta.child) return Out(holes);
+  const Step meta = TRY(first_of(walk, udta.child->content, udta.child->end, "meta"));
+  if (!meta.readable) return Out();
+  if (!meta.child) return Out(holes);
+  const Step ilst = TRY(first_of(walk, sat_add_u64(meta.child->content, 4), meta.child->end, "ilst"));
+  if (!ilst.readable) return Out();
+  if (!ilst.child) return Out(holes);
   std::vector<Child> items;
-  auto ok = walk.children(ilst->child->content, ilst->child->end, items);
-  if (!ok) return err(ok.error());
-  if (!*ok) return Out();
+  if (!TRY(walk.children(ilst.child->content, ilst.child->end, items))) return Out();
   for (const Child& item : items) {
     if (!item.is("covr")) continue;
-    auto data = first_of(walk, item.content, item.end, "data");
-    if (!data) return err(data.error());
-    if (!data->readable) return Out();
-    if (data->child && data->child->end - data->child->content > 8 + kept_cover_bytes)
-      holes.emplace_back(data->child->content + 8 + kept_cover_bytes, data->child->end);
+    const Step data = TRY(first_of(walk, item.content, item.end, "data"));
+    if (!data.readable) return Out();
+    if (data.child && data.child->end - data.child->content > 8 + kept_cover_bytes)
+      holes.emplace_back(data.child->content + 8 + kept_cover_bytes, data.child->end);
   }
   return Out(std::move(holes));
 }
@@ -162,30 +153,24 @@ Result<std::optional<std::span<const std::uint8_t>>, IoError> read_moov_without_
   std::uint8_t* buf = scratch.data();
 
   HeaderWalk walk(file, file_size, moov, buf);
-  auto found = find_holes(walk, moov);
-  if (!found) return err(found.error());
-  if (!*found || (*found)->empty()) return Out();
-  const std::vector<Hole>& holes = **found;
+  const std::optional<std::vector<Hole>> found = TRY(find_holes(walk, moov));
+  if (!found || found->empty()) return Out();
+  const std::vector<Hole>& holes = *found;
 
   // Everything but the holes, in place (holes come in file order, one per item).
   std::uint64_t at = 0;
   auto fill = [&](std::uint64_t end) -> Result<bool, IoError> {
     if (end < at) return false;
-    auto got = read_at_into(file, file_size, moov.offset + at, end - at, buf + at);
-    if (!got) return err(got.error());
-    const bool whole = *got == end - at;
+    const std::size_t got = TRY(read_at_into(file, file_size, moov.offset + at, end - at, buf + at));
+    const bool whole = got == end - at;
     at = end;
     return whole;
   };
   for (const Hole& h : holes) {
-    auto ok = fill(h.first);
-    if (!ok) return err(ok.error());
-    if (!*ok) return Out();
+    if (!TRY(fill(h.first))) return Out();
     at = h.second;
   }
-  auto ok = fill(moov.size);
-  if (!ok) return err(ok.error());
-  if (!*ok) return Out();
+  if (!TRY(fill(moov.size))) return Out();
 
   const std::span<const std::uint8_t> bytes(buf, size);
   // The check walks what the reader walks next: it may raise the cut-short flag only

@@ -94,18 +94,17 @@ Result<ChunkWalk, IoError> walk_within(const File& file, std::uint64_t file_size
   std::vector<bool> runs_past_end;
   std::uint64_t offset = 12;
   while (offset <= file_size && file_size - offset >= 8) {
-    auto header = read_at(file, file_size, offset, 8);
-    if (!header) return err(header.error());
+    std::vector<std::uint8_t> header = TRY(read_at(file, file_size, offset, 8));
     std::uint64_t stored = 0;
-    if (header->size() < 8) {
+    if (header.size() < 8) {
       raise_cut_short();
-      header->resize(8, 0);
+      header.resize(8, 0);
     } else {
-      stored = load_size(header->data() + 4, order);
+      stored = load_size(header.data() + 4, order);
     }
-    if (!printable_id(header->data())) break;
+    if (!printable_id(header.data())) break;
     RiffChunk chunk;
-    chunk.id = latin1_to_utf8(std::span<const std::uint8_t>(header->data(), 4));
+    chunk.id = latin1_to_utf8(std::span<const std::uint8_t>(header.data(), 4));
     chunk.offset = offset;
     const bool is_audio = chunk.id == audio_id;
     const std::uint64_t available = file_size - offset - 8;
@@ -120,9 +119,7 @@ Result<ChunkWalk, IoError> walk_within(const File& file, std::uint64_t file_size
     const std::uint64_t body_end = offset + 8 + chunk.size;
     bool pad = false;
     if (chunk.size % 2 == 1 && body_end < file_size) {
-      auto look = read_at(file, file_size, body_end, 9);
-      if (!look) return err(look.error());
-      pad = !pad_left_out(*look, body_end, file_size, order);
+      pad = !pad_left_out(TRY(read_at(file, file_size, body_end, 9)), body_end, file_size, order);
     }
     chunk.span = 8 + chunk.size + (pad ? 1 : 0);
     if (is_audio && !walk.audio) walk.audio = walk.chunks.size();
@@ -138,10 +135,9 @@ Result<ChunkWalk, IoError> walk_within(const File& file, std::uint64_t file_size
     if (audio_is_last && offset < file_size) {
       // A tag some taggers append raw after the audio (ID3v2, or an ID3v1
       // block) is not sound; anything else may be.
-      auto tail = read_at(file, file_size, offset, 3);
-      if (!tail) return err(tail.error());
-      const bool tag_tail = tail->size() == 3 && (std::equal(tail->begin(), tail->end(), "ID3") ||
-                                                  std::equal(tail->begin(), tail->end(), "TAG"));
+      const auto tail = TRY(read_at(file, file_size, offset, 3));
+      const bool tag_tail = tail.size() == 3 && (std::equal(tail.begin(), tail.end(), "ID3") ||
+                                                 std::equal(tail.begin(), tail.end(), "TAG"));
       if (!tag_tail) return err(read_error(audio_chunk_size_message));
     }
     if (!audio_is_last && runs_past_end[a + 1]) {
@@ -169,9 +165,8 @@ Result<ChunkWalk, IoError> walk_chunks(const File& file, std::uint64_t file_size
   constexpr std::uint64_t id3v1_size = 128;
   if (file_size >= 12 + id3v1_size) {
     const std::uint64_t at = file_size - id3v1_size;
-    auto tag = read_at(file, file_size, at, 3);
-    if (!tag) return err(tag.error());
-    if (tag->size() == 3 && std::equal(tag->begin(), tag->end(), "TAG")) {
+    const auto tag = TRY(read_at(file, file_size, at, 3));
+    if (tag.size() == 3 && std::equal(tag.begin(), tag.end(), "TAG")) {
       auto before = walk_within(file, at, order, audio_id);
       if (before && before->audio && !before->runs_past_end) {
         before->id3v1_at = at;

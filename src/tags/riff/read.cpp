@@ -74,12 +74,11 @@ void fill_from_stored(TagSet& tags, const StoredValues& values) {
 
 Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size, const RiffKind& kind,
                                       const ReadOptions& options) {
-  auto head = read_at(file, file_size, 0, 12);
-  if (!head) return err(head.error());
-  if (head->size() < 4) return err(read_error(kind.not_this_kind));
-  const std::string magic = latin1_to_utf8(std::span<const std::uint8_t>(head->data(), 4));
+  const auto head = TRY(read_at(file, file_size, 0, 12));
+  if (head.size() < 4) return err(read_error(kind.not_this_kind));
+  const std::string magic = latin1_to_utf8(std::span<const std::uint8_t>(head.data(), 4));
   const std::string form =
-      head->size() == 12 ? latin1_to_utf8(std::span<const std::uint8_t>(head->data() + 8, 4)) : std::string();
+      head.size() == 12 ? latin1_to_utf8(std::span<const std::uint8_t>(head.data() + 8, 4)) : std::string();
   if (kind.order == ChunkOrder::Little) {
     if (magic == "RF64") return err(read_error(with_product_name("{} can’t save into RF64 files (WAVs over 4 GB) yet")));
     if (magic != "RIFF" || form != "WAVE") return err(read_error(kind.not_this_kind));
@@ -87,60 +86,51 @@ Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size,
     return err(read_error(kind.not_this_kind));
   }
 
-  auto walk = walk_chunks(file, file_size, kind.order, kind.audio_id);
-  if (!walk) return err(walk.error());
-  if (!walk->audio) return err(read_error("no audio in this file"));
-  const RiffChunk& audio = walk->chunks[*walk->audio];
+  ChunkWalk walk = TRY(walk_chunks(file, file_size, kind.order, kind.audio_id));
+  if (!walk.audio) return err(read_error("no audio in this file"));
+  const RiffChunk& audio = walk.chunks[*walk.audio];
 
   FileLayout::Riff layout;
   layout.form_type = form;
-  layout.id3v1_at = walk->id3v1_at;
+  layout.id3v1_at = walk.id3v1_at;
   StoredValues values;
   double duration = 0;
   auto take_id3 = [&](std::uint64_t at, std::uint64_t length) -> Status<IoError> {
-    auto frames = read_id3v2_frames_at(file, file_size, at, length, options.picture_bytes);
-    if (!frames) return err(frames.error());
-    for (Id3Frame& frame : *frames) layout.frames.push_back(std::move(frame));
+    for (Id3Frame& frame : TRY(read_id3v2_frames_at(file, file_size, at, length, options.picture_bytes)))
+      layout.frames.push_back(std::move(frame));
     return Ok{};
   };
-  for (const RiffChunk& chunk : walk->chunks) {
+  for (const RiffChunk& chunk : walk.chunks) {
     if (chunk.id == "id3 " || chunk.id == "ID3 ") {
-      if (auto taken = take_id3(chunk.offset + 8, chunk.size); !taken) return err(taken.error());
+      TRY(take_id3(chunk.offset + 8, chunk.size));
     } else if (kind.order == ChunkOrder::Little && chunk.id == "fmt ") {
-      auto body = chunk_body(file, file_size, chunk, 16);
-      if (!body) return err(body.error());
-      if (body->size() >= 12) {
-        const std::uint32_t bytes_per_second = load_u32_le(body->data() + 8);
+      const auto body = TRY(chunk_body(file, file_size, chunk, 16));
+      if (body.size() >= 12) {
+        const std::uint32_t bytes_per_second = load_u32_le(body.data() + 8);
         if (bytes_per_second != 0) duration = static_cast<double>(audio.size) / bytes_per_second;
       }
     } else if (kind.order == ChunkOrder::Little && chunk.id == "LIST") {
-      auto body = chunk_body(file, file_size, chunk, chunk.size);
-      if (!body) return err(body.error());
-      read_info_list(*body, values);
+      read_info_list(TRY(chunk_body(file, file_size, chunk, chunk.size)), values);
     } else if (kind.order == ChunkOrder::Big && chunk.id == "COMM") {
-      auto body = chunk_body(file, file_size, chunk, 18);
-      if (!body) return err(body.error());
-      if (const std::optional<double> seconds = comm_duration(*body)) duration = *seconds;
+      if (const std::optional<double> seconds = comm_duration(TRY(chunk_body(file, file_size, chunk, 18))))
+        duration = *seconds;
     } else if (kind.order == ChunkOrder::Big && (chunk.id == "NAME" || chunk.id == "AUTH")) {
-      auto body = chunk_body(file, file_size, chunk, chunk.size);
-      if (!body) return err(body.error());
-      values[chunk.id == "NAME" ? "title" : "artist"] = trim_owned(strip_trailing_nuls(latin1_to_utf8(*body)));
+      const auto body = TRY(chunk_body(file, file_size, chunk, chunk.size));
+      values[chunk.id == "NAME" ? "title" : "artist"] = trim_owned(strip_trailing_nuls(latin1_to_utf8(body)));
     }
   }
 
   // A raw ID3v2 tag some taggers append after the chunks: its frames count (and
   // are kept by a save) like those of a tag chunk.
-  const std::uint64_t tail = chunks_end(walk->chunks);
-  const std::uint64_t tail_limit = walk->id3v1_at.value_or(file_size);
-  if (tail < tail_limit) {
-    if (auto taken = take_id3(tail, tail_limit - tail); !taken) return err(taken.error());
-  }
+  const std::uint64_t tail = chunks_end(walk.chunks);
+  const std::uint64_t tail_limit = walk.id3v1_at.value_or(file_size);
+  if (tail < tail_limit) TRY(take_id3(tail, tail_limit - tail));
 
   ParsedFile parsed;
   parsed.tags = tags_from_id3_frames(layout.frames);
   fill_from_stored(parsed.tags, values);
   parsed.audio.push_back(ByteRange{audio.offset + 8, audio.size});
-  layout.chunks = std::move(walk->chunks);
+  layout.chunks = std::move(walk.chunks);
   parsed.layout.variant = std::move(layout);
   parsed.format = std::string(kind.format);
   parsed.duration = duration;

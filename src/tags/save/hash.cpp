@@ -23,12 +23,11 @@ Result<AudioDigest, IoError> hash_audio_ranges(const File& file, std::uint64_t f
       auto at = add_u64(r.offset, done);
       if (!at) return err(read_error("short read"));
       std::uint64_t want = r.length - done < copy_block ? r.length - done : copy_block;
-      auto n = read_block(file, file_size, *at, static_cast<std::size_t>(want), buf.data());
-      if (!n.ok()) return err(n.error());
-      if (*n == 0) return err(read_error("short read"));
-      EVP_DigestUpdate(ctx.get(), buf.data(), *n);
-      done += *n;
-      digest.bytes += *n;
+      const std::size_t n = TRY(read_block(file, file_size, *at, static_cast<std::size_t>(want), buf.data()));
+      if (n == 0) return err(read_error("short read"));
+      EVP_DigestUpdate(ctx.get(), buf.data(), n);
+      done += n;
+      digest.bytes += n;
     }
   }
   unsigned char md[EVP_MAX_MD_SIZE];

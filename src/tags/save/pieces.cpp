@@ -33,12 +33,10 @@ Status<IoError> copy_range(const File& song, std::uint64_t song_size, File& out,
     auto at = add_u64(offset, done);
     if (!at) return err(read_error("the original ended early"));
     std::uint64_t want = length - done < copy_block ? length - done : copy_block;
-    auto n = read_block(song, song_size, *at, static_cast<std::size_t>(want), buf.data());
-    if (!n.ok()) return err(n.error());
-    if (*n == 0) return err(read_error("the original ended early"));
-    auto w = out.write_all(buf.data(), *n);
-    if (!w.ok()) return err(w.error());
-    done += *n;
+    const std::size_t n = TRY(read_block(song, song_size, *at, static_cast<std::size_t>(want), buf.data()));
+    if (n == 0) return err(read_error("the original ended early"));
+    TRY(out.write_all(buf.data(), n));
+    done += n;
   }
   return Ok{};
 }
@@ -49,29 +47,22 @@ Result<std::uint64_t, IoError> write_pieces(const File& song, std::uint64_t song
                                             const WritePlan& plan,
                                             const std::filesystem::path& temp_path,
                                             std::uint32_t mode) {
-  auto created = File::create_new(temp_path, 0600);
-  if (!created.ok()) return err(created.error());
-  File out = std::move(created.value());
+  File out = TRY(File::create_new(temp_path, 0600));
   std::uint64_t written = 0;
   std::vector<std::uint8_t> buf;
   for (const auto& piece : plan) {
     if (piece.kind == WritePiece::Kind::Bytes) {
-      auto w = out.write_all(piece.bytes.data(), piece.bytes.size());
-      if (!w.ok()) return err(w.error());
+      TRY(out.write_all(piece.bytes.data(), piece.bytes.size()));
     } else {
       if (buf.empty()) buf.resize(copy_block);
-      auto c = copy_range(song, song_size, out, piece.offset, piece.length, buf);
-      if (!c.ok()) return err(c.error());
+      TRY(copy_range(song, song_size, out, piece.offset, piece.length, buf));
     }
     written += piece.size();
   }
   // The new file takes the song's permission bits before it replaces the song.
-  auto m = out.set_mode(mode & 0777);
-  if (!m.ok()) return err(m.error());
-  auto s = out.sync();
-  if (!s.ok()) return err(s.error());
-  auto c = out.close();
-  if (!c.ok()) return err(c.error());
+  TRY(out.set_mode(mode & 0777));
+  TRY(out.sync());
+  TRY(out.close());
   return written;
 }
 

@@ -13,14 +13,12 @@ std::atomic<std::uint64_t> bytes_handed_out{0};
 }  // namespace
 
 Result<OpenSong, IoError> open_for_read(const std::filesystem::path& path) {
-  auto file = File::open_read(path);
-  if (!file) return err(file.error());
-  auto info = file->info();
-  if (!info) return err(info.error());
+  File file = TRY(File::open_read(path));
+  FileInfo info = TRY(file.info());
   // A FIFO, device or socket would block or never end: only regular files are songs.
-  if (!info->regular) return err(read_error("this isn’t a regular file"));
-  const std::uint64_t size = info->size;
-  return OpenSong{std::move(*file), size, std::move(*info)};
+  if (!info.regular) return err(read_error("this isn’t a regular file"));
+  const std::uint64_t size = info.size;
+  return OpenSong{std::move(file), size, std::move(info)};
 }
 
 Result<std::vector<std::uint8_t>, IoError> read_at(const File& file, std::uint64_t file_size,
@@ -30,9 +28,7 @@ Result<std::vector<std::uint8_t>, IoError> read_at(const File& file, std::uint64
   if (n == 0) return std::vector<std::uint8_t>{};
   if (n > std::numeric_limits<std::size_t>::max() / 2) return err(read_error("this file is too large to read"));
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(n));
-  auto got = read_at_into(file, file_size, offset, n, buf.data());
-  if (!got) return err(got.error());
-  buf.resize(*got);
+  buf.resize(TRY(read_at_into(file, file_size, offset, n, buf.data())));
   return buf;
 }
 
@@ -44,9 +40,8 @@ Result<std::span<const std::uint8_t>, IoError> read_at_reusing(const File& file,
   if (n == 0) return std::span<const std::uint8_t>{};
   if (n > std::numeric_limits<std::size_t>::max() / 2) return err(read_error("this file is too large to read"));
   if (scratch.size() < n) scratch.resize(static_cast<std::size_t>(n));
-  auto got = read_at_into(file, file_size, offset, n, scratch.data());
-  if (!got) return err(got.error());
-  return std::span<const std::uint8_t>(scratch.data(), *got);
+  const std::size_t got = TRY(read_at_into(file, file_size, offset, n, scratch.data()));
+  return std::span<const std::uint8_t>(scratch.data(), got);
 }
 
 Result<std::size_t, IoError> read_at_into(const File& file, std::uint64_t file_size, std::uint64_t offset,
@@ -60,10 +55,9 @@ Result<std::size_t, IoError> read_at_into(const File& file, std::uint64_t file_s
   }
   std::size_t got = 0;
   while (got < n) {
-    auto r = file.read_at(offset + got, out + got, static_cast<std::size_t>(n) - got);
-    if (!r) return err(r.error());
-    if (*r == 0) break;
-    got += *r;
+    const std::size_t r = TRY(file.read_at(offset + got, out + got, static_cast<std::size_t>(n) - got));
+    if (r == 0) break;
+    got += r;
   }
   bytes_handed_out.fetch_add(got, std::memory_order_relaxed);
   return got;

@@ -17,12 +17,12 @@ Result<std::span<const std::uint8_t>, IoError> ReadWindow::read(std::uint64_t of
   if (offset >= start_ && n <= have_ && offset - start_ <= have_ - n)
     return std::span<const std::uint8_t>(scratch_.data() + (offset - start_), static_cast<std::size_t>(n));
   have_ = 0;
-  auto got = read_at_reusing(file_, limit_, offset, std::max<std::uint64_t>(n, window_), scratch_);
-  if (!got) return err(got.error());
+  const std::span<const std::uint8_t> got =
+      TRY(read_at_reusing(file_, limit_, offset, std::max<std::uint64_t>(n, window_), scratch_));
   window_ = refill_;
   start_ = offset;
-  have_ = got->size();
-  return got->first(static_cast<std::size_t>(std::min<std::uint64_t>(n, got->size())));
+  have_ = got.size();
+  return got.first(static_cast<std::size_t>(std::min<std::uint64_t>(n, got.size())));
 }
 
 }  // namespace zavrin
