@@ -6,16 +6,17 @@ namespace zavrin {
 
 namespace {
 
+constexpr std::string_view phonogram = "\u2117";
+constexpr std::string_view copyright_mark = "\u00A9";
+
 // Removes leading ℗, ©, (p) and (c) marks, each followed by trim-set characters.
 std::string strip_copyright_marks(std::string text) {
-  static const std::string phonogram = "\u2117";
-  static const std::string copyright = "\u00A9";
   while (true) {
     std::size_t cut = 0;
     if (text.starts_with(phonogram)) {
       cut = phonogram.size();
-    } else if (text.starts_with(copyright)) {
-      cut = copyright.size();
+    } else if (text.starts_with(copyright_mark)) {
+      cut = copyright_mark.size();
     } else if (text.size() >= 3) {
       std::string head = ascii_lower(text.substr(0, 3));
       if (head == "(p)" || head == "(c)") cut = 3;
@@ -85,6 +86,14 @@ std::vector<std::string> changed_fields(const TagSet& a, const TagSet& b) {
   if (a.cover.has_value() != b.cover.has_value() || cover_digest(a.cover) != cover_digest(b.cover))
     keys.emplace_back("cover");
   return keys;
+}
+
+std::string stored_copyright(std::string_view copyright) {
+  if (copyright.empty()) return {};
+  std::string out(phonogram);
+  out += ' ';
+  out += copyright;
+  return out;
 }
 
 std::string join_keys(const std::vector<std::string>& keys) {

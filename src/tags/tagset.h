@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zavrin {
@@ -53,6 +54,12 @@ TagSet normalize_tags(const TagSet& tags);
 // Keys of the fields in which `got` differs from `wanted`, in the order of tag_keys.
 // Texts compare after trim_owned; covers by the SHA-256 of their bytes.
 std::vector<std::string> changed_fields(const TagSet& wanted, const TagSet& got);
+
+// The copyright line as the FLAC, M4A and WAV (INFO) writers store it: the normalised
+// text after a "℗ " (sound-recording copyright) mark, which normalize_tags strips again
+// when the file is read back; empty stays empty. An ID3 TCOP frame holds the text
+// without a mark.
+std::string stored_copyright(std::string_view copyright);
 
 // The key list joined with ", " as the save worker's message shows it.
 std::string join_keys(const std::vector<std::string>& keys);

@@ -1,21 +1,12 @@
 #include "tags/flac/plan.h"
 
 #include "tags/flac/vorbis.h"
-#include "tags/id3/write.h"
+#include "tags/util/byte_writer.h"
 #include "tags/util/text.h"
 
 namespace zavrin {
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-void put_u32_be(Bytes& out, std::uint64_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>((v >> s) & 0xFF));
-}
-void put_u32_le(Bytes& out, std::uint64_t v) {
-  for (int s = 0; s <= 24; s += 8) out.push_back(static_cast<std::uint8_t>((v >> s) & 0xFF));
-}
 
 bool is_cover_type(std::uint32_t t) { return t == 0 || t == 3; }
 
@@ -28,17 +19,10 @@ struct NewBlock {
 
 Bytes vorbis_comment_body(const std::string& vendor,
                           const std::vector<std::pair<std::string, std::string>>& comments) {
-  Bytes out;
-  put_u32_le(out, vendor.size());
-  out.insert(out.end(), vendor.begin(), vendor.end());
-  put_u32_le(out, comments.size());
-  for (const auto& [k, v] : comments) {
-    put_u32_le(out, k.size() + 1 + v.size());
-    out.insert(out.end(), k.begin(), k.end());
-    out.push_back('=');
-    out.insert(out.end(), v.begin(), v.end());
-  }
-  return out;
+  ByteWriter out;
+  out.u32_le(vendor.size()).text(vendor).u32_le(comments.size());
+  for (const auto& [k, v] : comments) out.u32_le(k.size() + 1 + v.size()).text(k).u8('=').text(v);
+  return out.take();
 }
 
 }  // namespace
@@ -57,16 +41,11 @@ std::vector<std::pair<std::string, std::string>> kept_vorbis_comments(
 
 Bytes build_flac_picture_block(std::uint32_t picture_type, const std::string& mime,
                                const std::vector<std::uint8_t>& data) {
-  Bytes out;
-  Bytes m = latin1_bytes(mime);
-  out.reserve(32 + m.size() + data.size());
-  put_u32_be(out, picture_type);
-  put_u32_be(out, m.size());
-  out.insert(out.end(), m.begin(), m.end());
-  for (int i = 0; i < 5; ++i) put_u32_be(out, 0);  // description, width, height, depth, colours
-  put_u32_be(out, data.size());
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
+  const Bytes m = latin1_bytes(mime);
+  ByteWriter out;
+  out.reserve(32 + m.size() + data.size()).u32_be(picture_type).u32_be(m.size()).bytes(m);
+  out.zeros(5 * 4);  // description length, width, height, depth, colours
+  return out.u32_be(data.size()).bytes(data).take();
 }
 
 std::optional<CoverArt> flac_cover_after_save(const ParsedFile& song, const TagSet& wanted) {
@@ -103,7 +82,7 @@ PlanResult plan_flac(const ParsedFile& song, const TagSet& t) {
   add("PRODUCER", t.producers);
   add("ISRC", t.isrc);
   add("LABEL", t.label);
-  if (!t.copyright.empty()) add("COPYRIGHT", "\u2117 " + t.copyright);
+  add("COPYRIGHT", stored_copyright(t.copyright));
   add("BARCODE", t.upc);
   add("FEATURING", t.feat);
   if (t.explicit_) add("ITUNESADVISORY", "1");
@@ -133,21 +112,20 @@ PlanResult plan_flac(const ParsedFile& song, const TagSet& t) {
   blocks.push_back(NewBlock{1, Bytes(flac_padding, 0), std::nullopt});
 
   WritePlan plan;
-  plan.push_back(WritePiece::of_bytes({'f', 'L', 'a', 'C'}));
+  plan.push_back(WritePiece::of_bytes(ByteWriter().text("fLaC").take()));
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     auto& b = blocks[i];
     const bool last = i + 1 == blocks.size();
     std::uint64_t len = b.length();
     if (len > flac_max_block) return err(std::string("a block of this FLAC file is too big to keep"));
-    Bytes header{static_cast<std::uint8_t>((b.type & 0x7F) | (last ? 0x80 : 0)),
-                 static_cast<std::uint8_t>(len >> 16), static_cast<std::uint8_t>(len >> 8),
-                 static_cast<std::uint8_t>(len)};
+    // The block header: the last-block bit and the type, then the body's 24-bit length.
+    ByteWriter header;
+    header.u8(static_cast<std::uint8_t>((b.type & 0x7F) | (last ? 0x80 : 0))).u24_be(len);
     if (b.kept) {
-      plan.push_back(WritePiece::of_bytes(std::move(header)));
+      plan.push_back(WritePiece::of_bytes(header.take()));
       plan.push_back(WritePiece::of_range(b.kept->offset, b.kept->length));
     } else {
-      header.insert(header.end(), b.body.begin(), b.body.end());
-      plan.push_back(WritePiece::of_bytes(std::move(header)));
+      plan.push_back(WritePiece::of_bytes(header.bytes(b.body).take()));
     }
   }
   plan.push_back(WritePiece::of_range(song.audio[0].offset, song.audio[0].length));

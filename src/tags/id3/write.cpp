@@ -4,32 +4,10 @@
 
 #include "tags/id3/read.h"
 #include "tags/util/text.h"
-#include "util/utf8.h"
 
 namespace zavrin {
 
 namespace {
-
-// Decodes UTF-8 into code points; an invalid sequence gives U+FFFD.
-std::u32string code_points(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = 1;
-    out.push_back(utf8::decode_at(s, i, &len));
-    i += len;
-  }
-  return out;
-}
-
-void append_u32_be(Bytes& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v >> 24));
-  out.push_back(static_cast<std::uint8_t>(v >> 16));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void append(Bytes& out, std::span<const std::uint8_t> more) { out.insert(out.end(), more.begin(), more.end()); }
 
 bool in_list(std::string_view id, const char* const* list, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
@@ -66,11 +44,8 @@ Bytes reencode_comment(const Id3Frame& f) {
   std::string desc = decode_id3_text(enc, all.subspan(desc_start, desc_end - desc_start));
   std::string text = strip_trailing_nuls(decode_id3_text(enc, all.subspan(text_start)));
   auto [new_enc, pair] = id3_encode_pair(desc, text);
-  Bytes body;
-  body.push_back(new_enc);
-  for (std::size_t i = 1; i < 4 && i < b.size(); ++i) body.push_back(b[i]);
-  append(body, pair);
-  return id3_frame(f.id, body);
+  const auto language = all.subspan(1, std::min<std::size_t>(b.size(), 4) - 1);  // b[0] is the encoding
+  return id3_frame(f.id, ByteWriter().u8(new_enc).bytes(language).bytes(pair).view());
 }
 
 // What becomes of one old frame: nothing (dropped) or its bytes in the new tag.
@@ -108,98 +83,38 @@ std::string number_pair(std::uint32_t n, std::uint32_t total) {
 
 }  // namespace
 
-Bytes latin1_bytes(std::string_view text) {
-  Bytes out;
-  for (char32_t cp : code_points(text)) {
-    if (cp > 0xFFFF) {  // a surrogate pair: two units, each reduced to its low byte
-      char32_t v = cp - 0x10000;
-      out.push_back(static_cast<std::uint8_t>((0xD800 + (v >> 10)) & 0xFF));
-      out.push_back(static_cast<std::uint8_t>((0xDC00 + (v & 0x3FF)) & 0xFF));
-    } else {
-      out.push_back(static_cast<std::uint8_t>(cp & 0xFF));
-    }
-  }
-  return out;
-}
-
-Bytes latin1_or_question(std::string_view text) {
-  Bytes out;
-  for (char32_t cp : code_points(text)) out.push_back(cp <= 0xFF ? static_cast<std::uint8_t>(cp) : '?');
-  return out;
-}
-
-Bytes utf16le_bytes(std::string_view text) {
-  Bytes out;
-  auto unit = [&out](char32_t u) {
-    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((u >> 8) & 0xFF));
-  };
-  for (char32_t cp : code_points(text)) {
-    if (cp > 0xFFFF) {
-      char32_t v = cp - 0x10000;
-      unit(0xD800 + (v >> 10));
-      unit(0xDC00 + (v & 0x3FF));
-    } else {
-      unit(cp);
-    }
-  }
-  return out;
-}
-
-bool fits_latin1(std::string_view text) {
-  for (char32_t cp : code_points(text))
-    if (cp > 0xFF) return false;
-  return true;
-}
-
 Bytes id3_encode_text(std::uint8_t encoding, std::string_view text) {
   if (encoding == 0) return latin1_bytes(text);
-  Bytes out{0xFF, 0xFE};
-  append(out, utf16le_bytes(text));
-  return out;
+  return ByteWriter().u8(0xFF).u8(0xFE).bytes(utf16le_bytes(text)).take();
 }
 
 std::pair<std::uint8_t, Bytes> id3_encode_pair(std::string_view first, std::string_view second) {
   std::uint8_t enc = (fits_latin1(first) && fits_latin1(second)) ? 0 : 1;
   Bytes out = id3_encode_text(enc, first);
-  out.push_back(0);
-  if (enc == 1) out.push_back(0);
-  append(out, id3_encode_text(enc, second));
+  ByteWriter(out).zeros(enc == 1 ? 2 : 1).bytes(id3_encode_text(enc, second));  // the terminator, then the second
   return {enc, std::move(out)};
 }
 
 Bytes id3_frame(std::string_view id, std::span<const std::uint8_t> body) {
-  Bytes out;
-  out.reserve(10 + body.size());
-  Bytes idb = latin1_bytes(id);
-  for (std::size_t i = 0; i < 4; ++i) out.push_back(i < idb.size() ? idb[i] : 0);
-  append_u32_be(out, static_cast<std::uint32_t>(body.size()));
-  out.push_back(0);
-  out.push_back(0);
-  append(out, body);
-  return out;
+  return ByteWriter().reserve(10 + body.size()).fourcc(id, 0).u32_be(body.size()).u16_be(0).bytes(body).take();
 }
 
 Bytes id3_text_frame(std::string_view id, std::string_view text) {
   std::uint8_t enc = fits_latin1(text) ? 0 : 1;
-  Bytes body{enc};
-  append(body, id3_encode_text(enc, text));
-  return id3_frame(id, body);
+  return id3_frame(id, ByteWriter().u8(enc).bytes(id3_encode_text(enc, text)).view());
 }
 
 Bytes id3_txxx_frame(std::string_view description, std::string_view value) {
   auto [enc, pair] = id3_encode_pair(description, value);
-  Bytes body{enc};
-  append(body, pair);
-  return id3_frame("TXXX", body);
+  return id3_frame("TXXX", ByteWriter().u8(enc).bytes(pair).view());
 }
 
 Result<Bytes> build_id3v2_tag(const TagSet& t, const std::vector<Id3Frame>& old_frames) {
-  Bytes frames;
+  ByteWriter frames;
   std::uint64_t total = 0;
   auto add = [&](const Bytes& f) {
     total += f.size();
-    if (total <= id3_max_frames_size) append(frames, f);
+    if (total <= id3_max_frames_size) frames.bytes(f);
   };
   for (const auto& f : old_frames) {
     if (auto kept = carry_over(f)) add(*kept);
@@ -225,24 +140,17 @@ Result<Bytes> build_id3v2_tag(const TagSet& t, const std::vector<Id3Frame>& old_
   if (!t.upc.empty()) add(id3_txxx_frame("BARCODE", t.upc));
   if (t.explicit_) add(id3_txxx_frame("ITUNESADVISORY", "1"));
   if (t.cover && !t.cover->data.empty() && total <= id3_max_frames_size) {
-    Bytes body{0};
-    append(body, latin1_bytes(t.cover->mime));
-    body.push_back(0);
-    body.push_back(3);
-    body.push_back(0);
-    append(body, t.cover->data);
-    add(id3_frame("APIC", body));
+    // Text encoding 0, the MIME type, picture type 3 (front cover), an empty description.
+    ByteWriter body;
+    body.u8(0).bytes(latin1_bytes(t.cover->mime)).u8(0).u8(3).u8(0).bytes(t.cover->data);
+    add(id3_frame("APIC", body.view()));
   }
   if (total > id3_max_frames_size)
     return err(std::string("the tags are too big for an ID3 tag (256 MB or more)"));
-  Bytes tag{'I', 'D', '3', 3, 0, 0};
-  auto size = static_cast<std::uint32_t>(total);
-  tag.push_back(static_cast<std::uint8_t>((size >> 21) & 0x7F));
-  tag.push_back(static_cast<std::uint8_t>((size >> 14) & 0x7F));
-  tag.push_back(static_cast<std::uint8_t>((size >> 7) & 0x7F));
-  tag.push_back(static_cast<std::uint8_t>(size & 0x7F));
-  append(tag, frames);
-  return tag;
+  // "ID3", version 3.0, no flags, the frames' size.
+  ByteWriter tag;
+  tag.reserve(10 + frames.size()).text("ID3").u8(3).u8(0).u8(0).syncsafe_u28(static_cast<std::uint32_t>(total));
+  return tag.bytes(frames.view()).take();
 }
 
 std::string id3_genre_as_read(std::string_view genre) {

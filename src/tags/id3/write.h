@@ -1,8 +1,7 @@
 #pragma once
 // Writing ID3v2.3 tags: the frames of the old tags that the program does not manage
 // (re-encoded where version 2.3 cannot hold their encoding), then new frames made
-// from the wanted tags. Also the byte routines for ISO-8859-1 and UTF-16 text that
-// the other writers share.
+// from the wanted tags. The bytes themselves come from tags/util/byte_writer.h.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,20 +12,9 @@
 #include "platform/result.h"
 #include "tags/id3/frames.h"
 #include "tags/tagset.h"
+#include "tags/util/byte_writer.h"
 
 namespace zavrin {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// The text (UTF-8) as UTF-16 code units, each reduced to its low byte: exact
-// ISO-8859-1 for characters up to U+00FF. For ids, MIME types and other byte texts.
-Bytes latin1_bytes(std::string_view text);
-// The text as ISO-8859-1 with every character above U+00FF written as "?".
-Bytes latin1_or_question(std::string_view text);
-// UTF-16 code units (surrogate pairs above U+FFFF), low byte first; no byte-order mark.
-Bytes utf16le_bytes(std::string_view text);
-// True when every character of the text is U+00FF or below.
-bool fits_latin1(std::string_view text);
 
 // Encoding 0 gives latin1_bytes, encoding 1 gives FF FE followed by utf16le_bytes.
 Bytes id3_encode_text(std::uint8_t encoding, std::string_view text);

@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "tags/id3/write.h"
 #include "tags/mp4/atoms.h"
+#include "tags/util/byte_writer.h"
 #include "tags/util/io.h"
 #include "tags/util/text.h"
 
@@ -14,19 +14,13 @@ namespace zavrin {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Span = std::span<const std::uint8_t>;
-
-void put_u32_be(Bytes& out, std::uint64_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>((v >> s) & 0xFF));
-}
 
 Span bytes_of(std::string_view s) { return Span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
 Bytes data_atom(std::uint32_t type_indicator, Span value) {
-  Bytes head;
-  put_u32_be(head, type_indicator & 0xFFFFFF);  // version 0 + 3-byte type
-  put_u32_be(head, 0);                          // locale
+  // Version 0 with the 3-byte type indicator, then the locale 0.
+  const Bytes head = ByteWriter().u32_be(type_indicator & 0xFFFFFF).u32_be(0).take();
   return mp4_atom("data", {head, value});
 }
 
@@ -83,24 +77,12 @@ Bytes build_ilst(const FileLayout::Mp4& layout, const TagSet& t) {
   text("\u00a9day", t.year);
   text("\u00a9gen", t.genre);
   text("\u00a9wrt", t.writers);
-  if (!t.copyright.empty()) text("cprt", "\u2117 " + t.copyright);
-  auto u16 = [](Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  };
-  if (t.trackNo != 0) {
-    Bytes v{0, 0};
-    u16(v, t.trackNo);
-    u16(v, t.trackTotal);
-    v.insert(v.end(), {0, 0});
-    items.push_back(item("trkn", 0, v));
-  }
-  if (t.discNo != 0) {
-    Bytes v{0, 0};
-    u16(v, t.discNo);
-    u16(v, t.discTotal);
-    items.push_back(item("disk", 0, v));
-  }
+  text("cprt", stored_copyright(t.copyright));
+  // Numbers as 16-bit pairs after two zero bytes; "trkn" ends with two more.
+  if (t.trackNo != 0)
+    items.push_back(item("trkn", 0, ByteWriter().u16_be(0).u16_be(t.trackNo).u16_be(t.trackTotal).u16_be(0).view()));
+  if (t.discNo != 0)
+    items.push_back(item("disk", 0, ByteWriter().u16_be(0).u16_be(t.discNo).u16_be(t.discTotal).view()));
   if (t.explicit_) items.push_back(item("rtng", 21, Bytes{1}));
   auto freeform = [&](std::string_view name, const std::string& v) {
     if (!v.empty()) items.push_back(freeform_item(name, v));
@@ -117,9 +99,9 @@ Bytes build_ilst(const FileLayout::Mp4& layout, const TagSet& t) {
 }
 
 Bytes build_hdlr() {
-  Bytes body(8, 0);
-  for (char c : std::string_view("mdirappl")) body.push_back(static_cast<std::uint8_t>(c));
-  body.resize(body.size() + 9, 0);
+  // Version and flags, pre-defined 0, handler "mdir", "appl", then reserved zeros and
+  // an empty name.
+  const Bytes body = ByteWriter().zeros(8).text("mdirappl").zeros(9).take();
   return mp4_atom("hdlr", {body});
 }
 
@@ -204,14 +186,10 @@ bool walks_whole(Span buf, const AtomSpan& span) {
 Bytes mp4_atom(std::string_view atom_type, const std::vector<Span>& pieces) {
   std::uint64_t total = 8;
   for (const auto& p : pieces) total += p.size();
-  Bytes out;
-  out.reserve(total);
-  put_u32_be(out, total & 0xFFFFFFFFu);
-  Bytes t = latin1_bytes(atom_type);
-  t.resize(4, ' ');
-  out.insert(out.end(), t.begin(), t.end());
-  for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
-  return out;
+  ByteWriter out;
+  out.reserve(total).u32_be(total).fourcc(atom_type);
+  for (const auto& p : pieces) out.bytes(p);
+  return out.take();
 }
 
 std::vector<ChunkOffsetTable> mp4_chunk_offset_tables(Span bytes, const AtomSpan& span) {
@@ -322,8 +300,7 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
           nv = v - static_cast<std::uint64_t>(-delta);  // v ≥ limit > the old moov's size
         }
         if (!t.is_co64 && nv > 0xFFFFFFFFull) return err(std::string("this M4A file is too big to retag"));
-        for (std::uint64_t k = 0; k < width; ++k)
-          p[k] = static_cast<std::uint8_t>((nv >> (8 * (width - 1 - k))) & 0xFF);
+        store_be(p, nv, static_cast<int>(width));
       }
     }
   }

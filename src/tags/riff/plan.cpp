@@ -4,19 +4,15 @@
 
 #include "tags/id3/write.h"
 #include "tags/riff/chunks.h"
-#include "tags/util/text.h"
+#include "tags/util/byte_writer.h"
 #include "tags/util/io.h"
+#include "tags/util/text.h"
 
 namespace zavrin {
 
 namespace {
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint64_t v, bool little_endian) {
-  for (int i = 0; i < 4; ++i) {
-    int shift = little_endian ? 8 * i : 24 - 8 * i;
-    out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
-  }
-}
+ByteOrder order_of(bool little_endian) { return little_endian ? ByteOrder::Little : ByteOrder::Big; }
 
 struct InfoItem {
   std::string id;
@@ -35,10 +31,7 @@ void kept_info_items(const std::vector<std::uint8_t>& body, std::vector<InfoItem
 // One INFO item with its id written byte for byte as it was read.
 void append_info_item(std::vector<std::uint8_t>& info, const std::string& raw_id,
                       const std::vector<std::uint8_t>& value) {
-  info.insert(info.end(), raw_id.begin(), raw_id.end());
-  put_u32(info, value.size(), true);
-  info.insert(info.end(), value.begin(), value.end());
-  if (value.size() & 1) info.push_back(0);
+  ByteWriter(info).text(raw_id).u32_le(value.size()).bytes(value).zeros(value.size() & 1);
 }
 
 std::vector<std::uint8_t> text_value(const std::string& text) {
@@ -55,14 +48,13 @@ std::vector<std::uint8_t> text_value(const std::string& text) {
 Status<std::string> append_kept_chunk(WritePlan& body, const RiffChunk& c, const File& file,
                                       std::uint64_t file_size, std::uint64_t chunks_limit, bool le) {
   if (add_u64(c.offset, 8 + c.size) == chunks_limit) {
-    auto head = read_at(file, file_size, c.offset, 8);
-    if (!head.ok()) return err(head.error().message);
-    if (head->size() == 8) {
-      const std::uint64_t stored = le ? load_u32_le(head->data() + 4) : load_u32_be(head->data() + 4);
+    const auto head = TRY(read_at(file, file_size, c.offset, 8));
+    if (head.size() == 8) {
+      const std::uint64_t stored = le ? load_u32_le(head.data() + 4) : load_u32_be(head.data() + 4);
       if (stored != c.size) {
-        std::vector<std::uint8_t> header(head->begin(), head->begin() + 4);
-        put_u32(header, c.size, le);
-        body.push_back(WritePiece::of_bytes(std::move(header)));
+        ByteWriter header;
+        header.bytes(std::span(head).first(4)).u32(c.size, order_of(le));
+        body.push_back(WritePiece::of_bytes(header.take()));
         body.push_back(WritePiece::of_range(c.offset + 8, c.size));
         if (c.size & 1) body.push_back(WritePiece::of_bytes({0}));
         return Ok{};
@@ -84,9 +76,7 @@ Status<std::string> check_tail(const std::vector<RiffChunk>& chunks, const File&
   if (chunks.empty()) return Ok{};
   auto end = add_u64(chunks.back().offset, chunks.back().span);
   if (!end || *end >= file_size) return Ok{};
-  auto tail = read_at(file, file_size, *end, 8);
-  if (!tail.ok()) return err(tail.error().message);
-  const auto& t = tail.value();
+  const auto t = TRY(read_at(file, file_size, *end, 8));
   const bool tag = t.size() >= 3 && ((t[0] == 'I' && t[1] == 'D' && t[2] == '3') ||
                                      (t[0] == 'T' && t[1] == 'A' && t[2] == 'G'));
   const bool few_zeros =
@@ -99,18 +89,14 @@ Status<std::string> check_tail(const std::vector<RiffChunk>& chunks, const File&
 
 std::vector<std::uint8_t> riff_chunk(std::string_view id, const std::vector<std::uint8_t>& body,
                                      bool little_endian) {
-  std::vector<std::uint8_t> out = latin1_bytes(id);
-  out.resize(4, ' ');
-  put_u32(out, body.size(), little_endian);
-  out.insert(out.end(), body.begin(), body.end());
-  if (body.size() & 1) out.push_back(0);
-  return out;
+  ByteWriter out;
+  out.reserve(9 + body.size()).fourcc(id).u32(body.size(), order_of(little_endian)).bytes(body).zeros(body.size() & 1);
+  return out.take();
 }
 
 void info_subchunk(std::vector<std::uint8_t>& info, std::string_view id,
                    const std::vector<std::uint8_t>& value) {
-  auto idb = latin1_bytes(id);
-  idb.resize(4, ' ');
+  const Bytes idb = ByteWriter().fourcc(id).take();
   append_info_item(info, std::string(idb.begin(), idb.end()), value);
 }
 
@@ -123,25 +109,19 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
 
   // The chunks end at the file's end or at an ID3v1 block, which stays the file's end.
   const std::uint64_t chunks_limit = layout->id3v1_at.value_or(file_size);
-  auto tail = check_tail(layout->chunks, file, chunks_limit);
-  if (!tail.ok()) return err(tail.error());
+  TRY(check_tail(layout->chunks, file, chunks_limit));
 
-  auto tag = build_id3v2_tag(wanted, layout->frames);
-  if (!tag.ok()) return err(tag.error());
-  const auto tag_chunk = riff_chunk(wav ? "id3 " : "ID3 ", tag.value(), le);
+  const auto tag_chunk = riff_chunk(wav ? "id3 " : "ID3 ", TRY(build_id3v2_tag(wanted, layout->frames)), le);
 
   std::vector<InfoItem> kept_items;
   if (wav) {
     for (const auto& c : layout->chunks) {
       if (c.id != "LIST") continue;
       // Only INFO lists are read whole; other lists are copied as ranges.
-      auto head = read_at(file, file_size, c.offset + 8, 4);
-      if (!head.ok()) return err(head.error().message);
-      if (head->size() < 4 || std::string_view(reinterpret_cast<const char*>(head->data()), 4) != "INFO")
+      const auto head = TRY(read_at(file, file_size, c.offset + 8, 4));
+      if (head.size() < 4 || std::string_view(reinterpret_cast<const char*>(head.data()), 4) != "INFO")
         continue;
-      auto body = read_at(file, file_size, c.offset + 8, c.size);
-      if (!body.ok()) return err(body.error().message);
-      kept_info_items(body.value(), kept_items);
+      kept_info_items(TRY(read_at(file, file_size, c.offset + 8, c.size)), kept_items);
     }
   }
 
@@ -157,9 +137,8 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
       continue;
     }
     if (wav && id == "LIST") {
-      auto head = read_at(file, file_size, c.offset + 8, 4);
-      if (!head.ok()) return err(head.error().message);
-      if (head->size() == 4 && std::string_view(reinterpret_cast<const char*>(head->data()), 4) == "INFO")
+      const auto head = TRY(read_at(file, file_size, c.offset + 8, 4));
+      if (head.size() == 4 && std::string_view(reinterpret_cast<const char*>(head.data()), 4) == "INFO")
         continue;
     }
     if (wav && id == "data" && !tags_placed) {
@@ -174,19 +153,16 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
       add_text("ICRD", wanted.year);
       add_text("IGNR", wanted.genre);
       if (wanted.trackNo != 0) add_text("ITRK", std::to_string(wanted.trackNo));
-      if (!wanted.copyright.empty()) add_text("ICOP", "\u2117 " + wanted.copyright);
+      add_text("ICOP", stored_copyright(wanted.copyright));
       if (!info.empty()) {
-        std::vector<std::uint8_t> list;
-        list.reserve(4 + info.size());
-        for (char ch : std::string_view("INFO")) list.push_back(static_cast<std::uint8_t>(ch));
-        list.insert(list.end(), info.begin(), info.end());
-        body.push_back(WritePiece::of_bytes(riff_chunk("LIST", list, true)));
+        ByteWriter list;
+        list.reserve(4 + info.size()).text("INFO").bytes(info);
+        body.push_back(WritePiece::of_bytes(riff_chunk("LIST", list.view(), true)));
       }
       body.push_back(WritePiece::of_bytes(tag_chunk));
       tags_placed = true;
     }
-    auto kept = append_kept_chunk(body, c, file, file_size, chunks_limit, le);
-    if (!kept.ok()) return err(kept.error());
+    TRY(append_kept_chunk(body, c, file, file_size, chunks_limit, le));
     if (!wav && id == "SSND" && !tags_placed) {
       body.push_back(WritePiece::of_bytes(tag_chunk));
       tags_placed = true;
@@ -196,17 +172,12 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
 
   auto body_len = plan_length(body);
   if (!body_len || *body_len > 0xFFFFFFFFull - 4) return err(std::string(too_big_for_riff));
-  std::vector<std::uint8_t> header;
-  auto magic = wav ? std::string_view("RIFF") : std::string_view("FORM");
-  header.insert(header.end(), magic.begin(), magic.end());
-  put_u32(header, *body_len + 4, le);
-  auto form = latin1_bytes(layout->form_type);
-  form.resize(4, ' ');
-  header.insert(header.end(), form.begin(), form.end());
+  ByteWriter header;
+  header.text(wav ? "RIFF" : "FORM").u32(*body_len + 4, order_of(le)).fourcc(layout->form_type);
 
   WritePlan plan;
   plan.reserve(body.size() + 2);
-  plan.push_back(WritePiece::of_bytes(std::move(header)));
+  plan.push_back(WritePiece::of_bytes(header.take()));
   for (auto& p : body) plan.push_back(std::move(p));
   if (layout->id3v1_at) plan.push_back(WritePiece::of_range(*layout->id3v1_at, file_size - *layout->id3v1_at));
   return plan;
