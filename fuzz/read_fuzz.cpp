@@ -8,7 +8,6 @@
 
 #include "tags/read.h"
 #include "tags/tagset.h"
-#include "tags/util/io.h"
 
 namespace {
 
@@ -41,6 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& r : parsed->audio)
       if (r.offset > size || r.length > size - r.offset) std::abort();  // audio outside the file
   }
-  if (zavrin::cut_short_raised()) std::abort();  // read_tags must leave the flag cleared
   return 0;
 }

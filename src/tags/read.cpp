@@ -25,16 +25,12 @@ std::optional<std::string_view> format_of_path(const std::filesystem::path& path
 
 Result<ParsedFile, IoError> read_tags(const File& file, std::uint64_t file_size, std::string_view format,
                                       const ReadOptions& options) {
-  clear_cut_short();
-  Result<ParsedFile, IoError> result = err(read_error(with_product_name("{} doesn’t read this kind of file")));
-  if (format == "mp3") result = read_mp3(file, file_size, options);
-  else if (format == "wav") result = read_wav(file, file_size, options);
-  else if (format == "aiff") result = read_aiff(file, file_size, options);
-  else if (format == "m4a") result = read_m4a(file, file_size, options);
-  else if (format == "flac") result = read_flac(file, file_size, options);
-  const bool cut_short = take_cut_short();
-  if (result.ok() && cut_short) return err(read_error(cut_short_message));
-  return result;
+  if (format == "mp3") return read_mp3(file, file_size, options);
+  if (format == "wav") return read_wav(file, file_size, options);
+  if (format == "aiff") return read_aiff(file, file_size, options);
+  if (format == "m4a") return read_m4a(file, file_size, options);
+  if (format == "flac") return read_flac(file, file_size, options);
+  return err(read_error(with_product_name("{} doesn’t read this kind of file")));
 }
 
 }  // namespace zavrin

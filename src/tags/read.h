@@ -9,8 +9,8 @@
 //   read_flac ................................... src/tags/flac/
 //   read_wav, read_aiff ......................... src/tags/riff/
 //   read_m4a .................................... src/tags/mp4/
-// Every reader reads through read_at (tags/util/io.h) and raises the per-thread
-// cut-short flag rather than reading past a buffer.
+// Every reader reads through read_at (tags/util/io.h), never reads past a buffer, and
+// fails with cut_short_message when its parses came up short but nothing else failed.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -97,7 +97,7 @@ struct ReadOptions {
 Result<ParsedFile, IoError> read_tags(const File& file, std::uint64_t file_size,
                                       std::string_view format, const ReadOptions& options = {});
 
-// The per-format readers that read_tags dispatches to (called with the flag cleared).
+// The per-format readers that read_tags dispatches to.
 Result<ParsedFile, IoError> read_mp3(const File& file, std::uint64_t file_size,
                                         const ReadOptions& options = {});
 Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size,
@@ -109,7 +109,7 @@ Result<ParsedFile, IoError> read_aiff(const File& file, std::uint64_t file_size,
 Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size,
                                         const ReadOptions& options = {});
 
-// The message of a read that raised the cut-short flag.
+// The message of a read (or a save's plan) whose bytes came up short.
 inline constexpr const char* cut_short_message = "this file is cut short or damaged";
 
 }  // namespace zavrin

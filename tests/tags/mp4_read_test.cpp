@@ -186,6 +186,9 @@ TEST(Mp4Read, RefusedFiles) {
       {"mdat smaller than its header", kFtyp + good_moov + be32(4) + "mdat" + "xxxx", "this M4A file is cut short"},
       {"64-bit mdat smaller than its header", kFtyp + good_moov + be32(1) + "mdat" + be64(12) + "x",
        "this M4A file is cut short"},
+      // The last item claims a 64-bit size whose bytes lie past the end of the moov.
+      {"64-bit item size cut off by the moov's end", m4a(item("\xA9nam", "T") + be32(1) + "\xA9" "day" + be32(0)),
+       "this file is cut short or damaged"},
   };
   for (const Case& c : cases) {
     auto parsed = read_bytes(c.file);
@@ -205,8 +208,8 @@ TEST(Mp4Read, AtomHelpers) {
   const Bytes ff = freeform("barcode", "1");
   const std::vector<std::uint8_t> buf(ff.begin(), ff.end());
   const AtomSpan span{0, buf.size(), 8, false};
-  EXPECT_EQ(freeform_name(buf, span), "barcode");
-  const auto children = atom_children(buf, span);
+  EXPECT_EQ(freeform_name(buf, span).value, "barcode");
+  const auto children = atom_children(buf, span).value;
   ASSERT_EQ(children.size(), 3u);
   EXPECT_EQ(children[0].atom_type, "mean");
   EXPECT_EQ(children[2].atom_type, "data");
@@ -214,17 +217,17 @@ TEST(Mp4Read, AtomHelpers) {
 
   const Bytes no_name = atom("----", atom("mean", be32(0) + "x") + data_atom(1, "v"));
   const std::vector<std::uint8_t> buf2(no_name.begin(), no_name.end());
-  EXPECT_EQ(freeform_name(buf2, AtomSpan{0, buf2.size(), 8, false}), "");
+  EXPECT_EQ(freeform_name(buf2, AtomSpan{0, buf2.size(), 8, false}).value, "");
 
   // A "name" child too short for its version and flags gives no name.
   const Bytes short_name = atom("----", atom("name", "ab"));
   const std::vector<std::uint8_t> buf3(short_name.begin(), short_name.end());
-  EXPECT_EQ(freeform_name(buf3, AtomSpan{0, buf3.size(), 8, false}), "");
+  EXPECT_EQ(freeform_name(buf3, AtomSpan{0, buf3.size(), 8, false}).value, "");
 
   // "meta" children start after its 4 version and flag bytes.
   const Bytes m = meta(item("\xA9nam", "x"));
   const std::vector<std::uint8_t> buf4(m.begin(), m.end());
-  const auto meta_children = atom_children(buf4, AtomSpan{0, buf4.size(), 8, true});
+  const auto meta_children = atom_children(buf4, AtomSpan{0, buf4.size(), 8, true}).value;
   ASSERT_EQ(meta_children.size(), 2u);
   EXPECT_EQ(meta_children[1].atom_type, "ilst");
 }

@@ -336,8 +336,9 @@ TEST(PlanM4a, AudioBeforeAndAfterTheMoovPassesThePositionCheck) {
   written(o, plan.value(), dir / "o.m4a");
   auto back = open_parsed(dir / "o.m4a");
   auto before = mp4_chunk_offsets(o.parsed);
-  EXPECT_EQ(mp4_chunk_offsets(back.parsed), before);
-  EXPECT_EQ(before, (std::vector<ChunkPosition>{{0, 0}, {1, 0}}));
+  EXPECT_FALSE(before.cut_short);
+  EXPECT_EQ(mp4_chunk_offsets(back.parsed).value, before.value);
+  EXPECT_EQ(before.value, (std::vector<ChunkPosition>{{0, 0}, {1, 0}}));
   auto offsets = stco_of(read_file(dir / "o.m4a"));
   EXPECT_EQ(offsets[0], off1);
   EXPECT_NE(offsets[1], off2);
@@ -371,15 +372,15 @@ TEST(PlanM4a, IlstKeepsUnmanagedItemsAndNewUdtaWhenMissing) {
   ASSERT_TRUE(mp4.ilst);
   std::span<const std::uint8_t> moov(mp4.moov_bytes);
   std::vector<std::string> types;
-  for (const auto& c : atom_children(moov, *mp4.ilst))
-    types.push_back(c.atom_type == "----" ? "----" + freeform_name(moov, c.span) : c.atom_type);
+  for (const auto& c : atom_children(moov, *mp4.ilst).value)
+    types.push_back(c.atom_type == "----" ? "----" + freeform_name(moov, c.span).value : c.atom_type);
   EXPECT_EQ(types, (std::vector<std::string>{"\u00a9too", "----iTunSMPB", "\u00a9nam", "\u00a9gen", "trkn",
                                              "rtng", "covr"}));
   // meta keeps its hdlr and loses free; the new ilst comes last.
-  auto udta = first_child(moov, mp4.moov_root, "udta");
-  auto meta = first_child(moov, *udta, "meta");
+  auto udta = first_child(moov, mp4.moov_root, "udta").value;
+  auto meta = first_child(moov, *udta, "meta").value;
   std::vector<std::string> meta_children;
-  for (const auto& c : atom_children(moov, *meta)) meta_children.push_back(c.atom_type);
+  for (const auto& c : atom_children(moov, *meta).value) meta_children.push_back(c.atom_type);
   EXPECT_EQ(meta_children, (std::vector<std::string>{"hdlr", "ilst"}));
 
   // A moov without udta gets udta/meta(hdlr, ilst) as its last child.
@@ -391,11 +392,11 @@ TEST(PlanM4a, IlstKeepsUnmanagedItemsAndNewUdtaWhenMissing) {
   auto bb = open_parsed(dir / "ob.m4a");
   const auto& mb = std::get<FileLayout::Mp4>(bb.parsed.layout.variant);
   std::span<const std::uint8_t> mv(mb.moov_bytes);
-  auto kids = atom_children(mv, mb.moov_root);
+  auto kids = atom_children(mv, mb.moov_root).value;
   EXPECT_EQ(kids.back().atom_type, "udta");
   EXPECT_TRUE(mb.ilst);
   EXPECT_EQ(normalize_tags(bb.parsed.tags).title, "New");
-  EXPECT_EQ(mp4_chunk_offsets(bb.parsed), mp4_chunk_offsets(ob.parsed));
+  EXPECT_EQ(mp4_chunk_offsets(bb.parsed).value, mp4_chunk_offsets(ob.parsed).value);
 }
 
 TEST(PlanM4a, ShiftedChunkOffsetPast32BitsIsRefused) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "read_fixture.h"
 #include "tags/util/io.h"
 
@@ -95,34 +93,38 @@ TEST(OpenForRead, RefusesFoldersAndMissingFiles) {
   EXPECT_FALSE(missing.error().message.empty());
 }
 
-TEST(CheckedReaders, RaiseTheFlagOutsideTheBuffer) {
+TEST(ByteReader, ReadsInsideAndTellsAShortReadOutside) {
   const ByteVec b{1, 2, 3, 4, 5};
-  clear_cut_short();
-  EXPECT_EQ(read_u32_be_checked(b, 1), 0x02030405u);
-  EXPECT_EQ(read_u32_le_checked(b, 0), 0x04030201u);
-  EXPECT_EQ(read_u16_be_checked(b, 3), 0x0405u);
-  EXPECT_EQ(read_u24_be_checked(b, 2), 0x030405u);
-  EXPECT_FALSE(cut_short_raised());
+  ByteReader inside(b);
+  EXPECT_EQ(inside.u32_be(1), 0x02030405u);
+  EXPECT_EQ(inside.u32_le(0), 0x04030201u);
+  EXPECT_EQ(inside.u16_be(3), 0x0405u);
+  EXPECT_EQ(inside.u24_be(2), 0x030405u);
+  EXPECT_EQ(inside.u8(4), 5u);
+  EXPECT_FALSE(inside.cut_short());
   struct Case {
     std::uint64_t index;
   } outside[] = {{2}, {5}, {UINT64_MAX}, {UINT64_MAX - 2}};
   for (const auto& c : outside) {
-    EXPECT_EQ(read_u32_be_checked(b, c.index), 0u);
-    EXPECT_TRUE(take_cut_short()) << c.index;
-    EXPECT_FALSE(cut_short_raised());
+    ByteReader read(b);
+    EXPECT_EQ(read.u32_be(c.index), 0u);
+    EXPECT_TRUE(read.cut_short()) << c.index;
   }
-  EXPECT_EQ(read_u64_be_checked(b, 0), 0u);
-  EXPECT_TRUE(take_cut_short());
+  ByteReader wide(b);
+  EXPECT_EQ(wide.u64_be(0), 0u);
+  EXPECT_TRUE(wide.cut_short());
+  // A short read is remembered past later reads that fit.
+  EXPECT_EQ(wide.u8(0), 1u);
+  EXPECT_TRUE(wide.cut_short());
 }
 
-TEST(CheckedReaders, FlagIsPerThread) {
-  clear_cut_short();
-  raise_cut_short();
-  bool other_saw = true;
-  std::thread t([&] { other_saw = cut_short_raised(); });
-  t.join();
-  EXPECT_FALSE(other_saw);
-  EXPECT_TRUE(take_cut_short());
+TEST(ShortReads, GathersThePartsValuesAndAnyShortOne) {
+  ShortReads reads;
+  EXPECT_EQ(reads.take(Partial<int>{3, false}), 3);
+  EXPECT_FALSE(reads.any());
+  EXPECT_EQ(reads.take(Partial<std::string>{"x", true}), "x");
+  EXPECT_EQ(reads.take(Partial<int>{4, false}), 4);
+  EXPECT_TRUE(reads.any());
 }
 
 TEST(CheckedArithmetic, Wraps) {
@@ -135,20 +137,17 @@ TEST(CheckedArithmetic, Wraps) {
   EXPECT_FALSE(fits(10, 4, UINT64_MAX));
 }
 
-TEST(ReadTags, UnknownFormatAndFlagHandling) {
+TEST(ReadTags, UnknownFormatIsRefusedAndAKnownOneReads) {
   TempDir dir;
   auto path = dir.write("x.ogg", bytes("OggS"));
   auto r = read_file(path, "ogg");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "Zavrin doesn’t read this kind of file");
   EXPECT_EQ(r.error().code, 0);
-  // read_tags starts from a clear flag and leaves it clear.
-  raise_cut_short();
   ByteVec mp3{0xFF, 0xFB, 0x90, 0x44};
   mp3.resize(2000, 0);
   auto ok = read_file(dir.write("a.mp3", mp3));
   EXPECT_TRUE(ok);
-  EXPECT_FALSE(cut_short_raised());
 }
 
 }  // namespace

@@ -8,11 +8,12 @@
 
 namespace zavrin {
 
-FlacPicture parse_flac_picture_block(std::span<const std::uint8_t> body) {
+Partial<FlacPicture> parse_flac_picture_block(std::span<const std::uint8_t> body) {
   const std::uint64_t size = body.size();
+  ByteReader read(body);
   FlacPicture picture;
-  picture.picture_type = read_u32_be_checked(body, 0);
-  const std::uint64_t mime_length = read_u32_be_checked(body, 4);
+  picture.picture_type = read.u32_be(0);
+  const std::uint64_t mime_length = read.u32_be(4);
   const std::uint64_t mime_start = std::min<std::uint64_t>(8, size);
   const std::uint64_t mime_end = std::min<std::uint64_t>(8 + mime_length, size);
   const std::string mime = ascii_lower(latin1_to_utf8(body.subspan(mime_start, mime_end - mime_start)));
@@ -20,14 +21,14 @@ FlacPicture parse_flac_picture_block(std::span<const std::uint8_t> body) {
   // Every offset below is a sum of at most three 32-bit lengths and small
   // constants, so 64-bit arithmetic cannot wrap.
   const std::uint64_t description_at = 8 + mime_length;
-  const std::uint64_t description_length = read_u32_be_checked(body, description_at);
+  const std::uint64_t description_length = read.u32_be(description_at);
   const std::uint64_t data_length_at = description_at + 4 + description_length + 16;
-  const std::uint64_t data_length = read_u32_be_checked(body, data_length_at);
+  const std::uint64_t data_length = read.u32_be(data_length_at);
   const std::uint64_t data_start = std::min<std::uint64_t>(data_length_at + 4, size);
   const std::uint64_t data_end = std::min<std::uint64_t>(data_length_at + 4 + data_length, size);
   picture.data.assign(body.begin() + static_cast<std::ptrdiff_t>(data_start),
                       body.begin() + static_cast<std::ptrdiff_t>(data_end));
-  return picture;
+  return {std::move(picture), read.cut_short()};
 }
 
 bool flac_picture_prefix_decides(std::span<const std::uint8_t> prefix) {

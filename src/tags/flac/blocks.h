@@ -6,13 +6,14 @@
 #include <span>
 
 #include "tags/flac/flac_layout.h"
+#include "tags/util/io.h"
 
 namespace zavrin {
 
 // A PICTURE body (big-endian lengths): type, MIME (normalised to "image/png" or
-// "image/jpeg"), data cut at the body's end. Fields the body is too short for
-// raise the cut-short flag and count as 0.
-FlacPicture parse_flac_picture_block(std::span<const std::uint8_t> body);
+// "image/jpeg"), data cut at the body's end. Fields the body is too short for count
+// as 0, and the picture comes back cut short.
+Partial<FlacPicture> parse_flac_picture_block(std::span<const std::uint8_t> body);
 
 // True when `prefix`, the first bytes of a PICTURE body, holds every field before the
 // data and at least one data byte: parse_flac_picture_block then gives the same

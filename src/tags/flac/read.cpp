@@ -181,6 +181,7 @@ Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size,
   FlacLayout layout;
   double duration = 0;
   bool have_vendor = false;
+  ShortReads short_reads;
   std::uint64_t pos = stream_start + 4;  // no wrap: stream_start is at most 2^28 + 20
   for (;;) {
     const auto header = TRY(window.read(pos, 4));
@@ -199,15 +200,18 @@ Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size,
     layout.blocks.push_back(block);
 
     if (block.block_type == kVorbisComment) {
-      parse_vorbis_comment_block(TRY(window.read(body, block.length)), layout.vendor, layout.comments);
+      VorbisComments found = short_reads.take(parse_vorbis_comment_block(TRY(window.read(body, block.length))));
+      layout.vendor = std::move(found.vendor);
+      layout.comments.insert(layout.comments.end(), std::make_move_iterator(found.comments.begin()),
+                             std::make_move_iterator(found.comments.end()));
       have_vendor = true;
     } else if (block.block_type == kPicture) {
       std::optional<FlacPicture> picture;
       if (!options.picture_bytes && block.length > kPicturePrefix) {
         const auto prefix = TRY(window.read(body, kPicturePrefix));
-        if (flac_picture_prefix_decides(prefix)) picture = parse_flac_picture_block(prefix);
+        if (flac_picture_prefix_decides(prefix)) picture = short_reads.take(parse_flac_picture_block(prefix));
       }
-      if (!picture) picture = parse_flac_picture_block(TRY(window.read(body, block.length)));
+      if (!picture) picture = short_reads.take(parse_flac_picture_block(TRY(window.read(body, block.length))));
       layout.pictures.push_back(std::move(*picture));
     } else if (block.block_type == kStreamInfo) {
       if (const std::optional<double> seconds = streaminfo_duration(TRY(window.read(body, 18)))) duration = *seconds;
@@ -229,6 +233,7 @@ Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size,
   parsed.layout.variant = std::move(layout);
   parsed.format = "flac";
   parsed.duration = duration;
+  if (short_reads.any()) return err(read_error(cut_short_message));
   return parsed;
 }
 

@@ -55,17 +55,18 @@ std::string vorbis_name_upper(std::string_view name) {
   return ascii ? ascii_upper(name) : unicode_upper(name);
 }
 
-void parse_vorbis_comment_block(std::span<const std::uint8_t> body, std::string& vendor,
-                                std::vector<std::pair<std::string, std::string>>& comments) {
+Partial<VorbisComments> parse_vorbis_comment_block(std::span<const std::uint8_t> body) {
   const std::uint64_t size = body.size();
-  const std::uint64_t vendor_length = read_u32_le_checked(body, 0);
+  ByteReader read(body);
+  Partial<VorbisComments> out;
+  const std::uint64_t vendor_length = read.u32_le(0);
   const std::uint64_t vendor_start = std::min<std::uint64_t>(4, size);
   const std::uint64_t vendor_end = std::min<std::uint64_t>(4 + vendor_length, size);
-  vendor = lossy_utf8(body.subspan(vendor_start, vendor_end - vendor_start));
+  out.value.vendor = lossy_utf8(body.subspan(vendor_start, vendor_end - vendor_start));
   const std::uint64_t count_at = 4 + vendor_length;
-  if (!fits(size, count_at, 4)) {
-    raise_cut_short();
-    return;
+  if (!fits(size, count_at, 4)) {  // this covers a body too short for the vendor length too
+    out.cut_short = true;
+    return out;
   }
   std::uint64_t remaining = load_u32_le(body.data() + count_at);
   std::uint64_t pos = count_at + 4;
@@ -78,8 +79,9 @@ void parse_vorbis_comment_block(std::span<const std::uint8_t> body, std::string&
     const std::string text = lossy_utf8(body.subspan(start, end - start));
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0) continue;
-    comments.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+    out.value.comments.emplace_back(text.substr(0, equals), text.substr(equals + 1));
   }
+  return out;
 }
 
 }  // namespace zavrin

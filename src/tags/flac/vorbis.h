@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "tags/util/io.h"
+
 namespace zavrin {
 
 // `upper_name` must already be upper-cased; returns the TagSet key ("title",
@@ -21,13 +23,16 @@ std::optional<std::string_view> vorbis_key_field(std::string_view upper_name);
 // the writer alike).
 std::string vorbis_name_upper(std::string_view name);
 
-// Reads one VORBIS_COMMENT block body (little-endian lengths): the vendor text
-// replaces `vendor`, and every "name=value" comment is appended to `comments`
-// as stored (invalid UTF-8 replaced, not trimmed). Texts that run past the body
-// are cut at its end; a body too short for the vendor length or the comment
-// count raises the cut-short flag. Comments without "=" or without a name are
-// skipped.
-void parse_vorbis_comment_block(std::span<const std::uint8_t> body, std::string& vendor,
-                                std::vector<std::pair<std::string, std::string>>& comments);
+struct VorbisComments {
+  std::string vendor;
+  std::vector<std::pair<std::string, std::string>> comments;  // name and value as stored
+};
+
+// Reads one VORBIS_COMMENT block body (little-endian lengths): the vendor text and
+// every "name=value" comment as stored (invalid UTF-8 replaced, not trimmed). Texts
+// that run past the body are cut at its end; a body too short for the vendor length
+// or the comment count comes back cut short. Comments without "=" or without a name
+// are skipped.
+Partial<VorbisComments> parse_vorbis_comment_block(std::span<const std::uint8_t> body);
 
 }  // namespace zavrin

@@ -14,8 +14,8 @@ std::string atom_type_at(std::span<const std::uint8_t> bytes, std::uint64_t posi
   return latin1_to_utf8(bytes.subspan(position + 4, 4));
 }
 
-std::vector<ChildAtom> atom_children(std::span<const std::uint8_t> bytes, const AtomSpan& parent) {
-  std::vector<ChildAtom> children;
+Partial<std::vector<ChildAtom>> atom_children(std::span<const std::uint8_t> bytes, const AtomSpan& parent) {
+  Partial<std::vector<ChildAtom>> children;
   // A parent span never reaches past the buffer, whatever the caller handed in.
   const std::uint64_t parent_end = std::min<std::uint64_t>(parent.end, bytes.size());
   std::uint64_t pos = parent.content;
@@ -25,13 +25,13 @@ std::vector<ChildAtom> atom_children(std::span<const std::uint8_t> bytes, const 
     std::uint64_t header = 8;
     const std::uint64_t rest = parent_end - pos;
     if (!fits(bytes.size(), pos, 4)) {
-      raise_cut_short();
+      children.cut_short = true;
       size = rest;
     } else {
       const std::uint32_t stored = load_u32_be(bytes.data() + pos);
       if (stored == 1) {
         if (!fits(bytes.size(), pos + 8, 8)) {
-          raise_cut_short();
+          children.cut_short = true;
           break;
         }
         size = load_u64_be(bytes.data() + pos + 8);
@@ -49,28 +49,30 @@ std::vector<ChildAtom> atom_children(std::span<const std::uint8_t> bytes, const 
     child.span.end = pos + size;
     child.span.content = pos + header;
     child.span.is_meta = child.atom_type == "meta";
-    children.push_back(std::move(child));
+    children.value.push_back(std::move(child));
     pos += size;
   }
   return children;
 }
 
-std::optional<AtomSpan> first_child(std::span<const std::uint8_t> bytes, const AtomSpan& parent,
-                                    std::string_view atom_type) {
-  for (const ChildAtom& child : atom_children(bytes, parent)) {
-    if (child.atom_type == atom_type) return child.span;
+Partial<std::optional<AtomSpan>> first_child(std::span<const std::uint8_t> bytes, const AtomSpan& parent,
+                                             std::string_view atom_type) {
+  const auto children = atom_children(bytes, parent);
+  for (const ChildAtom& child : children.value) {
+    if (child.atom_type == atom_type) return {child.span, children.cut_short};
   }
-  return std::nullopt;
+  return {std::nullopt, children.cut_short};
 }
 
-std::string freeform_name(std::span<const std::uint8_t> bytes, const AtomSpan& item) {
-  for (const ChildAtom& child : atom_children(bytes, item)) {
+Partial<std::string> freeform_name(std::span<const std::uint8_t> bytes, const AtomSpan& item) {
+  const auto children = atom_children(bytes, item);
+  for (const ChildAtom& child : children.value) {
     if (child.atom_type != "name") continue;
     const AtomSpan& s = child.span;
-    if (s.end > bytes.size() || s.end < s.content || s.end - s.content < 4) return {};
-    return lossy_utf8(bytes.subspan(s.content + 4, s.end - s.content - 4));
+    if (s.end > bytes.size() || s.end < s.content || s.end - s.content < 4) return {{}, children.cut_short};
+    return {lossy_utf8(bytes.subspan(s.content + 4, s.end - s.content - 4)), children.cut_short};
   }
-  return {};
+  return {{}, children.cut_short};
 }
 
 }  // namespace zavrin

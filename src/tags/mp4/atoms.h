@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tags/mp4/mp4_layout.h"
+#include "tags/util/io.h"
 
 namespace zavrin {
 
@@ -18,16 +19,17 @@ namespace zavrin {
 std::string atom_type_at(std::span<const std::uint8_t> bytes, std::uint64_t position);
 
 // The children of `parent` in order (after 4 version/flag bytes for "meta").
-// A child that would end past its parent ends the list; a size that cannot be
-// read raises the cut-short flag.
-std::vector<ChildAtom> atom_children(std::span<const std::uint8_t> bytes, const AtomSpan& parent);
+// A child that would end past its parent ends the list; so does a 64-bit size that
+// runs past the buffer, and the list then comes back cut short.
+Partial<std::vector<ChildAtom>> atom_children(std::span<const std::uint8_t> bytes, const AtomSpan& parent);
 
-// The first child of `parent` with the given type, if any.
-std::optional<AtomSpan> first_child(std::span<const std::uint8_t> bytes, const AtomSpan& parent,
-                                    std::string_view atom_type);
+// The first child of `parent` with the given type, if any; cut short when the walk
+// of the children was (whether or not the child comes before the cut).
+Partial<std::optional<AtomSpan>> first_child(std::span<const std::uint8_t> bytes, const AtomSpan& parent,
+                                             std::string_view atom_type);
 
 // The text of the first "name" child of a "----" item (UTF-8, invalid
 // sequences replaced, not trimmed); empty when there is none or it is malformed.
-std::string freeform_name(std::span<const std::uint8_t> bytes, const AtomSpan& item);
+Partial<std::string> freeform_name(std::span<const std::uint8_t> bytes, const AtomSpan& item);
 
 }  // namespace zavrin

@@ -55,13 +55,17 @@ bool managed_freeform(std::string_view upper_name) {
 
 Span span_bytes(Span buf, const AtomSpan& s) { return buf.subspan(s.start, s.end - s.start); }
 
-Bytes build_ilst(const FileLayout::Mp4& layout, const TagSet& t) {
+// The helpers of one plan below note in the plan's ShortReads whether the walks they
+// make came up short.
+
+Bytes build_ilst(const FileLayout::Mp4& layout, const TagSet& t, ShortReads& short_reads) {
   Span moov(layout.moov_bytes);
   std::vector<Bytes> items;
   if (layout.ilst) {
-    for (const auto& child : atom_children(moov, *layout.ilst)) {
+    for (const auto& child : short_reads.take(atom_children(moov, *layout.ilst))) {
       if (managed_item(child.atom_type)) continue;
-      if (child.atom_type == "----" && managed_freeform(unicode_upper(freeform_name(moov, child.span))))
+      if (child.atom_type == "----" &&
+          managed_freeform(unicode_upper(short_reads.take(freeform_name(moov, child.span)))))
         continue;
       auto b = span_bytes(moov, child.span);
       items.emplace_back(b.begin(), b.end());
@@ -113,12 +117,13 @@ struct ChildAction {
 using ChildRule = std::function<ChildAction(const ChildAtom&)>;
 
 Bytes mp4_rebuild_path(Span buf, std::string_view type, const AtomSpan& span, const ChildRule& rule,
-                   const std::vector<Bytes>& extra) {
+                       const std::vector<Bytes>& extra, ShortReads& short_reads) {
+  const std::vector<ChildAtom> children = short_reads.take(atom_children(buf, span));
   std::vector<Bytes> owned;
   std::vector<Span> pieces;
-  owned.reserve(atom_children(buf, span).size() + 2);
+  owned.reserve(children.size() + 2);
   if (span.is_meta && fits(buf.size(), span.content, 4)) pieces.push_back(buf.subspan(span.content, 4));
-  for (const auto& child : atom_children(buf, span)) {
+  for (const auto& child : children) {
     ChildAction a = rule(child);
     if (a.kind == ChildAction::Kind::Keep) pieces.push_back(span_bytes(buf, child.span));
     if (a.kind == ChildAction::Kind::Replace) {
@@ -134,6 +139,7 @@ struct MetaContext {
   Span moov;
   const Bytes& ilst;
   const Bytes& hdlr;
+  ShortReads& short_reads;
 };
 
 Bytes mp4_rebuild_meta(const MetaContext& ctx, const std::optional<AtomSpan>& meta) {
@@ -146,7 +152,7 @@ Bytes mp4_rebuild_meta(const MetaContext& ctx, const std::optional<AtomSpan>& me
     if (c.atom_type == "ilst" || c.atom_type == "free") a.kind = ChildAction::Kind::Drop;
     return a;
   };
-  return mp4_rebuild_path(ctx.moov, "meta", *meta, mp4_drop_old_items, {ctx.ilst});
+  return mp4_rebuild_path(ctx.moov, "meta", *meta, mp4_drop_old_items, {ctx.ilst}, ctx.short_reads);
 }
 
 bool is_offset_container(std::string_view t) {
@@ -156,16 +162,19 @@ bool is_offset_container(std::string_view t) {
   return false;
 }
 
-void collect_tables(Span bytes, const AtomSpan& span, std::vector<ChunkOffsetTable>& out, int depth) {
+void collect_tables(Span bytes, const AtomSpan& span, std::vector<ChunkOffsetTable>& out, int depth,
+                    ShortReads& short_reads) {
   if (depth > 32) return;
-  for (const auto& child : atom_children(bytes, span)) {
+  for (const auto& child : short_reads.take(atom_children(bytes, span))) {
     if (is_offset_container(child.atom_type)) {
-      collect_tables(bytes, child.span, out, depth + 1);
+      collect_tables(bytes, child.span, out, depth + 1, short_reads);
     } else if (child.atom_type == "stco" || child.atom_type == "co64") {
+      ByteReader read(bytes);
       ChunkOffsetTable t;
       t.entries_at = child.span.content + 8;
       t.is_co64 = child.atom_type == "co64";
-      t.count = read_u32_be_checked(bytes, child.span.content + 4);
+      t.count = read.u32_be(child.span.content + 4);
+      short_reads.add(read.cut_short());
       out.push_back(t);
     }
   }
@@ -174,9 +183,9 @@ void collect_tables(Span bytes, const AtomSpan& span, std::vector<ChunkOffsetTab
 // True when the children of `span` cover it to its end (but for a tail too short to
 // be an atom). A child that claims to run past its parent hides every child after
 // it, and a rebuild from the children that can be walked would drop them unseen.
-bool walks_whole(Span buf, const AtomSpan& span) {
+bool walks_whole(Span buf, const AtomSpan& span, ShortReads& short_reads) {
   std::uint64_t pos = span.is_meta ? sat_add_u64(span.content, 4) : span.content;
-  for (const auto& child : atom_children(buf, span)) pos = child.span.end;
+  for (const auto& child : short_reads.take(atom_children(buf, span))) pos = child.span.end;
   const std::uint64_t end = std::min<std::uint64_t>(span.end, buf.size());
   return pos >= end || end - pos < 8;
 }
@@ -192,23 +201,26 @@ Bytes mp4_atom(std::string_view atom_type, const std::vector<Span>& pieces) {
   return out.take();
 }
 
-std::vector<ChunkOffsetTable> mp4_chunk_offset_tables(Span bytes, const AtomSpan& span) {
+Partial<std::vector<ChunkOffsetTable>> mp4_chunk_offset_tables(Span bytes, const AtomSpan& span) {
+  ShortReads short_reads;
   std::vector<ChunkOffsetTable> out;
-  collect_tables(bytes, span, out, 0);
-  return out;
+  collect_tables(bytes, span, out, 0, short_reads);
+  return {std::move(out), short_reads.any()};
 }
 
-std::vector<ChunkPosition> mp4_chunk_offsets(const ParsedFile& song) {
-  std::vector<ChunkPosition> out;
+Partial<std::vector<ChunkPosition>> mp4_chunk_offsets(const ParsedFile& song) {
+  Partial<std::vector<ChunkPosition>> out;
   const auto* layout = std::get_if<FileLayout::Mp4>(&song.layout.variant);
   if (!layout) return out;
   Span moov(layout->moov_bytes);
-  for (const auto& t : mp4_chunk_offset_tables(moov, layout->moov_root)) {
+  ShortReads short_reads;
+  ByteReader read(moov);
+  for (const auto& t : short_reads.take(mp4_chunk_offset_tables(moov, layout->moov_root))) {
     const std::uint64_t width = t.is_co64 ? 8 : 4;
     for (std::uint64_t i = 0; i < t.count; ++i) {
       std::uint64_t at = t.entries_at + i * width;
-      std::uint64_t v = t.is_co64 ? read_u64_be_checked(moov, at) : read_u32_be_checked(moov, at);
-      if (!fits(moov.size(), at, width)) break;  // the flag is raised; the rest is out too
+      std::uint64_t v = t.is_co64 ? read.u64_be(at) : read.u32_be(at);
+      if (!fits(moov.size(), at, width)) break;  // cut short; the rest is out too
       ChunkPosition pos{std::numeric_limits<std::uint64_t>::max(), v};
       for (std::size_t r = 0; r < song.audio.size(); ++r) {
         const auto& a = song.audio[r];
@@ -217,9 +229,10 @@ std::vector<ChunkPosition> mp4_chunk_offsets(const ParsedFile& song) {
           break;
         }
       }
-      out.push_back(pos);
+      out.value.push_back(pos);
     }
   }
+  out.cut_short = short_reads.any() || read.cut_short();
   return out;
 }
 
@@ -227,16 +240,17 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
   const auto* layout = std::get_if<FileLayout::Mp4>(&song.layout.variant);
   if (!layout) return err(std::string("this file is not laid out as an M4A file"));
   Span moov(layout->moov_bytes);
+  ShortReads short_reads;
 
-  const Bytes ilst = build_ilst(*layout, wanted);
+  const Bytes ilst = build_ilst(*layout, wanted, short_reads);
   const Bytes hdlr = build_hdlr();
-  MetaContext ctx{moov, ilst, hdlr};
+  MetaContext ctx{moov, ilst, hdlr, short_reads};
 
-  std::optional<AtomSpan> udta = first_child(moov, layout->moov_root, "udta");
-  std::optional<AtomSpan> old_meta = udta ? first_child(moov, *udta, "meta") : std::nullopt;
+  std::optional<AtomSpan> udta = short_reads.take(first_child(moov, layout->moov_root, "udta"));
+  std::optional<AtomSpan> old_meta = udta ? short_reads.take(first_child(moov, *udta, "meta")) : std::nullopt;
   // The containers rebuilt here must be walked whole, or the rebuild would lose atoms.
-  if (!walks_whole(moov, layout->moov_root) || (udta && !walks_whole(moov, *udta)) ||
-      (old_meta && !walks_whole(moov, *old_meta)))
+  if (!walks_whole(moov, layout->moov_root, short_reads) || (udta && !walks_whole(moov, *udta, short_reads)) ||
+      (old_meta && !walks_whole(moov, *old_meta, short_reads)))
     return err(std::string(cut_short_message));
   std::vector<Bytes> moov_extra;
   Bytes new_udta;
@@ -252,7 +266,7 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
     bool has_meta = old_meta.has_value();
     std::vector<Bytes> extra;
     if (!has_meta) extra.push_back(mp4_rebuild_meta(ctx, std::nullopt));
-    new_udta = mp4_rebuild_path(moov, "udta", *udta, mp4_replace_meta_child, extra);
+    new_udta = mp4_rebuild_path(moov, "udta", *udta, mp4_replace_meta_child, extra, short_reads);
   } else {
     moov_extra.push_back(mp4_atom("udta", {mp4_rebuild_meta(ctx, std::nullopt)}));
   }
@@ -267,7 +281,8 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
     }
     return a;
   };
-  Bytes new_moov = mp4_rebuild_path(moov, "moov", layout->moov_root, mp4_replace_udta_child, moov_extra);
+  Bytes new_moov =
+      mp4_rebuild_path(moov, "moov", layout->moov_root, mp4_replace_udta_child, moov_extra, short_reads);
 
   if (layout->moov.header_len != 8)
     return err(with_product_name("{} can\u2019t save into this M4A file (its moov is over 4 GB)"));
@@ -280,12 +295,12 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
   if (!limit) return err(std::string(cut_short_message));
   if (delta != 0) {
     AtomSpan root{0, new_moov.size(), 8, false};
-    for (const auto& t : mp4_chunk_offset_tables(new_moov, root)) {
+    for (const auto& t : short_reads.take(mp4_chunk_offset_tables(new_moov, root))) {
       const std::uint64_t width = t.is_co64 ? 8 : 4;
       for (std::uint64_t i = 0; i < t.count; ++i) {
         std::uint64_t at = t.entries_at + i * width;
         if (!fits(new_moov.size(), at, width)) {
-          raise_cut_short();
+          short_reads.add(true);
           break;
         }
         std::uint8_t* p = new_moov.data() + at;
@@ -307,7 +322,7 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
 
   // Every chunk must lie in the audio that is copied and checked: a chunk elsewhere
   // (in atoms the walk did not read as audio, or past them) would not be verified.
-  for (const ChunkPosition& p : mp4_chunk_offsets(song))
+  for (const ChunkPosition& p : short_reads.take(mp4_chunk_offsets(song)))
     if (p.range == std::numeric_limits<std::uint64_t>::max()) return err(std::string(cut_short_message));
 
   WritePlan plan;
@@ -323,6 +338,7 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
   // Bytes the atom walk could not read are not dropped. No chunk lies in them (see
   // above), so the moov's change of size moving them is no loss.
   if (layout->tail.length > 0) plan.push_back(WritePiece::of_range(layout->tail.offset, layout->tail.length));
+  if (short_reads.any()) return err(std::string(cut_short_message));
   return plan;
 }
 

@@ -9,6 +9,7 @@
 
 #include "tags/read.h"
 #include "tags/save/pieces.h"
+#include "tags/util/io.h"
 
 namespace zavrin {
 
@@ -28,18 +29,19 @@ struct ChunkOffsetTable {
 
 // Every chunk-offset table under `span`, depth first through the containers that
 // hold them.
-std::vector<ChunkOffsetTable> mp4_chunk_offset_tables(std::span<const std::uint8_t> bytes,
-                                                      const AtomSpan& span);
+Partial<std::vector<ChunkOffsetTable>> mp4_chunk_offset_tables(std::span<const std::uint8_t> bytes,
+                                                               const AtomSpan& span);
 
 // Where every chunk of the song points, told so that a correct save leaves the list
 // unchanged: each chunk offset as (index of the audio range it falls in, distance from
 // that range's start); an offset outside every audio range keeps its absolute value
-// under the index UINT64_MAX. Empty for a layout that is not MP4.
+// under the index UINT64_MAX. Empty for a layout that is not MP4; cut short when a
+// table ran past the moov (the list then ends there).
 struct ChunkPosition {
   std::uint64_t range = 0;
   std::uint64_t offset = 0;
   bool operator==(const ChunkPosition&) const = default;
 };
-std::vector<ChunkPosition> mp4_chunk_offsets(const ParsedFile& song);
+Partial<std::vector<ChunkPosition>> mp4_chunk_offsets(const ParsedFile& song);
 
 }  // namespace zavrin

@@ -29,9 +29,9 @@ constexpr const char* kNoMoov = "no moov atom: not an M4A {} can read";
 
 // The top-level atoms of the file, by their headers only; `walked_to` is where the
 // last atom that could be read ends.
-Result<std::vector<Mp4Atom>, IoError> walk_top_level(const File& file, std::uint64_t file_size,
-                                                     std::uint64_t& walked_to) {
-  std::vector<Mp4Atom> atoms;
+Result<Partial<std::vector<Mp4Atom>>, IoError> walk_top_level(const File& file, std::uint64_t file_size,
+                                                              std::uint64_t& walked_to) {
+  Partial<std::vector<Mp4Atom>> atoms;
   std::uint64_t offset = 0;
   walked_to = 0;
   while (offset <= file_size && file_size - offset >= 8) {
@@ -42,14 +42,14 @@ Result<std::vector<Mp4Atom>, IoError> walk_top_level(const File& file, std::uint
     atom.offset = offset;
     atom.atom_type = atom_type_at(h, 0);
     if (h.size() < 4) {
-      raise_cut_short();
+      atoms.cut_short = true;
       atom.size = rest;
     } else {
       const std::uint32_t stored = load_u32_be(h.data());
       if (stored == 1) {
         atom.header_len = 16;
         if (h.size() < 16) {
-          raise_cut_short();
+          atoms.cut_short = true;
           atom.size = 0;
         } else {
           atom.size = load_u64_be(h.data() + 8);
@@ -67,31 +67,27 @@ Result<std::vector<Mp4Atom>, IoError> walk_top_level(const File& file, std::uint
     if (atom.size > rest) return err(read_error(kCutShort));
     offset += atom.size;
     walked_to = offset;
-    atoms.push_back(std::move(atom));
+    atoms.value.push_back(std::move(atom));
   }
   return atoms;
 }
 
-double mvhd_duration(std::span<const std::uint8_t> moov, const AtomSpan& root) {
-  const std::optional<AtomSpan> mvhd = first_child(moov, root, "mvhd");
-  if (!mvhd) return 0;
+Partial<double> mvhd_duration(std::span<const std::uint8_t> moov, const AtomSpan& root) {
+  const auto [mvhd, cut_short] = first_child(moov, root, "mvhd");
+  if (!mvhd) return {0, cut_short};
   const std::uint64_t c = mvhd->content;
-  std::uint8_t version = 0;
-  if (c < moov.size()) {
-    version = moov[c];
-  } else {
-    raise_cut_short();
-  }
+  ByteReader read(moov);
+  const std::uint8_t version = read.u8(c);
   std::uint32_t time_scale = 0;
   std::uint64_t length = 0;
   if (version == 1) {
-    time_scale = read_u32_be_checked(moov, c + 20);
-    length = read_u64_be_checked(moov, c + 24);
+    time_scale = read.u32_be(c + 20);
+    length = read.u64_be(c + 24);
   } else {
-    time_scale = read_u32_be_checked(moov, c + 12);
-    length = read_u32_be_checked(moov, c + 16);
+    time_scale = read.u32_be(c + 12);
+    length = read.u32_be(c + 16);
   }
-  return time_scale == 0 ? 0 : static_cast<double>(length) / time_scale;
+  return {time_scale == 0 ? 0 : static_cast<double>(length) / time_scale, cut_short || read.cut_short()};
 }
 
 void set_once(std::string& field, std::span<const std::uint8_t> value) {
@@ -100,10 +96,13 @@ void set_once(std::string& field, std::span<const std::uint8_t> value) {
 
 // With `whole_cover` false, a "covr" value is cut to kept_cover_bytes (the rest was
 // not read).
-void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet& tags, bool whole_cover) {
-  const std::optional<AtomSpan> data = first_child(moov, item.span, "data");
+void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet& tags, bool whole_cover,
+               ShortReads& short_reads) {
+  const std::optional<AtomSpan> data = short_reads.take(first_child(moov, item.span, "data"));
   if (!data) return;
-  const std::uint32_t type_indicator = read_u32_be_checked(moov, data->content) & 0x00FFFFFFu;
+  ByteReader read(moov);
+  const std::uint32_t type_indicator = read.u32_be(data->content) & 0x00FFFFFFu;
+  short_reads.add(read.cut_short());
   std::span<const std::uint8_t> value;
   if (data->end <= moov.size() && data->end >= data->content && data->end - data->content >= 8) {
     value = moov.subspan(data->content + 8, data->end - data->content - 8);
@@ -143,7 +142,7 @@ void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet
     tags.cover = CoverArt{type_indicator == 14 ? "image/png" : "image/jpeg",
                           std::vector<std::uint8_t>(value.begin(), value.end())};
   } else if (key == "----") {
-    const std::string name = unicode_upper(freeform_name(moov, item.span));
+    const std::string name = unicode_upper(short_reads.take(freeform_name(moov, item.span)));
     if (name == "UPC" || name == "BARCODE") {
       set_once(tags.upc, value);
     } else if (name == "ISRC") {
@@ -163,7 +162,8 @@ void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet
 Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, const ReadOptions& options) {
   if (file_size < 8) return err(read_error(with_product_name(kNoMoov)));
   std::uint64_t walked_to = 0;
-  std::vector<Mp4Atom> atoms = TRY(walk_top_level(file, file_size, walked_to));
+  ShortReads short_reads;
+  std::vector<Mp4Atom> atoms = short_reads.take(TRY(walk_top_level(file, file_size, walked_to)));
 
   const Mp4Atom* moov = nullptr;
   bool fragmented = false;
@@ -197,10 +197,11 @@ Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, 
   const std::span<const std::uint8_t> bytes = light ? *light : std::span<const std::uint8_t>(layout.moov_bytes);
   const AtomSpan root{0, bytes.size(), moov->header_len, false};
 
-  parsed.duration = mvhd_duration(bytes, root);
-  const std::optional<AtomSpan> ilst = find_ilst(bytes, root);
+  parsed.duration = short_reads.take(mvhd_duration(bytes, root));
+  const std::optional<AtomSpan> ilst = short_reads.take(find_ilst(bytes, root));
   if (ilst) {
-    for (const ChildAtom& item : atom_children(bytes, *ilst)) read_item(bytes, item, parsed.tags, !light);
+    for (const ChildAtom& item : short_reads.take(atom_children(bytes, *ilst)))
+      read_item(bytes, item, parsed.tags, !light, short_reads);
   }
   if (!light) {
     layout.moov_root = root;
@@ -212,6 +213,7 @@ Result<ParsedFile, IoError> read_m4a(const File& file, std::uint64_t file_size, 
   layout.tail = ByteRange{walked_to, file_size - walked_to};
   parsed.layout.variant = std::move(layout);
   parsed.format = "m4a";
+  if (short_reads.any()) return err(read_error(cut_short_message));
   return parsed;
 }
 

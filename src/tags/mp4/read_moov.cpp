@@ -120,13 +120,14 @@ Result<std::optional<std::vector<Hole>>, IoError> find_holes(HeaderWalk& walk, c
 }
 
 // True when every hole is exactly the unread part of a "covr" value as the reader's
-// walk (atom_children) sees the atom.
+// walk (atom_children) sees the atom. Whether a walk came up short is the reader's
+// to tell when it walks the same atoms.
 bool holes_are_covers(std::span<const std::uint8_t> bytes, const AtomSpan& root, const std::vector<Hole>& holes) {
   std::vector<Hole> expected;
-  if (const std::optional<AtomSpan> ilst = find_ilst(bytes, root)) {
-    for (const ChildAtom& item : atom_children(bytes, *ilst)) {
+  if (const std::optional<AtomSpan> ilst = find_ilst(bytes, root).value) {
+    for (const ChildAtom& item : atom_children(bytes, *ilst).value) {
       if (item.atom_type != "covr") continue;
-      const std::optional<AtomSpan> data = first_child(bytes, item.span, "data");
+      const std::optional<AtomSpan> data = first_child(bytes, item.span, "data").value;
       if (data && data->end - data->content > 8 + kept_cover_bytes)
         expected.emplace_back(data->content + 8 + kept_cover_bytes, data->end);
     }
@@ -136,12 +137,14 @@ bool holes_are_covers(std::span<const std::uint8_t> bytes, const AtomSpan& root,
 
 }  // namespace
 
-std::optional<AtomSpan> find_ilst(std::span<const std::uint8_t> moov, const AtomSpan& root) {
-  const std::optional<AtomSpan> udta = first_child(moov, root, "udta");
-  if (!udta) return std::nullopt;
-  const std::optional<AtomSpan> meta = first_child(moov, *udta, "meta");
-  if (!meta) return std::nullopt;
-  return first_child(moov, *meta, "ilst");
+Partial<std::optional<AtomSpan>> find_ilst(std::span<const std::uint8_t> moov, const AtomSpan& root) {
+  ShortReads short_reads;
+  const std::optional<AtomSpan> udta = short_reads.take(first_child(moov, root, "udta"));
+  if (!udta) return {std::nullopt, short_reads.any()};
+  const std::optional<AtomSpan> meta = short_reads.take(first_child(moov, *udta, "meta"));
+  if (!meta) return {std::nullopt, short_reads.any()};
+  const std::optional<AtomSpan> ilst = short_reads.take(first_child(moov, *meta, "ilst"));
+  return {ilst, short_reads.any()};
 }
 
 Result<std::optional<std::span<const std::uint8_t>>, IoError> read_moov_without_pictures(
@@ -173,12 +176,7 @@ Result<std::optional<std::span<const std::uint8_t>>, IoError> read_moov_without_
   if (!TRY(fill(moov.size))) return Out();
 
   const std::span<const std::uint8_t> bytes(buf, size);
-  // The check walks what the reader walks next: it may raise the cut-short flag only
-  // where that walk would, so its own raising is undone.
-  const bool raised = cut_short_raised();
-  const bool fits_reader = holes_are_covers(bytes, AtomSpan{0, moov.size, moov.header_len, false}, holes);
-  if (!raised) clear_cut_short();
-  if (!fits_reader) return Out();
+  if (!holes_are_covers(bytes, AtomSpan{0, moov.size, moov.header_len, false}, holes)) return Out();
   return Out(bytes);
 }
 

@@ -9,14 +9,16 @@
 #include "platform/files.h"
 #include "platform/result.h"
 #include "tags/mp4/mp4_layout.h"
+#include "tags/util/io.h"
 
 namespace zavrin {
 
 // How many value bytes of a "covr" picture a read without picture bytes keeps.
 inline constexpr std::uint64_t kept_cover_bytes = 16;
 
-// The first moov/udta/meta/ilst of a moov atom held in `moov` (`root` spans it).
-std::optional<AtomSpan> find_ilst(std::span<const std::uint8_t> moov, const AtomSpan& root);
+// The first moov/udta/meta/ilst of a moov atom held in `moov` (`root` spans it); cut
+// short when one of the walks to it was.
+Partial<std::optional<AtomSpan>> find_ilst(std::span<const std::uint8_t> moov, const AtomSpan& root);
 
 // The moov atom's bytes in `scratch` (grown as needed, kept by the caller), except
 // the value bytes past the first kept_cover_bytes of the first "data" of every

@@ -97,7 +97,7 @@ Result<ChunkWalk, IoError> walk_within(const File& file, std::uint64_t file_size
     std::vector<std::uint8_t> header = TRY(read_at(file, file_size, offset, 8));
     std::uint64_t stored = 0;
     if (header.size() < 8) {
-      raise_cut_short();
+      walk.cut_short = true;
       header.resize(8, 0);
     } else {
       stored = load_size(header.data() + 4, order);

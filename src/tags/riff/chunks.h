@@ -41,6 +41,7 @@ struct ChunkWalk {
   // starts; the chunks were walked up to it.
   std::optional<std::uint64_t> id3v1_at;
   bool runs_past_end = false;  // some chunk's stored size claims more than there is
+  bool cut_short = false;      // a chunk header could not be read whole (the file ended)
 };
 
 // Walks the chunks from offset 12. `audio_id` is "data" (WAV) or "SSND" (AIFF).

@@ -134,6 +134,7 @@ Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size,
   parsed.layout.variant = std::move(layout);
   parsed.format = std::string(kind.format);
   parsed.duration = duration;
+  if (walk.cut_short) return err(read_error(cut_short_message));
   return parsed;
 }
 

@@ -111,12 +111,9 @@ class SongSave {
     if (!before.ok()) return fail(before.error().message);
     done(10);
 
-    // 11: the plan.
-    clear_cut_short();
+    // 11: the plan (one whose walks came up short fails as cut short).
     auto plan = make_plan(parsed.value(), wanted_, song_->file, song_->size);
-    const bool cut = take_cut_short();
     if (!plan.ok()) return fail(plan.error());
-    if (cut) return fail(cut_short_message);
     // Only what the later steps need of the song's reading is kept past here, so a
     // big cover is not held several times over.
     if (format_ == "flac") {
@@ -124,7 +121,8 @@ class SongSave {
       wanted_ = normalize_tags(wanted_);
     }
     std::vector<ChunkPosition> old_positions;
-    if (format_ == "m4a") old_positions = mp4_chunk_offsets(parsed.value());
+    // Only where the chunks point: the plan has already refused tables cut short.
+    if (format_ == "m4a") old_positions = mp4_chunk_offsets(parsed.value()).value;
     parsed = Result<ParsedFile, IoError>(ParsedFile{});
     done(11);
 
@@ -166,7 +164,7 @@ class SongSave {
     done(16);
 
     // 17: every M4A chunk offset still points at the same audio byte.
-    if (format_ == "m4a" && mp4_chunk_offsets(readback.value()) != old_positions)
+    if (format_ == "m4a" && mp4_chunk_offsets(readback.value()).value != old_positions)
       return fail("the audio\u2019s positions moved");
     done(17);
 

@@ -8,7 +8,6 @@
 namespace zavrin {
 
 namespace {
-thread_local bool cut_short_flag = false;
 std::atomic<std::uint64_t> bytes_handed_out{0};
 }  // namespace
 
@@ -71,38 +70,20 @@ std::uint64_t read_at_byte_count() { return bytes_handed_out.load(std::memory_or
 
 IoError read_error(std::string message) { return IoError{0, std::move(message)}; }
 
-void raise_cut_short() { cut_short_flag = true; }
-bool cut_short_raised() { return cut_short_flag; }
-void clear_cut_short() { cut_short_flag = false; }
-bool take_cut_short() {
-  bool was = cut_short_flag;
-  cut_short_flag = false;
-  return was;
-}
-
-namespace {
-bool have(std::span<const std::uint8_t> bytes, std::uint64_t index, std::uint64_t count) {
-  if (fits(bytes.size(), index, count)) return true;
-  raise_cut_short();
+bool ByteReader::have(std::uint64_t index, std::uint64_t count) {
+  if (fits(bytes_.size(), index, count)) return true;
+  cut_short_ = true;
   return false;
 }
-}  // namespace
 
-std::uint16_t read_u16_be_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
-  return have(b, i, 2) ? load_u16_be(b.data() + i) : 0;
+std::uint8_t ByteReader::u8(std::uint64_t i) { return have(i, 1) ? bytes_[i] : 0; }
+std::uint16_t ByteReader::u16_be(std::uint64_t i) { return have(i, 2) ? load_u16_be(bytes_.data() + i) : 0; }
+std::uint32_t ByteReader::u24_be(std::uint64_t i) {
+  if (!have(i, 3)) return 0;
+  return (std::uint32_t{bytes_[i]} << 16) | (std::uint32_t{bytes_[i + 1]} << 8) | bytes_[i + 2];
 }
-std::uint32_t read_u24_be_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
-  if (!have(b, i, 3)) return 0;
-  return (std::uint32_t{b[i]} << 16) | (std::uint32_t{b[i + 1]} << 8) | b[i + 2];
-}
-std::uint32_t read_u32_be_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
-  return have(b, i, 4) ? load_u32_be(b.data() + i) : 0;
-}
-std::uint64_t read_u64_be_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
-  return have(b, i, 8) ? load_u64_be(b.data() + i) : 0;
-}
-std::uint32_t read_u32_le_checked(std::span<const std::uint8_t> b, std::uint64_t i) {
-  return have(b, i, 4) ? load_u32_le(b.data() + i) : 0;
-}
+std::uint32_t ByteReader::u32_be(std::uint64_t i) { return have(i, 4) ? load_u32_be(bytes_.data() + i) : 0; }
+std::uint64_t ByteReader::u64_be(std::uint64_t i) { return have(i, 8) ? load_u64_be(bytes_.data() + i) : 0; }
+std::uint32_t ByteReader::u32_le(std::uint64_t i) { return have(i, 4) ? load_u32_le(bytes_.data() + i) : 0; }
 
 }  // namespace zavrin

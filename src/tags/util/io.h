@@ -1,7 +1,7 @@
 #pragma once
-// Byte reading shared by every song reader: bounded reads of an open file, the
-// per-thread cut-short flag, endian readers over buffers that never read past
-// them, and checked 64-bit offset arithmetic.
+// Byte reading shared by every song reader: bounded reads of an open file, endian
+// readers over buffers that never read past them and say when the bytes came up
+// short, and checked 64-bit offset arithmetic.
 //
 // Rule for readers: a length read from a file is never trusted before it is checked
 // against the file size (or the buffer), and offsets are added with add_u64.
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -55,25 +56,56 @@ std::uint64_t read_at_byte_count();
 // An error of our own (no OS error number), carrying a message for the user.
 IoError read_error(std::string message);
 
-// ---- the per-thread cut-short flag ----
-// Bounded readers raise it instead of reading past a buffer and carry on with 0 or an
-// empty value; read_tags clears it at the start and turns a success with it raised
-// into "this file is cut short or damaged".
-void raise_cut_short();
-bool cut_short_raised();
-void clear_cut_short();
-// Reads and clears the flag.
-bool take_cut_short();
+// ---- bytes that came up short ----
+// A parse never reads past the bytes it has: what is not there counts as 0 or empty,
+// the parse carries on, and its result says that the bytes came up short. A reader
+// whose parses came up short but that otherwise succeeded fails with
+// cut_short_message (tags/read.h); so does a save's plan.
+
+// A value parsed from bytes that may have ended before it was whole.
+template <class T>
+struct Partial {
+  T value;
+  bool cut_short = false;
+  bool operator==(const Partial&) const = default;
+};
+
+// What one read of a song (or one plan) gathers from its parts: their values, and
+// whether any of them came up short.
+class ShortReads {
+ public:
+  template <class T>
+  T take(Partial<T> part) {
+    any_ = any_ || part.cut_short;
+    return std::move(part.value);
+  }
+  void add(bool cut_short) { any_ = any_ || cut_short; }
+  bool any() const { return any_; }
+
+ private:
+  bool any_ = false;
+};
+
+// Numbers read out of a buffer by their index: one whose bytes do not all lie inside
+// gives 0, and cut_short() tells afterwards whether any did not.
+class ByteReader {
+ public:
+  explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint8_t u8(std::uint64_t index);
+  std::uint16_t u16_be(std::uint64_t index);
+  std::uint32_t u24_be(std::uint64_t index);
+  std::uint32_t u32_be(std::uint64_t index);
+  std::uint64_t u64_be(std::uint64_t index);
+  std::uint32_t u32_le(std::uint64_t index);
+  bool cut_short() const { return cut_short_; }
+
+ private:
+  bool have(std::uint64_t index, std::uint64_t count);
+  std::span<const std::uint8_t> bytes_;
+  bool cut_short_ = false;
+};
 
 // ---- endian readers over a buffer ----
-// The *_checked forms raise the cut-short flag and return 0 when the bytes at `index`
-// do not all lie inside `bytes`.
-std::uint16_t read_u16_be_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
-std::uint32_t read_u24_be_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
-std::uint32_t read_u32_be_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
-std::uint64_t read_u64_be_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
-std::uint32_t read_u32_le_checked(std::span<const std::uint8_t> bytes, std::uint64_t index);
-
 // Unchecked forms: the caller has made sure the bytes are there.
 inline std::uint16_t load_u16_be(const std::uint8_t* p) {
   return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
