@@ -199,7 +199,7 @@ void on_save_finished(App& app, UserEvent::SaveFinished ev) {
       }
       t->save_error.clear();
     } else {
-      t->save_error = save_error_text(res.error_class);
+      t->save_error = save_error_text(res.outcome);
     }
   }
   if (app.ui.save_run.kind == SaveRun::Run) app.ui.save_run = SaveRun::run(app.ui.save_run.total, app.ui.save_run.total);
@@ -237,16 +237,20 @@ std::vector<std::string> names_of_role(const std::vector<Track>& tracks, std::st
   return out;
 }
 
-std::string save_error_text(std::uint8_t c) {
-  switch (c) {
-    case 0: return "The file changed after you dropped it. Drop the release again, then save.";
-    case 1: return "This folder is locked. Move the release to a folder you can write to, then save.";
-    case 2: return "This song is read-only. Turn that off in its Properties, then save.";
-    case 3: return "The disk is full. Free some space, then save.";
-    case 4: return "Another app has this file open. Close it there, then save.";
-    default:
-      return fmt::format("{} couldn’t confirm the save, so this file wasn’t changed. Save it again.", product_name);
+std::string save_error_text(SaveOutcome outcome) {
+  switch (outcome) {
+    case SaveOutcome::Changed: return "The file changed after you dropped it. Drop the release again, then save.";
+    case SaveOutcome::FolderRefused:
+      return "This folder is locked. Move the release to a folder you can write to, then save.";
+    case SaveOutcome::Locked: return "This song is read-only. Turn that off in its Properties, then save.";
+    case SaveOutcome::DiskFull: return "The disk is full. Free some space, then save.";
+    case SaveOutcome::InUse: return "Another app has this file open. Close it there, then save.";
+    case SaveOutcome::Failed:
+    case SaveOutcome::Saved:  // not a failure: no text is asked for
+      break;
   }
+  // Failed, and any outcome this shell does not know.
+  return fmt::format("{} couldn’t confirm the save, so this file wasn’t changed. Save it again.", product_name);
 }
 
 TaskDialog dialog_for_notice(const UpdateNotice& n) {

@@ -31,8 +31,8 @@ std::vector<std::string> names_of_role(const std::vector<Track>& tracks, std::st
 // they were read).
 void redact_open_release_names(const App& app);
 
-// The text a failed song shows for its error class.
-std::string save_error_text(std::uint8_t error_class);
+// The text a failed song shows for how its save ended.
+std::string save_error_text(SaveOutcome outcome);
 
 // The dialog of one update notice.
 TaskDialog dialog_for_notice(const UpdateNotice& notice);

@@ -133,11 +133,11 @@ SongSaveResult ok_result(const std::string& path, FileMark mark) {
   return r;
 }
 
-SongSaveResult failed_result(const std::string& path, std::uint8_t c) {
+SongSaveResult failed_result(const std::string& path, SaveOutcome c) {
   SongSaveResult r;
   r.path = path;
   r.message = "the worker's own words";
-  r.error_class = c;
+  r.outcome = c;
   return r;
 }
 
@@ -150,14 +150,14 @@ TEST_F(Lifecycle, SaveResultsStoreMarksErrorTextsAndEndInSaved) {
   EXPECT_EQ(app().ui.save_run, SaveRun::run(3, 10));
   std::vector<SongSaveResult> results;
   results.push_back(ok_result("/m/1.wav", FileMark{555, 42.0}));
-  const std::vector<std::pair<std::uint8_t, std::string>> texts = {
-      {0, "The file changed after you dropped it. Drop the release again, then save."},
-      {1, "This folder is locked. Move the release to a folder you can write to, then save."},
-      {2, "This song is read-only. Turn that off in its Properties, then save."},
-      {3, "The disk is full. Free some space, then save."},
-      {4, "Another app has this file open. Close it there, then save."},
-      {5, "Zavrin couldn’t confirm the save, so this file wasn’t changed. Save it again."},
-      {77, "Zavrin couldn’t confirm the save, so this file wasn’t changed. Save it again."},
+  const std::vector<std::pair<SaveOutcome, std::string>> texts = {
+      {SaveOutcome::Changed, "The file changed after you dropped it. Drop the release again, then save."},
+      {SaveOutcome::FolderRefused, "This folder is locked. Move the release to a folder you can write to, then save."},
+      {SaveOutcome::Locked, "This song is read-only. Turn that off in its Properties, then save."},
+      {SaveOutcome::DiskFull, "The disk is full. Free some space, then save."},
+      {SaveOutcome::InUse, "Another app has this file open. Close it there, then save."},
+      {SaveOutcome::Failed, "Zavrin couldn’t confirm the save, so this file wasn’t changed. Save it again."},
+      {static_cast<SaveOutcome>(77), "Zavrin couldn’t confirm the save, so this file wasn’t changed. Save it again."},
   };
   for (std::size_t i = 0; i < texts.size(); ++i) results.push_back(failed_result("/m/" + std::to_string(i + 2) + ".wav", texts[i].first));
   results.push_back(ok_result("/elsewhere/x.wav", FileMark{1, 1}));  // matches no track
@@ -218,7 +218,7 @@ TEST_F(Lifecycle, ResultsOfASaveNeverReachAnotherRelease) {
   EXPECT_EQ(app().ui.save_run, SaveRun::none());
   deliver(UserEvent::SaveProgress{5, 10, old_save});
   EXPECT_EQ(app().ui.save_run, SaveRun::none());
-  std::vector<SongSaveResult> results{ok_result("/m/1.wav", FileMark{999, 9.0}), failed_result("/m/2.wav", 3)};
+  std::vector<SongSaveResult> results{ok_result("/m/1.wav", FileMark{999, 9.0}), failed_result("/m/2.wav", SaveOutcome::DiskFull)};
   deliver(UserEvent::SaveFinished{results, old_save});
   EXPECT_EQ(app().ui.release->tracks[0].file_size, 101u) << "old marks written into the new release";
   EXPECT_TRUE(app().ui.release->tracks[1].save_error.empty());

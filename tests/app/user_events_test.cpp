@@ -180,7 +180,7 @@ TEST_F(UserEvents, ASuccessfulSaveRemembersTheNamesAndAFailedOneDoesNot) {
     SongSaveResult res;
     res.path = "/m/1.wav";
     res.ok = success;
-    res.error_class = success ? 255 : 5;
+    res.outcome = success ? SaveOutcome::Saved : SaveOutcome::Failed;
     if (success) res.mark = FileMark{1, 1};
     deliver(UserEvent::SaveFinished{{res}, app().save_serial});
     if (!success) {

@@ -466,12 +466,12 @@ TEST(WritePieces, CreateNewAndShortRanges) {
 }
 
 TEST(ClassifyIoError, Classes) {
-  EXPECT_EQ(classify_io_error(io_error_from_errno(EACCES)), 1);
-  EXPECT_EQ(classify_io_error(io_error_from_errno(EROFS)), 1);
-  EXPECT_EQ(classify_io_error(io_error_from_errno(ENOSPC)), 3);
-  EXPECT_EQ(classify_io_error(io_error_from_errno(EBUSY)), 255);
-  EXPECT_EQ(classify_io_error(io_error_from_errno(ECONNRESET)), 255);
-  EXPECT_EQ(classify_io_error(read_error("the original ended early")), 255);
+  EXPECT_EQ(classify_io_error(io_error_from_errno(EACCES)), SaveOutcome::FolderRefused);
+  EXPECT_EQ(classify_io_error(io_error_from_errno(EROFS)), SaveOutcome::FolderRefused);
+  EXPECT_EQ(classify_io_error(io_error_from_errno(ENOSPC)), SaveOutcome::DiskFull);
+  EXPECT_EQ(classify_io_error(io_error_from_errno(EBUSY)), SaveOutcome::Failed);
+  EXPECT_EQ(classify_io_error(io_error_from_errno(ECONNRESET)), SaveOutcome::Failed);
+  EXPECT_EQ(classify_io_error(read_error("the original ended early")), SaveOutcome::Failed);
 }
 
 }  // namespace

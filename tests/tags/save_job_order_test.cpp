@@ -105,8 +105,8 @@ TEST(SaveJobOrder, ASongChangedMidJobIsLeftAloneAndTheOthersAreSaved) {
         theirs = read_file(songs[4]);
       } else {
         // Called on the thread saving that song, while others are being saved.
-        hooks.after_step = [&](int step, const fs::path& song, const fs::path&) {
-          if (step != 12 || song != middle) return;
+        hooks.after_step = [&](SaveStep step, const fs::path& song, const fs::path&) {
+          if (step != SaveStep::TempWritten || song != middle) return;
           std::ofstream(song, std::ios::app | std::ios::binary) << "x";
           theirs = read_file(song);
         };
@@ -127,12 +127,12 @@ TEST(SaveJobOrder, ASongChangedMidJobIsLeftAloneAndTheOthersAreSaved) {
         if (i == 4) {
           EXPECT_FALSE(r.ok);
           EXPECT_FALSE(r.mark);
-          EXPECT_EQ(r.error_class, save_class::changed);
+          EXPECT_EQ(r.outcome, SaveOutcome::Changed);
           EXPECT_EQ(r.message, change == Change::BeforeTheSave ? msg_changed_since_read() : msg_changed_while_saving());
           EXPECT_EQ(read_file(songs[i]), theirs);
         } else {
           EXPECT_TRUE(r.ok) << i << ": " << r.message;
-          EXPECT_EQ(r.error_class, save_class::none);
+          EXPECT_EQ(r.outcome, SaveOutcome::Saved);
           ASSERT_TRUE(r.mark) << i;
           EXPECT_EQ(*r.mark, mark_now(songs[i])) << i;
           EXPECT_EQ(title_of(songs[i]), "Track " + std::to_string(i + 1)) << i;
@@ -151,8 +151,8 @@ TEST(SaveJobOrder, AFailedSongThreadLeavesAStandInAndTheJobEnds) {
   const fs::path middle = fs::canonical(songs[4]);
   const Bytes before = read_file(songs[4]);
   SaveHooks hooks;
-  hooks.after_step = [&](int step, const fs::path& song, const fs::path&) {
-    if (step == 12 && song == middle) fatal("a save thread fails in a test");
+  hooks.after_step = [&](SaveStep step, const fs::path& song, const fs::path&) {
+    if (step == SaveStep::TempWritten && song == middle) fatal("a save thread fails in a test");
   };
   const Seen seen = run(job_of(songs), 4, &hooks);
 
@@ -163,7 +163,7 @@ TEST(SaveJobOrder, AFailedSongThreadLeavesAStandInAndTheJobEnds) {
     const auto& r = seen.results[i];
     if (i == 4) {
       EXPECT_FALSE(r.ok);
-      EXPECT_EQ(r.error_class, save_class::failed);
+      EXPECT_EQ(r.outcome, SaveOutcome::Failed);
       EXPECT_EQ(r.message, "the save stopped unexpectedly");
       EXPECT_EQ(read_file(songs[i]), before);
     } else {
@@ -185,7 +185,7 @@ TEST(SaveJobOrder, TheSameSongTwiceIsSavedOnceAndThenFoundChanged) {
   EXPECT_TRUE(seen.results[0].ok);
   EXPECT_TRUE(seen.results[1].ok) << seen.results[1].message;
   EXPECT_FALSE(seen.results[2].ok);
-  EXPECT_EQ(seen.results[2].error_class, save_class::changed);
+  EXPECT_EQ(seen.results[2].outcome, SaveOutcome::Changed);
   EXPECT_EQ(seen.results[2].message, msg_changed_since_read());
   EXPECT_TRUE(seen.results[3].ok);
   EXPECT_EQ(title_of(songs[1]), "Track 2");

@@ -79,7 +79,7 @@ TEST(SaveReviewM4aWalk, UdtaOrMetaThatCannotBeWalkedIsRefused) {
     const Bytes before = read_file(p);
     auto r = save_file(p);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error_class, save_class::failed);
+    EXPECT_EQ(r.outcome, SaveOutcome::Failed);
     EXPECT_EQ(r.message, "this file is cut short or damaged");
     EXPECT_EQ(read_file(p), before);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"song.m4a"});

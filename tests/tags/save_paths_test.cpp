@@ -69,8 +69,8 @@ TEST(SaveReviewPaths, LinksAreFollowedAndTheTemporaryFileSitsBesideTheRealSong) 
   fs::create_symlink(dir / "album" / "hop.wav", dir / "album" / "01.wav");  // a chain
   std::vector<fs::path> temps;
   SaveHooks hooks;
-  hooks.after_step = [&](int step, const fs::path& song, const fs::path& temp) {
-    if (step == 12) {
+  hooks.after_step = [&](SaveStep step, const fs::path& song, const fs::path& temp) {
+    if (step == SaveStep::TempWritten) {
       temps.push_back(temp);
       EXPECT_EQ(song, fs::canonical(real));
       EXPECT_TRUE(fs::exists(temp));
@@ -98,7 +98,7 @@ TEST(SaveReviewPaths, DanglingLinkFailsAndCreatesNothing) {
   SaveJob job = job_of(dir / "song.wav", false);
   auto r = save_song(job, job.songs[0]);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error_class, save_class::changed);  // the file it named is gone
+  EXPECT_EQ(r.outcome, SaveOutcome::Changed);  // the file it named is gone
   EXPECT_EQ(r.message, "the song is no longer there");
   EXPECT_EQ(entries(dir.path), std::vector<std::string>{"song.wav"});
   EXPECT_TRUE(fs::is_symlink(dir / "song.wav"));
@@ -139,8 +139,9 @@ TEST(SaveReviewPaths, PermissionBitsOfTheSongAreKept) {
 // between the last check and the rename itself is the one that cannot be seen.)
 TEST(SaveReviewPaths, SongRewrittenInPlaceAfterAnyStepIsNeverReplaced) {
   for (const char* name : {"song.wav", "song.mp3", "song.flac", "song.m4a", "song.aiff"}) {
-    for (int step = 6; step <= 17; ++step) {
-      SCOPED_TRACE(std::string(name) + " after step " + std::to_string(step));
+    for (auto step = SaveStep::SongOpened; step <= SaveStep::ChunksInPlace;
+         step = static_cast<SaveStep>(static_cast<int>(step) + 1)) {
+      SCOPED_TRACE(std::string(name) + " after step " + std::to_string(static_cast<int>(step)));
       TempDir dir;
       const fs::path p = dir / name;
       const Bytes audio = noise(60000);
@@ -154,7 +155,7 @@ TEST(SaveReviewPaths, SongRewrittenInPlaceAfterAnyStepIsNeverReplaced) {
       SaveJob job = job_of(p);
       Bytes theirs;
       SaveHooks hooks;
-      hooks.after_step = [&](int s, const fs::path& song, const fs::path&) {
+      hooks.after_step = [&](SaveStep s, const fs::path& song, const fs::path&) {
         if (s != step) return;
         {
           std::fstream f(song, std::ios::in | std::ios::out | std::ios::binary);
@@ -166,8 +167,8 @@ TEST(SaveReviewPaths, SongRewrittenInPlaceAfterAnyStepIsNeverReplaced) {
       auto r = save_song(job, job.songs[0], &hooks);
       ASSERT_FALSE(theirs.empty());
       EXPECT_FALSE(r.ok);
-      EXPECT_TRUE(r.error_class == save_class::changed || r.error_class == save_class::failed)
-          << int(r.error_class) << " " << r.message;
+      EXPECT_TRUE(r.outcome == SaveOutcome::Changed || r.outcome == SaveOutcome::Failed)
+          << int(r.outcome) << " " << r.message;
       EXPECT_EQ(read_file(p), theirs);
       EXPECT_EQ(entries(dir.path), std::vector<std::string>{name});
     }

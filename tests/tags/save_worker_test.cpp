@@ -68,7 +68,7 @@ TEST(SaveSong, EveryFormatSavesReadsBackAndKeepsItsAudio) {
     settle_cover_mime(job);
     auto r = save_song(job, job.songs[0]);
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(r.error_class, save_class::none);
+    EXPECT_EQ(r.outcome, SaveOutcome::Saved);
     EXPECT_EQ(r.path, p);
     ASSERT_TRUE(r.mark);
     EXPECT_EQ(*r.mark, mark_now(p));
@@ -153,9 +153,9 @@ TEST(SaveSong, LongYearAndNumericGenresReadBack) {
 
 struct Failure {
   const char* what;
-  int step;                                            // after which step the fault happens
+  SaveStep step;                                       // after which step the fault happens
   void (*fault)(const fs::path& song, const fs::path& temp);
-  std::uint8_t cls;
+  SaveOutcome outcome;
   std::string message;
 };
 
@@ -182,16 +182,22 @@ void replace_song(const fs::path& song, const fs::path&) {
 
 TEST(SaveSong, EveryFailureLeavesTheSongAsItWasAndNoTemporaryFile) {
   const Failure failures[] = {
-      {"changed while saving", 12, grow, save_class::changed, "the file changed while Zavrin was saving it"},
-      {"shrinks during the copy", 11, shrink, save_class::failed, "the original ended early"},
-      {"temporary file damaged", 14, corrupt_temp, save_class::failed, "the audio didn\u2019t copy over exactly"},
-      {"deleted after it was read", 7, remove_song, save_class::changed, "the song is no longer there"},
-      {"deleted before the rename", 17, remove_song, save_class::changed, "the song is no longer there"},
-      {"deleted after the last check", 18, remove_song, save_class::changed, "the song is no longer there"},
+      {"changed while saving", SaveStep::TempWritten, grow, SaveOutcome::Changed,
+       "the file changed while Zavrin was saving it"},
+      {"shrinks during the copy", SaveStep::Planned, shrink, SaveOutcome::Failed, "the original ended early"},
+      {"temporary file damaged", SaveStep::TempRead, corrupt_temp, SaveOutcome::Failed,
+       "the audio didn\u2019t copy over exactly"},
+      {"deleted after it was read", SaveStep::UnchangedSinceRead, remove_song, SaveOutcome::Changed,
+       "the song is no longer there"},
+      {"deleted before the rename", SaveStep::ChunksInPlace, remove_song, SaveOutcome::Changed,
+       "the song is no longer there"},
+      {"deleted after the last check", SaveStep::UnchangedWhileSaving, remove_song, SaveOutcome::Changed,
+       "the song is no longer there"},
       // Between the last check and the replacement: the song and the new file trade
       // places in one step, and the song traded out is checked once more.
-      {"written after the last check", 18, grow, save_class::changed, "the file changed while Zavrin was saving it"},
-      {"replaced after the last check", 18, replace_song, save_class::changed,
+      {"written after the last check", SaveStep::UnchangedWhileSaving, grow, SaveOutcome::Changed,
+       "the file changed while Zavrin was saving it"},
+      {"replaced after the last check", SaveStep::UnchangedWhileSaving, replace_song, SaveOutcome::Changed,
        "the file changed while Zavrin was saving it"},
   };
   for (const auto& f : failures) {
@@ -203,7 +209,7 @@ TEST(SaveSong, EveryFailureLeavesTheSongAsItWasAndNoTemporaryFile) {
     Bytes before = read_file(p);
     SaveHooks hooks;
     Bytes after_fault;
-    hooks.after_step = [&](int step, const fs::path& song, const fs::path& temp) {
+    hooks.after_step = [&](SaveStep step, const fs::path& song, const fs::path& temp) {
       if (step == f.step) {
         f.fault(song, temp);
         if (fs::exists(song)) after_fault = read_file(song);
@@ -212,7 +218,7 @@ TEST(SaveSong, EveryFailureLeavesTheSongAsItWasAndNoTemporaryFile) {
     auto r = save_song(job, job.songs[0], &hooks);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.mark);
-    EXPECT_EQ(r.error_class, f.cls);
+    EXPECT_EQ(r.outcome, f.outcome);
     EXPECT_EQ(r.message, f.message);
     // The song holds what the other program left there (or is gone when it deleted it).
     if (fs::exists(p)) {
@@ -228,13 +234,13 @@ TEST(SaveSong, RefusalsBeforeAnythingIsWritten) {
   fs::path p = dir / "song.flac";
   write_file(p, make_flac(noise(5000)));
   Bytes before = read_file(p);
-  auto check = [&](SaveJob job, std::uint8_t cls, const std::string& message) {
+  auto check = [&](SaveJob job, SaveOutcome outcome, const std::string& message) {
     bool wrote = false;
     SaveHooks hooks;
-    hooks.after_step = [&](int step, const fs::path&, const fs::path&) { wrote |= step >= 12; };
+    hooks.after_step = [&](SaveStep step, const fs::path&, const fs::path&) { wrote |= step >= SaveStep::TempWritten; };
     auto r = save_song(job, job.songs[0], &hooks);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error_class, cls);
+    EXPECT_EQ(r.outcome, outcome);
     EXPECT_EQ(r.message, message);
     EXPECT_FALSE(wrote);
     EXPECT_EQ(read_file(p), before);
@@ -243,12 +249,12 @@ TEST(SaveSong, RefusalsBeforeAnythingIsWritten) {
   {
     SaveJob job = job_for({p});
     job.songs[0].mark.size += 1;
-    check(job, save_class::changed, "the file changed since Zavrin read it");
+    check(job, SaveOutcome::Changed, "the file changed since Zavrin read it");
   }
   {
     SaveJob job = job_for({p});
     job.songs[0].mark.modified_ms += 1.5;
-    check(job, save_class::changed, "the file changed since Zavrin read it");
+    check(job, SaveOutcome::Changed, "the file changed since Zavrin read it");
   }
   {
     SaveJob job = job_for({p});
@@ -260,13 +266,13 @@ TEST(SaveSong, RefusalsBeforeAnythingIsWritten) {
   {
     fs::permissions(p, fs::perms(0444));
     SaveJob job = job_for({p});
-    check(job, save_class::song_locked, "the song is locked");
+    check(job, SaveOutcome::Locked, "the song is locked");
     fs::permissions(p, fs::perms(0644));
   }
   {
     SaveJob job = job_for({p});
     job.cover = CoverArt{"image/jpeg", Bytes(16u << 20, 0xAB)};  // 16 MiB
-    check(job, save_class::failed,
+    check(job, SaveOutcome::Failed,
           "the cover is too big for a FLAC file (16 MB or more); choose a smaller picture");
   }
   {
@@ -274,7 +280,7 @@ TEST(SaveSong, RefusalsBeforeAnythingIsWritten) {
     job.songs[0].path = dir / "gone.wav";
     auto r = save_song(job, job.songs[0]);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error_class, save_class::changed);
+    EXPECT_EQ(r.outcome, SaveOutcome::Changed);
     EXPECT_EQ(r.message, "the song is no longer there");
     EXPECT_EQ(r.path, dir / "gone.wav");
   }
@@ -352,7 +358,7 @@ TEST(SaveJobRun, ProgressAfterEverySongThenOneFinishedInJobOrder) {
   EXPECT_EQ(results[2].path, c);
   EXPECT_TRUE(results[0].ok);
   EXPECT_FALSE(results[1].ok);
-  EXPECT_EQ(results[1].error_class, save_class::changed);
+  EXPECT_EQ(results[1].outcome, SaveOutcome::Changed);
   EXPECT_TRUE(results[2].ok);
 }
 
@@ -422,15 +428,15 @@ TEST(SaveSong, FailureAfterTheRenameSaysTheSongWasSaved) {
   job.songs.push_back(item);
   SaveHooks hooks;
   Bytes saved;
-  hooks.after_step = [&](int step, const fs::path& song, const fs::path&) {
-    if (step == 19) {
+  hooks.after_step = [&](SaveStep step, const fs::path& song, const fs::path&) {
+    if (step == SaveStep::Replaced) {
       saved = read_file(song);
       fs::rename(song, dir / "moved.wav");  // another program moves it away at once
     }
   };
   auto r = save_song(job, item, &hooks);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error_class, save_class::failed);
+  EXPECT_EQ(r.outcome, SaveOutcome::Failed);
   EXPECT_EQ(r.message, "the song was saved, but Zavrin couldn\u2019t read its new state (No such file or directory)");
   EXPECT_EQ(read_file(dir / "moved.wav"), saved);  // the saved file itself is kept
   EXPECT_EQ(dir.names(), std::vector<std::string>{"moved.wav"});
@@ -456,8 +462,8 @@ TEST(SaveSong, M4aWhoseChunkOffsetsMovedIsRefused) {
   item.title = "New";
   job.songs.push_back(item);
   SaveHooks hooks;
-  hooks.after_step = [&](int step, const fs::path&, const fs::path& temp) {
-    if (step != 12) return;
+  hooks.after_step = [&](SaveStep step, const fs::path&, const fs::path& temp) {
+    if (step != SaveStep::TempWritten) return;
     Bytes t = read_file(temp);
     const Bytes key{'s', 't', 'c', 'o'};
     auto at = static_cast<std::size_t>(std::search(t.begin(), t.end(), key.begin(), key.end()) - t.begin());
@@ -467,7 +473,7 @@ TEST(SaveSong, M4aWhoseChunkOffsetsMovedIsRefused) {
   };
   auto r = save_song(job, item, &hooks);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error_class, save_class::failed);
+  EXPECT_EQ(r.outcome, SaveOutcome::Failed);
   EXPECT_EQ(r.message, "the audio\u2019s positions moved");
   EXPECT_EQ(read_file(p), before);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"song.m4a"});

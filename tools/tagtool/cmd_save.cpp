@@ -10,14 +10,17 @@
 // Output: {"event":"progress","saved":N,"total":M} ... then
 //   {"event":"result","ok":B,"class":C,"message":"...","path":"...","mark":null|{...}}
 //
-// --fault makes a failure really happen for tests: after step STEP of every song,
-// ACTION is done to the song file: "shrink" (cut to half its size), "grow" (append a
-// byte), "delete" (remove it), "replace" (rename another file over it: the same size
-// and last-write time, its last byte changed).
+// --fault makes a failure really happen for tests: after step STEP (1 to 20, the
+// save's steps in their order; see fault_steps) of every song, ACTION is done to the
+// song file: "shrink" (cut to half its size), "grow" (append a byte), "delete"
+// (remove it), "replace" (rename another file over it: the same size and last-write
+// time, its last byte changed).
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -85,6 +88,23 @@ Result<SaveJob> job_from_json(const json& j) {
   return job;
 }
 
+// The step numbers --fault takes, one per step of a save (hooks run from 5 on).
+constexpr std::pair<int, SaveStep> fault_steps[] = {
+    {1, SaveStep::WantedTags},         {2, SaveStep::CanonicalPath},   {3, SaveStep::FormatKey},
+    {4, SaveStep::Normalised},         {5, SaveStep::TempCleared},     {6, SaveStep::SongOpened},
+    {7, SaveStep::UnchangedSinceRead}, {8, SaveStep::Writable},        {9, SaveStep::SongRead},
+    {10, SaveStep::AudioHashed},       {11, SaveStep::Planned},        {12, SaveStep::TempWritten},
+    {13, SaveStep::TempOpened},        {14, SaveStep::TempRead},       {15, SaveStep::TagsReadBack},
+    {16, SaveStep::AudioCopied},       {17, SaveStep::ChunksInPlace},  {18, SaveStep::UnchangedWhileSaving},
+    {19, SaveStep::Replaced},          {20, SaveStep::NewMarkTaken},
+};
+
+std::optional<SaveStep> fault_step_named(int number) {
+  for (const auto& [n, step] : fault_steps)
+    if (n == number) return step;
+  return std::nullopt;
+}
+
 json mark_json(const std::optional<FileMark>& m) {
   if (!m) return nullptr;
   return json{{"size", m->size}, {"modified_ms", m->modified_ms}};
@@ -149,9 +169,10 @@ int run(const std::vector<std::string>& args) {
     return 2;
   }
   SaveHooks hooks;
+  const std::optional<SaveStep> fault_at = fault_step_named(fault_step);
   if (fault_step > 0) {
-    hooks.after_step = [&](int step, const std::filesystem::path& song, const std::filesystem::path&) {
-      if (step == fault_step) do_fault(fault_action, song);
+    hooks.after_step = [&](SaveStep step, const std::filesystem::path& song, const std::filesystem::path&) {
+      if (step == fault_at) do_fault(fault_action, song);
     };
   }
   SaveSink sink;
@@ -165,7 +186,7 @@ int run(const std::vector<std::string>& args) {
       if (!r.ok) ++failures;
       std::cout << dump(json{{"event", "result"},
                              {"ok", r.ok},
-                             {"class", r.error_class},
+                             {"class", static_cast<int>(r.outcome)},
                              {"message", r.message},
                              {"path", r.path.string()},
                              {"mark", mark_json(r.mark)}})

@@ -30,7 +30,7 @@ SongSaveResult stopped_song_result(const SongSaveItem& item) {
   const bool changed =
       !now.ok() || file_changed_since(item.mark, file_mark_from_times(now.value().mtime_sec, now.value().mtime_nsec,
                                                                        now.value().size));
-  r.error_class = changed ? save_class::changed : save_class::failed;
+  r.outcome = changed ? SaveOutcome::Changed : SaveOutcome::Failed;
   return r;
 }
 

@@ -28,16 +28,17 @@ FileMark file_mark_from_times(std::int64_t seconds, std::int64_t nanoseconds, st
 // the sizes differ or the times differ by more than 1 ms.
 bool file_changed_since(const FileMark& recorded, const FileMark& current);
 
-// The failure classes of one song, as carried in SaveError::error_class.
-namespace save_class {
-inline constexpr std::uint8_t changed = 0;         // the song file changed
-inline constexpr std::uint8_t folder_locked = 1;   // the folder is not writable
-inline constexpr std::uint8_t song_locked = 2;     // the song file is read-only
-inline constexpr std::uint8_t disk_full = 3;       // the disk is full
-inline constexpr std::uint8_t in_use = 4;          // another program has the file open
-inline constexpr std::uint8_t failed = 5;          // reading, writing or verifying failed
-inline constexpr std::uint8_t none = 255;          // success
-}  // namespace save_class
+// How the save of one song ended. The numbers are the failure classes as the
+// tagtool's JSON shows them.
+enum class SaveOutcome : std::uint8_t {
+  Changed = 0,        // the song file changed (since it was read, or while it was saved)
+  FolderRefused = 1,  // the folder is not writable
+  Locked = 2,         // the song file is read-only
+  DiskFull = 3,       // the disk is full (or the file too large to write)
+  InUse = 4,          // another program has the file open
+  Failed = 5,         // reading, writing or verifying failed
+  Saved = 255,        // success
+};
 
 // The exact messages of the fixed failure texts.
 std::string msg_changed_since_read();    // "the file changed since Zavrin read it"
@@ -46,13 +47,13 @@ std::string msg_folder_locked();         // "Zavrin can’t write in this folder
 std::string msg_song_locked();           // "the song is locked"
 std::string msg_disk_full();             // "the disk is full"
 std::string msg_in_use();                // "another app has the file open"
-std::string msg_song_gone();             // "the song is no longer there" (class 0)
-std::string msg_folder_keeps_song();     // "this folder doesn’t allow replacing the song" (class 1)
-std::string msg_file_too_large();        // "the file is larger than this system lets Zavrin write" (class 3)
+std::string msg_song_gone();             // "the song is no longer there" (Changed)
+std::string msg_folder_keeps_song();     // "this folder doesn’t allow replacing the song" (FolderRefused)
+std::string msg_file_too_large();        // "the file is larger than this system lets Zavrin write" (DiskFull)
 
 struct SaveError {
   std::string message;
-  std::uint8_t error_class = save_class::failed;
+  SaveOutcome outcome = SaveOutcome::Failed;
 };
 
 // One song of a job. `mark` is the state recorded when the song was read or last saved.
@@ -90,7 +91,7 @@ struct SongSaveResult {
   std::filesystem::path path;    // the item's path as the job gave it
   std::string message;           // empty on success
   bool ok = false;
-  std::uint8_t error_class = save_class::none;  // 255 on success
+  SaveOutcome outcome = SaveOutcome::Saved;
 };
 
 struct SaveProgress {
@@ -104,8 +105,8 @@ struct SaveFinished {
 
 // The result of a song whose save stopped before it had one (its thread failed).
 // A file that no longer is as the job found it was replaced (by this save, after all
-// its checks, or by another program) and must be read again: class changed; any
-// other was left untouched: class failed.
+// its checks, or by another program) and must be read again: Changed; any other was
+// left untouched: Failed.
 SongSaveResult stopped_song_result(const SongSaveItem& item);
 
 // Where the worker posts. Each callback returns false once the event loop has ended;

@@ -66,22 +66,20 @@ Result<std::uint64_t, IoError> write_pieces(const File& song, std::uint64_t song
   return written;
 }
 
-std::uint8_t classify_io_error(const IoError& error) {
+SaveOutcome classify_io_error(const IoError& error) {
   switch (error.code) {
     case EACCES:
     case EPERM:
     case EROFS:
-      return 1;
+      return SaveOutcome::FolderRefused;
     case ENOSPC:
     case EDQUOT:
-      return 3;
+      return SaveOutcome::DiskFull;
     default:
-      return 255;
+      return SaveOutcome::Failed;
   }
 }
 
-SaveError save_error_new(std::string message, std::uint8_t error_class) {
-  return SaveError{std::move(message), error_class};
-}
+SaveError save_error_new(std::string message, SaveOutcome outcome) { return SaveError{std::move(message), outcome}; }
 
 }  // namespace zavrin

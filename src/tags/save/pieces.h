@@ -61,10 +61,11 @@ Result<std::uint64_t, IoError> write_pieces(const File& song, std::uint64_t song
                                             const std::filesystem::path& temp_path,
                                             std::uint32_t mode = 0600);
 
-// 1 for access denied or a read-only file system, 3 for a full disk (or quota),
-// 255 for everything else.
-std::uint8_t classify_io_error(const IoError& error);
+// What a failed write of the temporary file means: FolderRefused for access denied or
+// a read-only file system, DiskFull for a full disk (or quota), Failed for everything
+// else.
+SaveOutcome classify_io_error(const IoError& error);
 
-SaveError save_error_new(std::string message, std::uint8_t error_class);
+SaveError save_error_new(std::string message, SaveOutcome outcome);
 
 }  // namespace zavrin

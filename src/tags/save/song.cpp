@@ -41,16 +41,17 @@ PlanResult make_plan(const ParsedFile& song, const TagSet& wanted, const File& f
 // A song that is no longer at its path: gone, not damaged or locked.
 bool song_gone(int code) { return code == ENOENT; }
 
-SongSaveResult failure(const SongSaveItem& item, std::string message, std::uint8_t cls) {
+SongSaveResult failure(const SongSaveItem& item, std::string message, SaveOutcome outcome) {
   SongSaveResult r;
   r.path = item.path;
   r.message = std::move(message);
   r.ok = false;
-  r.error_class = cls;
+  r.outcome = outcome;
   return r;
 }
 
-// Steps 6 to 20 of one song, with the files it opens; the caller cleans up.
+// The steps from SongOpened on of one song, with the files they open; the caller
+// cleans up.
 class SongSave {
  public:
   SongSave(const SongSaveItem& item, std::filesystem::path song, std::filesystem::path temp,
@@ -69,49 +70,49 @@ class SongSave {
   }
 
  private:
-  void done(int step) {
+  void done(SaveStep step) {
     if (hooks_ && hooks_->after_step) hooks_->after_step(step, song_path_, temp_path_);
   }
-  SongSaveResult fail(std::string message, std::uint8_t cls = save_class::failed) {
-    return failure(item_, std::move(message), cls);
+  SongSaveResult fail(std::string message, SaveOutcome outcome = SaveOutcome::Failed) {
+    return failure(item_, std::move(message), outcome);
   }
 
   SongSaveResult steps() {
-    // 6: the song file, open for reading only, and its starting mark.
+    // The song file, open for reading only, and its starting mark.
     auto opened = open_for_read(song_path_);
-    if (!opened.ok() && song_gone(opened.error().code)) return fail(msg_song_gone(), save_class::changed);
+    if (!opened.ok() && song_gone(opened.error().code)) return fail(msg_song_gone(), SaveOutcome::Changed);
     if (!opened.ok()) return fail(opened.error().message);
     song_.emplace(std::move(opened.value()));
     // The mark as the open handle told it when it was opened.
     const FileMark start = mark_of(song_->info);
-    done(6);
+    done(SaveStep::SongOpened);
 
-    // 7: the file must be as it was read or last saved.
-    if (file_changed_since(item_.mark, start)) return fail(msg_changed_since_read(), save_class::changed);
-    done(7);
+    // The file must be as it was read or last saved.
+    if (file_changed_since(item_.mark, start)) return fail(msg_changed_since_read(), SaveOutcome::Changed);
+    done(SaveStep::UnchangedSinceRead);
 
-    // 8: a song this user may not write is locked, and so is one without any write
-    // bit (root may write it, but its owner made it read-only).
+    // A song this user may not write is locked, and so is one without any write bit
+    // (root may write it, but its owner made it read-only).
     auto attrs = stat_path(song_path_);
     auto may_write = user_may_write(song_path_);
     if ((!attrs.ok() && song_gone(attrs.error().code)) || (!may_write.ok() && song_gone(may_write.error().code)))
-      return fail(msg_song_gone(), save_class::changed);
+      return fail(msg_song_gone(), SaveOutcome::Changed);
     if (!attrs.ok() || !attrs->writable_by_mode() || !may_write.ok() || !may_write.value())
-      return fail(msg_song_locked(), save_class::song_locked);
+      return fail(msg_song_locked(), SaveOutcome::Locked);
     const std::uint32_t mode = attrs->mode;
-    done(8);
+    done(SaveStep::Writable);
 
-    // 9: the song as it stands.
+    // The song as it stands.
     auto parsed = read_tags(song_->file, song_->size, format_);
     if (!parsed.ok()) return fail(parsed.error().message);
-    done(9);
+    done(SaveStep::SongRead);
 
-    // 10: the digest of its audio.
+    // The digest of its audio.
     auto before = hash_audio_ranges(song_->file, song_->size, parsed->audio);
     if (!before.ok()) return fail(before.error().message);
-    done(10);
+    done(SaveStep::AudioHashed);
 
-    // 11: the plan (one whose walks came up short fails as cut short).
+    // The plan (one whose walks came up short fails as cut short).
     auto plan = make_plan(parsed.value(), wanted_, song_->file, song_->size);
     if (!plan.ok()) return fail(plan.error());
     // Only what the later steps need of the song's reading is kept past here, so a
@@ -124,67 +125,66 @@ class SongSave {
     // Only where the chunks point: the plan has already refused tables cut short.
     if (format_ == "m4a") old_positions = mp4_chunk_offsets(parsed.value()).value;
     parsed = Result<ParsedFile, IoError>(ParsedFile{});
-    done(11);
+    done(SaveStep::Planned);
 
-    // 12: the temporary file, flushed to disk with the song's permission bits.
+    // The temporary file, flushed to disk with the song's permission bits.
     auto written = write_pieces(song_->file, song_->size, plan.value(), temp_path_, mode);
     plan = PlanResult(WritePlan{});  // the plan's bytes are no longer needed
     if (!written.ok()) {
       // Past the file-size limit or the file system's largest file (SIGXFSZ is ignored).
-      if (written.error().code == EFBIG) return fail(msg_file_too_large(), save_class::disk_full);
-      switch (classify_io_error(written.error())) {
-        case 1: return fail(msg_folder_locked(), save_class::folder_locked);
-        case 3: return fail(msg_disk_full(), save_class::disk_full);
-        default: return fail(written.error().message);
-      }
+      if (written.error().code == EFBIG) return fail(msg_file_too_large(), SaveOutcome::DiskFull);
+      const SaveOutcome outcome = classify_io_error(written.error());
+      if (outcome == SaveOutcome::FolderRefused) return fail(msg_folder_locked(), outcome);
+      if (outcome == SaveOutcome::DiskFull) return fail(msg_disk_full(), outcome);
+      return fail(written.error().message);
     }
-    done(12);
+    done(SaveStep::TempWritten);
 
-    // 13, 14: the temporary file read back.
+    // The temporary file read back.
     auto reopened = open_for_read(temp_path_);
     if (!reopened.ok()) return fail(reopened.error().message);
     temp_.emplace(std::move(reopened.value()));
-    done(13);
+    done(SaveStep::TempOpened);
     auto readback = read_tags(temp_->file, temp_->size, format_);
     if (!readback.ok()) return fail(readback.error().message);
-    done(14);
+    done(SaveStep::TempRead);
 
-    // 15: every field as wanted.
+    // Every field as wanted.
     auto changed = changed_fields(wanted_, normalize_tags(readback->tags));
     readback->tags = TagSet{};
     if (!changed.empty())
       return fail("the new tags didn\u2019t read back (" + join_keys(changed) + ")");
-    done(15);
+    done(SaveStep::TagsReadBack);
 
-    // 16: the audio bytes exactly as they were.
+    // The audio bytes exactly as they were.
     auto after = hash_audio_ranges(temp_->file, temp_->size, readback->audio);
     if (!after.ok()) return fail(after.error().message);
     if (after->sha256 != before->sha256 || after->bytes != before->bytes)
       return fail("the audio didn\u2019t copy over exactly");
-    done(16);
+    done(SaveStep::AudioCopied);
 
-    // 17: every M4A chunk offset still points at the same audio byte.
+    // Every M4A chunk offset still points at the same audio byte.
     if (format_ == "m4a" && mp4_chunk_offsets(readback.value()).value != old_positions)
       return fail("the audio\u2019s positions moved");
-    done(17);
+    done(SaveStep::ChunksInPlace);
 
-    // 18: the song file must not have changed while it was being saved.
+    // The song file must not have changed while it was being saved.
     temp_ = std::nullopt;
     auto now = stat_path(song_path_);
-    if (!now.ok() && song_gone(now.error().code)) return fail(msg_song_gone(), save_class::changed);
+    if (!now.ok() && song_gone(now.error().code)) return fail(msg_song_gone(), SaveOutcome::Changed);
     if (!now.ok()) return fail(now.error().message);
     const FileMark current = mark_of(now.value());
     if (current.size != start.size || current.modified_ms != start.modified_ms)
-      return fail(msg_changed_while_saving(), save_class::changed);
-    done(18);
+      return fail(msg_changed_while_saving(), SaveOutcome::Changed);
+    done(SaveStep::UnchangedWhileSaving);
 
-    // 19: the replacement, checked once more in the same step.
+    // The replacement, checked once more in the same step.
     if (auto refused = replace_song(start)) return std::move(*refused);
     // The replacement is atomic either way; flushing the folder only makes it durable sooner.
     (void)sync_dir(song_path_.parent_path());
-    done(19);
+    done(SaveStep::Replaced);
 
-    // 20: the song's new state.
+    // The song's new state.
     auto saved = stat_path(song_path_);
     if (!saved.ok())
       return fail(with_product_name("the song was saved, but {} couldn\u2019t read its new state (") +
@@ -193,15 +193,15 @@ class SongSave {
     r.mark = mark_of(saved.value());
     r.path = item_.path;
     r.ok = true;
-    r.error_class = save_class::none;
-    done(20);
+    r.outcome = SaveOutcome::Saved;
+    done(SaveStep::NewMarkTaken);
     return r;
   }
 
   // The temporary file and the song trade places in one step, then the song traded
   // out is checked through the file still open: it must be the file read (same
   // device and inode) with the starting mark. A write or a replacement by another
-  // program since step 18 makes them trade back, so it is not lost. Only where the
+  // program since UnchangedWhileSaving makes them trade back, so it is not lost. Only where the
   // file system cannot trade places is the temporary file renamed over the song.
   // A failure leaves the song as it was.
   std::optional<SongSaveResult> replace_song(const FileMark& start) {
@@ -228,16 +228,16 @@ class SongSave {
       // file is then kept where it is.
       renamed_ = true;
       return fail(msg_changed_while_saving() + " (its other version is " + temp_path_.filename().string() + ")",
-                  save_class::changed);
+                  SaveOutcome::Changed);
     }
-    return fail(msg_changed_while_saving(), save_class::changed);
+    return fail(msg_changed_while_saving(), SaveOutcome::Changed);
   }
 
   SongSaveResult replace_failure(const IoError& e) {
-    if (e.code == EBUSY || e.code == ETXTBSY) return fail(msg_in_use(), save_class::in_use);
+    if (e.code == EBUSY || e.code == ETXTBSY) return fail(msg_in_use(), SaveOutcome::InUse);
     // A sticky folder lets only the song's owner replace it.
-    if (e.code == EACCES || e.code == EPERM) return fail(msg_folder_keeps_song(), save_class::folder_locked);
-    if (song_gone(e.code) && !stat_path(song_path_, false).ok()) return fail(msg_song_gone(), save_class::changed);
+    if (e.code == EACCES || e.code == EPERM) return fail(msg_folder_keeps_song(), SaveOutcome::FolderRefused);
+    if (song_gone(e.code) && !stat_path(song_path_, false).ok()) return fail(msg_song_gone(), SaveOutcome::Changed);
     return fail(e.message);
   }
 
@@ -255,26 +255,26 @@ class SongSave {
 }  // namespace
 
 SongSaveResult save_song(const SaveJob& job, const SongSaveItem& item, const SaveHooks* hooks) {
-  // 1: the wanted tags.
+  // SaveStep::WantedTags
   TagSet wanted = wanted_tags(job, item);
-  // 2: the canonical path; the file must exist.
+  // SaveStep::CanonicalPath: the file must exist.
   std::error_code ec;
   std::filesystem::path song = std::filesystem::canonical(item.path, ec);
-  if (ec && song_gone(ec.value())) return failure(item, msg_song_gone(), save_class::changed);
-  if (ec) return failure(item, ec.message(), save_class::failed);
-  // 3: the format key.
+  if (ec && song_gone(ec.value())) return failure(item, msg_song_gone(), SaveOutcome::Changed);
+  if (ec) return failure(item, ec.message(), SaveOutcome::Failed);
+  // SaveStep::FormatKey: of the resolved name, else of the name as given.
   auto format = format_of_path(song);
   if (!format) format = format_of_path(item.path);
-  if (!format) return failure(item, with_product_name("{} doesn\u2019t read this kind of file"), save_class::failed);
-  // 4: normalised, in the form the format keeps.
+  if (!format) return failure(item, with_product_name("{} doesn\u2019t read this kind of file"), SaveOutcome::Failed);
+  // SaveStep::Normalised, in the form the format keeps.
   wanted = normalize_tags(wanted);
   as_format_keeps(wanted, *format);
-  // 5: the temporary path, cleared of any file an earlier save left, and the
-  // temporary files of saves of this song that were killed.
+  // SaveStep::TempCleared: the temporary path cleared of any file an earlier save
+  // left, and the temporary files of saves of this song that were killed.
   std::filesystem::path temp = temp_path_for(song, current_process_id());
   (void)remove_file(temp);
   remove_stale_temps(song);
-  if (hooks && hooks->after_step) hooks->after_step(5, song, temp);
+  if (hooks && hooks->after_step) hooks->after_step(SaveStep::TempCleared, song, temp);
   return SongSave(item, song, temp, std::string(*format), std::move(wanted), hooks).run();
 }
 

@@ -28,10 +28,35 @@ std::filesystem::path temp_path_for(const std::filesystem::path& song, std::uint
 // some other process id, regular files of this user only, never a link.
 void remove_stale_temps(const std::filesystem::path& song);
 
-// Lets tests act between the steps of a save (numbered 1 to 20): called after each
-// step that succeeded, with the canonical song path and the temporary path.
+// The steps of one song's save, in the order they run; the first that fails ends the
+// song with its outcome, and a failure from SongOpened on removes the temporary file.
+enum class SaveStep : std::uint8_t {
+  WantedTags,            // the tags the song should carry (wanted_tags)
+  CanonicalPath,         // the song's path with links resolved; the file must exist
+  FormatKey,             // the format the file name says
+  Normalised,            // the wanted tags normalised, in the form the format keeps
+  TempCleared,           // the temporary path cleared of what earlier saves left
+  SongOpened,            // the song file open for reading, with its starting mark
+  UnchangedSinceRead,    // the starting mark is the one the song was read with
+  Writable,              // the song is not read-only
+  SongRead,              // the song's tags and layout as they stand
+  AudioHashed,           // the digest of its audio
+  Planned,               // the write plan
+  TempWritten,           // the temporary file written and flushed
+  TempOpened,            // the temporary file open for reading
+  TempRead,              // its tags read back
+  TagsReadBack,          // every field as wanted
+  AudioCopied,           // the audio bytes exactly as they were
+  ChunksInPlace,         // every M4A chunk offset still at the same audio byte
+  UnchangedWhileSaving,  // the song file did not change meanwhile
+  Replaced,              // the temporary file took the song's place
+  NewMarkTaken,          // the song's new state, for the result
+};
+
+// Lets tests act between the steps of a save: called after each step from
+// TempCleared on that succeeded, with the canonical song path and the temporary path.
 struct SaveHooks {
-  std::function<void(int step, const std::filesystem::path& song, const std::filesystem::path& temp)>
+  std::function<void(SaveStep step, const std::filesystem::path& song, const std::filesystem::path& temp)>
       after_step;
 };
 
