@@ -106,19 +106,9 @@ SaveJob build_save_job(const Release& r, bool again) {
   for (const auto& t : r.tracks) {
     if (again && t.save_error.empty()) continue;
     SongSaveItem s;
+    s.fields() = t.fields();
     s.mark = FileMark{t.file_size, t.modified_ms};
     s.path = t.path;
-    s.title = t.title;
-    s.artist = t.artist;
-    s.feat = t.feat;
-    s.genre = t.genre;
-    s.writers = t.writers;
-    s.producers = t.producers;
-    s.isrc = t.isrc;
-    s.track_no = t.track_no < 0 ? 0u : static_cast<std::uint32_t>(t.track_no);
-    s.track_total = t.track_total < 0 ? 0u : static_cast<std::uint32_t>(t.track_total);
-    s.disc_no = t.disc_no <= 0 ? 1u : static_cast<std::uint32_t>(t.disc_no);
-    s.explicit_ = t.explicit_;
     job.songs.push_back(std::move(s));
   }
   return job;

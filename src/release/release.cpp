@@ -18,24 +18,16 @@ std::uint64_t next_cover_id() { return cover_counter.fetch_add(1, std::memory_or
 
 Track new_track(const IntakeTrack& source, std::string artist, std::string genre, std::uint64_t color_slot) {
   Track t;
+  t.fields() = source.fields();
+  t.artist = std::move(artist);
+  t.genre = std::move(genre);
   t.path = source.path;
   t.file_name = source.file_name;
-  t.title = source.title;
-  t.artist = std::move(artist);
-  t.feat = source.feat;
-  t.genre = std::move(genre);
-  t.writers = source.writers;
-  t.producers = source.producers;
-  t.isrc = source.isrc;
   t.duration = source.duration;
   t.file_size = source.file_size;
   t.modified_ms = source.modified_ms;
   t.color_slot = color_slot;
   t.id = next_track_id();
-  t.disc_no = source.disc_no;
-  t.track_no = source.track_no;
-  t.track_total = source.track_total;
-  t.explicit_ = source.explicit_;
   return t;
 }
 

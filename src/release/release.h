@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/instant.h"
+#include "tags/track_fields.h"
 #include "tags/util/picture.h"
 
 namespace zavrin {
@@ -29,16 +30,11 @@ struct TrackFix {
   bool explicit_ = false;            // "explicit" is a keyword
 };
 
-struct Track {
+// One track of the release: its fields as edited (an empty title sets title_missing),
+// and what the editor keeps beside them.
+struct Track : TrackFields {
   std::filesystem::path path;
   std::string file_name;
-  std::string title;  // may be empty; title_missing is set then
-  std::string artist;  // empty: the release artist
-  std::string feat;    // comma list
-  std::string genre;   // empty: the release genre
-  std::string writers;    // comma list
-  std::string producers;  // comma list
-  std::string isrc;
   std::string title_suggestion;  // made from the file name while the title is missing
   std::string save_error;        // empty unless the last save of this song failed
   std::optional<TrackFix> fix;   // fixed values not yet revealed
@@ -48,10 +44,6 @@ struct Track {
   double modified_ms = 0;  // ms since 1970 UTC
   std::uint64_t color_slot = 0;  // 0..8
   std::uint32_t id = 0;          // unique within the run
-  std::int32_t disc_no = 1;
-  std::int32_t track_no = 0;
-  std::int32_t track_total = 0;
-  bool explicit_ = false;
   bool title_missing = false;
 };
 

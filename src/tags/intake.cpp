@@ -108,12 +108,6 @@ void walk(std::vector<Candidate>& candidates, int depth, Walk& w) {
   }
 }
 
-std::int32_t clamp_i32(std::uint64_t v) {
-  return v > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-             ? std::numeric_limits<std::int32_t>::max()
-             : static_cast<std::int32_t>(v);
-}
-
 // The most common non-empty text; a value leads only once its count is strictly
 // greater than the leader's.
 template <class Get>
@@ -291,29 +285,18 @@ IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
       result.cover = std::move(cover);
     }
   }
-  result.discs = discs == 0 ? 1 : clamp_i32(discs);
+  result.discs = discs == 0 ? 1 : track_number_from_tag(discs);
 
   result.tracks.reserve(items.size());
   for (auto& item : items) {
     IntakeTrack t;
-    TagSet& tags = item.tags;
+    t.fields() = track_fields_from_tags(std::move(item.tags), result.genre);
     t.path = std::move(item.path);
     t.file_name = std::move(item.file_name);
-    t.title = std::move(tags.title);
-    t.artist = std::move(tags.artist);
-    t.feat = std::move(tags.feat);
-    t.genre = tags.genre == result.genre ? std::string() : std::move(tags.genre);
-    t.writers = std::move(tags.writers);
-    t.producers = std::move(tags.producers);
-    t.isrc = std::move(tags.isrc);
     t.format = std::move(item.format);
     t.duration = item.duration;
     t.file_size = item.file_size;
     t.modified_ms = item.modified_ms;
-    t.disc_no = tags.discNo == 0 ? 1 : clamp_i32(tags.discNo);
-    t.track_no = clamp_i32(tags.trackNo);
-    t.track_total = t.track_no != 0 ? clamp_i32(tags.trackTotal) : 0;
-    t.explicit_ = tags.explicit_;
     result.tracks.push_back(std::move(t));
   }
   return result;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tags/tagset.h"
+#include "tags/track_fields.h"
 #include "tags/util/picture.h"
 
 namespace zavrin {
@@ -22,24 +23,15 @@ struct IntakeCover {
   bool cmyk = false;
 };
 
-struct IntakeTrack {
+// One song found and read: its track fields (track_fields_from_tags; the genre is
+// empty when it equals the release genre) and what the file told.
+struct IntakeTrack : TrackFields {
   std::filesystem::path path;  // as found
   std::string file_name;       // last component as UTF-8 (U+FFFD for invalid bytes)
-  std::string title;
-  std::string artist;
-  std::string feat;
-  std::string genre;  // empty when it equals the release genre
-  std::string writers;
-  std::string producers;
-  std::string isrc;
-  std::string format;  // format key
+  std::string format;          // format key
   double duration = 0;
   std::uint64_t file_size = 0;  // taken after the tags were read
   double modified_ms = 0;       // ms since 1970 UTC, taken after the tags were read
-  std::int32_t disc_no = 1;     // 1 when the tag has none
-  std::int32_t track_no = 0;    // 0 = none
-  std::int32_t track_total = 0; // 0 when track_no is 0
-  bool explicit_ = false;
 };
 
 struct UnreadableFile {

@@ -1,5 +1,9 @@
 #include "tags/tagset.h"
 
+#include <ostream>
+#include <type_traits>
+#include <utility>
+
 #include "tags/util/text.h"
 
 namespace zavrin {
@@ -30,62 +34,57 @@ std::string cover_digest(const std::optional<CoverArt>& cover) {
   return cover ? sha256_hex(cover->data) : std::string();
 }
 
+// Overloads by the kind of field, for the walks of for_each_tag_field.
+bool same_field(const std::string& a, const std::string& b) { return trim_owned(a) == trim_owned(b); }
+bool same_field(std::uint32_t a, std::uint32_t b) { return a == b; }
+bool same_field(bool a, bool b) { return a == b; }
+bool same_field(const std::optional<CoverArt>& a, const std::optional<CoverArt>& b) {
+  // An absent cover and a present one with no bytes differ, though both digest to "".
+  return a.has_value() == b.has_value() && cover_digest(a) == cover_digest(b);
+}
+
+void print_field(std::ostream& o, const std::string& v) { o << '"' << v << '"'; }
+void print_field(std::ostream& o, std::uint32_t v) { o << v; }
+void print_field(std::ostream& o, bool v) { o << (v ? "true" : "false"); }
+void print_field(std::ostream& o, const std::optional<CoverArt>& v) {
+  if (!v) {
+    o << "none";
+    return;
+  }
+  o << '"' << v->mime << "\" " << v->data.size() << " bytes sha256 " << cover_digest(v).substr(0, 16);
+}
+
 }  // namespace
 
 TagSet normalize_tags(const TagSet& in) {
   TagSet out;
-  out.title = trim_owned(in.title);
-  out.artist = trim_owned(in.artist);
-  out.albumArtist = trim_owned(in.albumArtist);
-  out.album = trim_owned(in.album);
-  out.year = trim_owned(in.year);
-  out.genre = trim_owned(in.genre);
-  out.trackNo = in.trackNo;
-  out.trackTotal = in.trackTotal;
-  out.discNo = in.discNo;
-  out.discTotal = in.discTotal;
-  out.writers = trim_owned(in.writers);
-  out.producers = trim_owned(in.producers);
-  out.isrc = trim_owned(in.isrc);
-  out.label = trim_owned(in.label);
-  out.copyright = strip_copyright_marks(trim_owned(in.copyright));
-  out.upc = trim_owned(in.upc);
-  out.feat = trim_owned(in.feat);
-  out.explicit_ = in.explicit_;
-  if (in.cover && !in.cover->data.empty()) out.cover = in.cover;
+  for_each_tag_field(in, out, [](const char*, const auto& from, auto& to) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(from)>, std::string>) {
+      to = trim_owned(from);
+    } else {
+      to = from;
+    }
+  });
+  out.copyright = strip_copyright_marks(std::move(out.copyright));
+  if (out.cover && out.cover->data.empty()) out.cover.reset();
   return out;
 }
 
 std::vector<std::string> changed_fields(const TagSet& a, const TagSet& b) {
   std::vector<std::string> keys;
-  auto text = [&](const char* key, const std::string& x, const std::string& y) {
-    if (trim_owned(x) != trim_owned(y)) keys.emplace_back(key);
-  };
-  auto number = [&](const char* key, std::uint32_t x, std::uint32_t y) {
-    if (x != y) keys.emplace_back(key);
-  };
-  text("title", a.title, b.title);
-  text("artist", a.artist, b.artist);
-  text("albumArtist", a.albumArtist, b.albumArtist);
-  text("album", a.album, b.album);
-  text("year", a.year, b.year);
-  text("genre", a.genre, b.genre);
-  number("trackNo", a.trackNo, b.trackNo);
-  number("trackTotal", a.trackTotal, b.trackTotal);
-  number("discNo", a.discNo, b.discNo);
-  number("discTotal", a.discTotal, b.discTotal);
-  text("writers", a.writers, b.writers);
-  text("producers", a.producers, b.producers);
-  text("isrc", a.isrc, b.isrc);
-  text("label", a.label, b.label);
-  text("copyright", a.copyright, b.copyright);
-  text("upc", a.upc, b.upc);
-  text("feat", a.feat, b.feat);
-  if (a.explicit_ != b.explicit_) keys.emplace_back("explicit");
-  // An absent cover and a present one with no bytes differ, though both digest to "".
-  if (a.cover.has_value() != b.cover.has_value() || cover_digest(a.cover) != cover_digest(b.cover))
-    keys.emplace_back("cover");
+  for_each_tag_field(a, b, [&](const char* key, const auto& x, const auto& y) {
+    if (!same_field(x, y)) keys.emplace_back(key);
+  });
   return keys;
+}
+
+void PrintTo(const TagSet& t, std::ostream* out) {
+  const char* gap = "";
+  for_each_tag_field(t, t, [&](const char* key, const auto& v, const auto&) {
+    *out << gap << key << '=';
+    print_field(*out, v);
+    gap = " ";
+  });
 }
 
 std::string stored_copyright(std::string_view copyright) {

@@ -3,6 +3,7 @@
 // builds the one a song should carry, and both sides of every read-back comparison
 // go through normalize_tags before changed_fields compares them.
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@ namespace zavrin {
 struct CoverArt {
   std::string mime;
   std::vector<std::uint8_t> data;
+  bool operator==(const CoverArt&) const = default;
 };
 
 // Field names follow the keys used in change lists ("albumArtist", "trackNo", ...).
@@ -39,13 +41,47 @@ struct TagSet {
   std::string feat;
   bool explicit_ = false;
   std::optional<CoverArt> cover;
+  // Field by field, exactly (no trimming: compare normalised records for that).
+  bool operator==(const TagSet&) const = default;
 };
+
+// Every field by its key, one line, the cover by MIME type, size and digest; how a
+// test that compares records shows them (GoogleTest finds it by this name).
+void PrintTo(const TagSet& tags, std::ostream* out);
 
 // Every key in the fixed order of change lists.
 inline constexpr const char* tag_keys[] = {
     "title",     "artist",    "albumArtist", "album", "year",      "genre", "trackNo",
     "trackTotal", "discNo",   "discTotal",   "writers", "producers", "isrc", "label",
     "copyright", "upc",       "feat",        "explicit", "cover"};
+
+// The one list of a TagSet's fields, in the order of tag_keys: calls
+// visit(key, field of a, field of b) for each field of two records (a text is a
+// std::string, a number a std::uint32_t, `explicit` a bool, `cover` the optional
+// CoverArt). Normalising, comparing and printing all walk it, so a field added here
+// reaches all three.
+template <class A, class B, class Visit>
+void for_each_tag_field(A& a, B& b, Visit&& visit) {
+  visit("title", a.title, b.title);
+  visit("artist", a.artist, b.artist);
+  visit("albumArtist", a.albumArtist, b.albumArtist);
+  visit("album", a.album, b.album);
+  visit("year", a.year, b.year);
+  visit("genre", a.genre, b.genre);
+  visit("trackNo", a.trackNo, b.trackNo);
+  visit("trackTotal", a.trackTotal, b.trackTotal);
+  visit("discNo", a.discNo, b.discNo);
+  visit("discTotal", a.discTotal, b.discTotal);
+  visit("writers", a.writers, b.writers);
+  visit("producers", a.producers, b.producers);
+  visit("isrc", a.isrc, b.isrc);
+  visit("label", a.label, b.label);
+  visit("copyright", a.copyright, b.copyright);
+  visit("upc", a.upc, b.upc);
+  visit("feat", a.feat, b.feat);
+  visit("explicit", a.explicit_, b.explicit_);
+  visit("cover", a.cover, b.cover);
+}
 
 // A normalised copy: texts trimmed (trim_owned), copyright stripped of leading
 // marks, an empty cover dropped. The input is unchanged.

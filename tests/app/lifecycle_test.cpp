@@ -110,16 +110,12 @@ TEST_F(Lifecycle, SaveJobMapping) {
   const SongSaveItem& s = job.songs[0];
   EXPECT_EQ(s.mark, (FileMark{t.file_size, t.modified_ms}));
   EXPECT_EQ(s.path, t.path);
-  EXPECT_EQ(s.title, " Title ");  // copied as it stands
-  EXPECT_EQ(s.artist, "");
-  EXPECT_EQ(s.feat, t.feat);
-  EXPECT_EQ(s.genre, t.genre);
-  EXPECT_EQ(s.writers, t.writers);
-  EXPECT_EQ(s.producers, t.producers);
-  EXPECT_EQ(s.isrc, t.isrc);
-  EXPECT_EQ(s.track_no, 1u);
-  EXPECT_EQ(s.track_total, 10u);
-  EXPECT_EQ(s.disc_no, 1u);
+  // The track's fields as they stand (" Title ", disc 0): the worker's wanted_tags
+  // makes the song's tags of them.
+  EXPECT_EQ(s.fields(), t.fields());
+  EXPECT_EQ(s.title, " Title ");
+  EXPECT_EQ(s.track_no, 1);
+  EXPECT_EQ(s.track_total, 10);
   EXPECT_TRUE(s.explicit_);
   r.cover.reset();
   EXPECT_FALSE(build_save_job(r, false).cover.has_value());

@@ -109,22 +109,18 @@ TEST(Id3Frames, UserTextFrames) {
   append(f, txxx(3, "featuring", "Guest"));
   append(f, txxx(3, "LABEL", "User Label"));
   append(f, txxx(3, "ISRC", "USX"));
-  TagSet t = tags_of(id3_tag(3, f));
-  EXPECT_EQ(t.producers, "Second");
-  EXPECT_TRUE(t.explicit_);
-  EXPECT_EQ(t.upc, "0123");
-  EXPECT_EQ(t.feat, "Guest");
-  EXPECT_EQ(t.label, "User Label");
-  EXPECT_EQ(t.isrc, "USX");
+  EXPECT_EQ(tags_of(id3_tag(3, f)), (TagSet{.producers = "Second",
+                                            .isrc = "USX",
+                                            .label = "User Label",
+                                            .upc = "0123",
+                                            .feat = "Guest",
+                                            .explicit_ = true}));
 
   ByteVec g = txxx(3, "ITUNESADVISORY", "2");
   append(g, id3_text(3, "TPUB", "Frame Label"));
   append(g, txxx(3, "LABEL", "User Label"));
   append(g, id3_text(3, "TSRC", "GBX"));
-  TagSet u = tags_of(id3_tag(3, g));
-  EXPECT_FALSE(u.explicit_);
-  EXPECT_EQ(u.label, "Frame Label");
-  EXPECT_EQ(u.isrc, "GBX");
+  EXPECT_EQ(tags_of(id3_tag(3, g)), (TagSet{.isrc = "GBX", .label = "Frame Label"}));
 }
 
 TEST(Id3Frames, UserTextDescriptionEndsAtItsEncodingsTerminator) {

@@ -63,25 +63,24 @@ TEST(Mp4Read, ItemsFillTheTagSet) {
                                    freeform("ISRC", "USRC17607839") + freeform("LABEL", "Label") +
                                    freeform("Producer", "Prod") + freeform("FEATURING", "Guest") +
                                    freeform("MOOD", "ignored") + item("\xA9too", "encoder")));
-  const TagSet& t = p.tags;
-  EXPECT_EQ(t.title, "Title");
-  EXPECT_EQ(t.artist, "Artist");
-  EXPECT_EQ(t.albumArtist, "Album Artist");
-  EXPECT_EQ(t.album, "Album");
-  EXPECT_EQ(t.year, "2020");
-  EXPECT_EQ(t.genre, "House");
-  EXPECT_EQ(t.writers, "Writer");
-  EXPECT_EQ(t.copyright, "2020 Label");
-  EXPECT_EQ(t.trackNo, 3u);
-  EXPECT_EQ(t.trackTotal, 12u);
-  EXPECT_EQ(t.discNo, 1u);
-  EXPECT_EQ(t.discTotal, 2u);
-  EXPECT_TRUE(t.explicit_);
-  EXPECT_EQ(t.upc, "0123456789012");
-  EXPECT_EQ(t.isrc, "USRC17607839");
-  EXPECT_EQ(t.label, "Label");
-  EXPECT_EQ(t.producers, "Prod");
-  EXPECT_EQ(t.feat, "Guest");
+  EXPECT_EQ(p.tags, (TagSet{.title = "Title",
+                            .artist = "Artist",
+                            .albumArtist = "Album Artist",
+                            .album = "Album",
+                            .year = "2020",
+                            .genre = "House",
+                            .trackNo = 3,
+                            .trackTotal = 12,
+                            .discNo = 1,
+                            .discTotal = 2,
+                            .writers = "Writer",
+                            .producers = "Prod",
+                            .isrc = "USRC17607839",
+                            .label = "Label",
+                            .copyright = "2020 Label",
+                            .upc = "0123456789012",
+                            .feat = "Guest",
+                            .explicit_ = true}));
   EXPECT_DOUBLE_EQ(p.duration, 2.5);
   EXPECT_EQ(p.format, "m4a");
 }

@@ -118,13 +118,13 @@ TEST(RiffRead, InfoItemsFillWhatId3LeavesEmpty) {
   const ParsedFile p = read_ok(wav(fmt_chunk() + info + wchunk("id3 ", id3_tag({{"TIT2", ""}, {"TPE1", "Id3 Artist"}})) +
                                    wchunk("data", audio_bytes(10))),
                                "wav");
-  EXPECT_EQ(p.tags.title, "Song");           // the ID3 title is empty
-  EXPECT_EQ(p.tags.artist, "Id3 Artist");    // a non-empty ID3 value wins
-  EXPECT_EQ(p.tags.album, "Album");
-  EXPECT_EQ(p.tags.year, "2021");
-  EXPECT_EQ(p.tags.genre, "Jazz");
-  EXPECT_EQ(p.tags.trackNo, 7u);
-  EXPECT_EQ(p.tags.copyright, "2021 Label");
+  EXPECT_EQ(p.tags, (TagSet{.title = "Song",         // the ID3 title is empty
+                            .artist = "Id3 Artist",  // a non-empty ID3 value wins
+                            .album = "Album",
+                            .year = "2021",
+                            .genre = "Jazz",
+                            .trackNo = 7,
+                            .copyright = "2021 Label"}));
   ASSERT_EQ(layout_of(p).frames.size(), 2u);
   EXPECT_EQ(layout_of(p).frames[1].id, "TPE1");
 }

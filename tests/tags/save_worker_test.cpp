@@ -77,26 +77,25 @@ TEST(SaveSong, EveryFormatSavesReadsBackAndKeepsItsAudio) {
 
     auto after = read_back(p);
     ASSERT_TRUE(after.ok()) << after.error().message;
-    TagSet t = normalize_tags(after->tags);
-    EXPECT_EQ(t.title, "Song 1 (feat. Ada, Bo)");
-    EXPECT_EQ(t.artist, "Mara Vell");
-    EXPECT_EQ(t.albumArtist, "Mara Vell");
-    EXPECT_EQ(t.album, "Night Drive");
-    EXPECT_EQ(t.year, "2024");
-    EXPECT_EQ(t.genre, "Electronic");
-    EXPECT_EQ(t.trackNo, 1u);
-    EXPECT_EQ(t.trackTotal, 1u);
-    EXPECT_EQ(t.discNo, 1u);
-    EXPECT_EQ(t.discTotal, 1u);
-    EXPECT_EQ(t.writers, "W One, W Two");
-    EXPECT_EQ(t.producers, "P One");
-    EXPECT_EQ(t.isrc, "USXXX2400001");
-    EXPECT_EQ(t.label, "Low Tide");
-    EXPECT_EQ(t.copyright, "2024 Low Tide");
-    EXPECT_EQ(t.upc, "123456789012");
-    EXPECT_TRUE(t.explicit_);
-    ASSERT_TRUE(t.cover);
-    EXPECT_EQ(t.cover->data, job.cover->data);
+    const TagSet expected{.title = "Song 1 (feat. Ada, Bo)",
+                          .artist = "Mara Vell",
+                          .albumArtist = "Mara Vell",
+                          .album = "Night Drive",
+                          .year = "2024",
+                          .genre = "Electronic",
+                          .trackNo = 1,
+                          .trackTotal = 1,
+                          .discNo = 1,
+                          .discTotal = 1,
+                          .writers = "W One, W Two",
+                          .producers = "P One",
+                          .isrc = "USXXX2400001",
+                          .label = "Low Tide",
+                          .copyright = "2024 Low Tide",
+                          .upc = "123456789012",
+                          .explicit_ = true,
+                          .cover = CoverArt{"image/png", job.cover->data}};
+    EXPECT_EQ(normalize_tags(after->tags), expected);
 
     // The audio bytes of the new file are the old ones.
     auto f = open_for_read(p);
@@ -382,22 +381,32 @@ TEST(WantedTags, FromJobAndItem) {
   item.feat = " A, B ";
   item.disc_no = 3;
   item.track_total = 12;
-  TagSet t = wanted_tags(job, item);
-  EXPECT_EQ(t.title, "Song (feat. A, B)");
-  EXPECT_EQ(t.artist, "Rel");
-  EXPECT_EQ(t.genre, "Pop");
-  EXPECT_EQ(t.discNo, 2u);
-  EXPECT_EQ(t.discTotal, 2u);
-  EXPECT_EQ(t.trackNo, 0u);
-  EXPECT_EQ(t.trackTotal, 0u);
-  EXPECT_TRUE(t.feat.empty());
+  // Featured names go into the title; no track number means no total either.
+  EXPECT_EQ(wanted_tags(job, item), (TagSet{.title = "Song (feat. A, B)",
+                                            .artist = "Rel",
+                                            .albumArtist = "Rel",
+                                            .genre = "Pop",
+                                            .discNo = 2,
+                                            .discTotal = 2}));
   item.title = "";
   item.disc_no = 0;
   job.disc_total = 0;
-  t = wanted_tags(job, item);
-  EXPECT_EQ(t.title, "");
-  EXPECT_EQ(t.discNo, 1u);
-  EXPECT_EQ(t.discTotal, 1u);
+  EXPECT_EQ(wanted_tags(job, item),
+            (TagSet{.artist = "Rel", .albumArtist = "Rel", .genre = "Pop", .discNo = 1, .discTotal = 1}));
+  // A number below 0 counts as none (a disc as the first).
+  item.title = "Song";
+  item.feat = "";
+  item.track_no = -1;
+  item.disc_no = -3;
+  EXPECT_EQ(wanted_tags(job, item), (TagSet{.title = "Song",
+                                            .artist = "Rel",
+                                            .albumArtist = "Rel",
+                                            .genre = "Pop",
+                                            .discNo = 1,
+                                            .discTotal = 1}));
+  item.track_no = 4;
+  item.track_total = -2;
+  EXPECT_EQ(wanted_tags(job, item).trackTotal, 0u);
 
   job.cover = CoverArt{"", Bytes{0xFF, 0xD8, 0xFF}};
   settle_cover_mime(job);

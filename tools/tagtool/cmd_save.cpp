@@ -79,9 +79,10 @@ Result<SaveJob> job_from_json(const json& j) {
     item.writers = text_of(s, "writers");
     item.producers = text_of(s, "producers");
     item.isrc = text_of(s, "isrc");
-    item.track_no = number_of(s, "track_no");
-    item.track_total = number_of(s, "track_total");
-    item.disc_no = number_of(s, "disc_no");
+    // As the intake keeps them (a track's numbers stop at 2^31 − 1).
+    item.track_no = track_number_from_tag(number_of(s, "track_no"));
+    item.track_total = track_number_from_tag(number_of(s, "track_total"));
+    item.disc_no = track_number_from_tag(number_of(s, "disc_no"));
     item.explicit_ = s.value("explicit", false);
     job.songs.push_back(std::move(item));
   }

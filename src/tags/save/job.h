@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tags/tagset.h"
+#include "tags/track_fields.h"
 
 namespace zavrin {
 
@@ -56,21 +57,11 @@ struct SaveError {
   SaveOutcome outcome = SaveOutcome::Failed;
 };
 
-// One song of a job. `mark` is the state recorded when the song was read or last saved.
-struct SongSaveItem {
+// One song of a job: the track's fields as the editor has them, and its file.
+// `mark` is the state recorded when the song was read or last saved.
+struct SongSaveItem : TrackFields {
   FileMark mark;
   std::filesystem::path path;
-  std::string title;
-  std::string artist;  // empty = the release artist
-  std::string feat;    // featured artists, comma-separated
-  std::string genre;   // empty = the release genre
-  std::string writers;
-  std::string producers;
-  std::string isrc;
-  std::uint32_t track_no = 0;  // 0 = none
-  std::uint32_t track_total = 0;
-  std::uint32_t disc_no = 0;
-  bool explicit_ = false;
 };
 
 struct SaveJob {

@@ -30,10 +30,11 @@ TagSet wanted_tags(const SaveJob& job, const SongSaveItem& item) {
   t.label = job.label;
   t.copyright = job.copyright;
   t.upc = job.upc;
-  t.trackNo = item.track_no;
-  t.trackTotal = item.track_no != 0 ? item.track_total : 0;
+  // A number below 0 (none an editor makes) counts as none.
+  t.trackNo = item.track_no < 0 ? 0u : static_cast<std::uint32_t>(item.track_no);
+  t.trackTotal = t.trackNo != 0 && item.track_total > 0 ? static_cast<std::uint32_t>(item.track_total) : 0u;
   t.discTotal = job.disc_total == 0 ? 1 : job.disc_total;
-  t.discNo = std::min(std::max<std::uint32_t>(item.disc_no, 1), t.discTotal);
+  t.discNo = std::min(item.disc_no <= 1 ? 1u : static_cast<std::uint32_t>(item.disc_no), t.discTotal);
   t.explicit_ = item.explicit_;
   if (job.cover && !job.cover->data.empty()) t.cover = job.cover;
   return t;
