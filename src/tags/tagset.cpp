@@ -95,13 +95,6 @@ std::string stored_copyright(std::string_view copyright) {
   return out;
 }
 
-std::string join_keys(const std::vector<std::string>& keys) {
-  std::string out;
-  for (const auto& k : keys) {
-    if (!out.empty()) out += ", ";
-    out += k;
-  }
-  return out;
-}
+std::string join_keys(const std::vector<std::string>& keys) { return join_with_commas(keys); }
 
 }  // namespace zavrin

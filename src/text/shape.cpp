@@ -16,16 +16,7 @@
 
 namespace zavrin {
 
-std::vector<char32_t> decode_utf8(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t len = 1;
-    out.push_back(utf8::decode_at(text, i, &len));
-    i += len;
-  }
-  return out;
-}
+std::vector<char32_t> decode_utf8(std::string_view text) { return utf8::code_points(text); }
 
 std::vector<std::size_t> code_point_offsets(std::string_view text) {
   std::vector<std::size_t> out;

@@ -35,6 +35,13 @@ char32_t next(std::string_view s, std::size_t& i) {
   return c;
 }
 
+std::vector<char32_t> code_points(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) out.push_back(next(s, i));
+  return out;
+}
+
 std::int32_t next_raw(std::string_view s, std::size_t& i) {
   const auto* p = reinterpret_cast<const uint8_t*>(s.data());
   int32_t pos = static_cast<int32_t>(i);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zavrin::utf8 {
 
@@ -21,6 +22,8 @@ std::string repaired(std::span<const std::uint8_t> bytes);
 // The scalar value at byte i (i < size) and its length; an invalid byte reads as
 // U+FFFD of length 1.
 char32_t decode_at(std::string_view s, std::size_t i, std::size_t* length);
+// Every scalar value of s in order; an invalid byte reads as U+FFFD.
+std::vector<char32_t> code_points(std::string_view s);
 // The scalar value at byte i (i < size), moving i past it; invalid reads as U+FFFD.
 char32_t next(std::string_view s, std::size_t& i);
 // The scalar value at byte i, moving i past it; an invalid sequence gives -1 (the

@@ -54,15 +54,6 @@ std::vector<std::string> split_values(const std::string& text) {
   return values;
 }
 
-std::string join(const std::vector<std::string>& values) {
-  std::string out;
-  for (const auto& v : values) {
-    if (!out.empty()) out += ", ";
-    out += v;
-  }
-  return out;
-}
-
 // The end of a terminated text starting at `from`: for UTF-16 encodings the first
 // 00 00 pair counted in pairs from `from`, otherwise the first 00. Returns the
 // terminator's position and its length, or none.
@@ -103,7 +94,7 @@ std::vector<std::string> id3_text_values(std::span<const std::uint8_t> body) {
 
 std::string id3_text_value(const std::vector<Id3Frame>& frames, std::string_view id) {
   for (const auto& f : frames)
-    if (f.id == id) return join(id3_text_values(f.body));
+    if (f.id == id) return join_with_commas(id3_text_values(f.body));
   return {};
 }
 
@@ -114,7 +105,7 @@ std::pair<std::string, std::string> decode_txxx(std::span<const std::uint8_t> bo
   const std::size_t desc_end = term ? term->first : body.size();
   std::string desc = trim_owned(decode_id3_text(enc, body.subspan(1, desc_end - 1)));
   std::string value;
-  if (term) value = join(split_values(decode_id3_text(enc, body.subspan(term->first + term->second))));
+  if (term) value = join_with_commas(split_values(decode_id3_text(enc, body.subspan(term->first + term->second))));
   return {std::move(desc), std::move(value)};
 }
 

@@ -1,26 +1,10 @@
 #include "tags/util/byte_writer.h"
 
-#include <string>
-
 #include "util/utf8.h"
 
 namespace zavrin {
 
-namespace {
-
-// Decodes UTF-8 into code points; an invalid sequence gives U+FFFD.
-std::u32string code_points(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = 1;
-    out.push_back(utf8::decode_at(s, i, &len));
-    i += len;
-  }
-  return out;
-}
-
-}  // namespace
+using utf8::code_points;
 
 ByteWriter& ByteWriter::fourcc(std::string_view id, std::uint8_t fill) {
   Bytes b = latin1_bytes(id);

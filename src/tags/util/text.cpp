@@ -68,6 +68,15 @@ std::string latin1_to_utf8(std::span<const std::uint8_t> bytes) {
   return latin1_to_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+std::string join_with_commas(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const auto& t : texts) {
+    if (!out.empty()) out += ", ";
+    out += t;
+  }
+  return out;
+}
+
 std::string first_four_chars(std::string_view text) {
   std::size_t i = 0;
   for (int n = 0; n < 4 && i < text.size(); ++n) utf8::next(text, i);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zavrin {
 
@@ -42,6 +43,8 @@ void append_utf8(std::string& out, char32_t c);
 
 // The first four characters (code points) of a UTF-8 text, all of it when shorter.
 std::string first_four_chars(std::string_view text);
+// The texts joined with ", " (the form of a list of names, or of change keys).
+std::string join_with_commas(const std::vector<std::string>& texts);
 // Without trailing U+0000 characters.
 std::string strip_trailing_nuls(std::string_view text);
 
