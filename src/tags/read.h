@@ -91,9 +91,9 @@ struct ReadOptions {
   bool picture_bytes = true;
 };
 
-// Clears the cut-short flag, reads the file with the reader of `format`, and turns a
-// success with the flag raised into "this file is cut short or damaged". Errors made
-// here carry code 0 and a message for the user; others are the OS error.
+// Reads the file with the reader of `format`; a read whose bytes came up short fails
+// with "this file is cut short or damaged". Errors made here carry code 0 and a
+// message for the user; others are the OS error.
 Result<ParsedFile, IoError> read_tags(const File& file, std::uint64_t file_size,
                                       std::string_view format, const ReadOptions& options = {});
 
