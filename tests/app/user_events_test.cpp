@@ -220,7 +220,7 @@ TEST_F(UserEvents, TheOpenReleasesTitlesAsTypedAreTakenOutOfTheLog) {
   SongSaveResult res;
   res.path = "/m/1.wav";
   res.ok = false;
-  res.error_class = 5;
+  res.outcome = SaveOutcome::Failed;
   deliver(UserEvent::SaveFinished{{res}, app().save_serial});
   note("event: after the save: Glasshouse Sessions by NOVA QUILL, my unreleased song");
   std::ifstream in(dir / "Diagnostics" / "zavrin.log");

@@ -17,12 +17,11 @@ Result<MappedFile, IoError> MappedFile::open(const std::filesystem::path& path) 
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return err(io_error_from_errno(errno));
   File file(fd);
-  auto info = file.info();
-  if (!info.ok()) return err(info.error());
-  if (!info->regular) return err(IoError{EINVAL, "not a regular file"});
-  if (info->size == 0) return MappedFile(nullptr, 0);
-  if (info->size > static_cast<std::uint64_t>(SIZE_MAX)) return err(IoError{EFBIG, "file too large"});
-  const auto size = static_cast<std::size_t>(info->size);
+  const FileInfo info = TRY(file.info());
+  if (!info.regular) return err(IoError{EINVAL, "not a regular file"});
+  if (info.size == 0) return MappedFile(nullptr, 0);
+  if (info.size > static_cast<std::uint64_t>(SIZE_MAX)) return err(IoError{EFBIG, "file too large"});
+  const auto size = static_cast<std::size_t>(info.size);
   void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (p == MAP_FAILED) return err(io_error_from_errno(errno));
   // The mapping keeps the file's pages; the descriptor is not needed for it.
