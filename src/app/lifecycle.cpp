@@ -88,21 +88,18 @@ std::optional<SaveRefusal> save_refusal(const App& app, bool again) {
 }
 
 SaveJob build_save_job(const Release& r, bool again) {
-  SaveJob job;
-  job.album = r.title;
-  job.album_artist = r.artist;
-  job.year = r.year;
-  job.genre = r.genre;
-  job.label = r.label;
-  job.upc = r.upc;
-  job.copyright = copyright_line(r);
-  if (r.cover && r.cover->bytes) {
-    CoverArt art;
-    art.mime = r.cover->mime;
-    art.data.assign(r.cover->bytes->begin(), r.cover->bytes->end());
-    job.cover = std::move(art);
-  }
-  job.disc_total = r.discs <= 0 ? 1u : static_cast<std::uint32_t>(r.discs);
+  SaveJob job{.album = r.title,
+              .album_artist = r.artist,
+              .year = r.year,
+              .genre = r.genre,
+              .label = r.label,
+              .upc = r.upc,
+              .copyright = copyright_line(r),
+              .cover = std::nullopt,
+              .disc_total = r.discs <= 0 ? 1u : static_cast<std::uint32_t>(r.discs),
+              .songs = {}};
+  if (r.cover && r.cover->bytes)
+    job.cover = CoverArt{r.cover->mime, std::vector<std::uint8_t>(r.cover->bytes->begin(), r.cover->bytes->end())};
   for (const auto& t : r.tracks) {
     if (again && t.save_error.empty()) continue;
     SongSaveItem s;
