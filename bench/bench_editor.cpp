@@ -13,17 +13,16 @@
 #include "render/glyph_cache.h"
 #include "render/renderer.h"
 #include "render/shadow.h"
-#include "ui/state.h"
+#include "app/frame.h"
+#include "app/state.h"
 #include "view/build_view.h"
-#include "view/view_clock.h"
 
 namespace zavrin {
 namespace {
 
 constexpr double W = 1280, H = 800;
 
-Instant g_now{1000, 0};
-Instant bench_clock() { return g_now; }
+Instant g_now{1000, 0};  // the frames' clock, moved by hand
 
 // The editor tests' release with its 3000-px cover.
 const Release& bench_release() {
@@ -38,7 +37,6 @@ struct Editor {
   std::uint32_t w, h;
 
   explicit Editor(double scale) : s(scale), w(static_cast<std::uint32_t>(W * scale)), h(static_cast<std::uint32_t>(H * scale)) {
-    set_view_clock(&bench_clock);
     app.text_engine = init_text_engine();
     app.ui.screen = Screen::Release;
     app.ui.focus.reset();
@@ -46,12 +44,11 @@ struct Editor {
     app.ui.selection = Selection::one(app.ui.release->tracks[1].id);
     frame();  // decodes and resamples the cover, fills every cache
   }
-  ~Editor() { set_view_clock(nullptr); }
-
+  // The view built as render_frame builds it, and what the shell keeps of it kept.
   Scene build() {
-    Scene scene;
-    app.hit_regions = build_view(app, W, H, s, scene);
-    return scene;
+    ViewFrame frame = build_view(app.ui, FrameInput{W, H, s, g_now, {}}, app.text_engine);
+    keep_frame(app, frame);
+    return std::move(frame.scene);
   }
   // One frame as render_frame does it: build, digest, repaint what changed.
   std::size_t frame() {

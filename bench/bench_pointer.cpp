@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/pointer.h"
+#include "ui/editor_metrics.h"
 #include "windowed_editor.h"
 
 namespace zavrin {
@@ -84,7 +85,7 @@ void BM_WheelFrameOf200Tracks(benchmark::State& state) {
     if (e.app.ui.list_scroll == before) wheel.y = -wheel.y;  // at an end: turn back
   }
   report_frames(state, seconds, handled, pixels, n);
-  state.counters["list_scroll_max"] = e.app.text_engine.list_scroll_max;
+  state.counters["list_scroll_max"] = list_scroll_limit(e.app.ui, client_area(e.app).height);
 }
 BENCHMARK(BM_WheelFrameOf200Tracks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

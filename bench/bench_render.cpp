@@ -29,14 +29,14 @@ static std::string bench_source_dir() {
 
 #include "support/render_fixtures.h"
 #include "support/libjpeg_writer.h"
-#include "ui/state.h"
+#include "app/frame.h"
+#include "app/state.h"
 #include "render/glyph_cache.h"
 #include "render/renderer.h"
 #include "render/shadow.h"
 #include "view/build_view.h"
 #include "cover/decode.h"
 #include "view/cover_view.h"
-#include "view/view_clock.h"
 
 namespace zavrin {
 namespace {
@@ -55,6 +55,17 @@ Scene scene_300(const testing_fixtures::SyntheticUi& ui) {
     ++i;
   }
   return s;
+}
+
+// The release screen's clock, moved by hand.
+Instant bench_now{1000, 0};
+
+// One build of the view as render_frame does it: the frame at W × H, scale 1, at
+// bench_now, and what the shell keeps of it kept.
+Scene view_frame(App& app) {
+  ViewFrame frame = build_view(app.ui, FrameInput{W, H, 1, bench_now, {}}, app.text_engine);
+  keep_frame(app, frame);
+  return std::move(frame.scene);
 }
 
 App empty_app() {
@@ -78,8 +89,7 @@ BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMillisecond);
 void BM_FullFrameEmptyScreen(benchmark::State& state) {
   App app = empty_app();
   for (auto _ : state) {
-    Scene scene;
-    app.hit_regions = build_view(app, W, H, 1, scene);
+    const Scene scene = view_frame(app);
     TileRenderer r;
     benchmark::DoNotOptimize(r.update(scene, W, H, 1));
   }
@@ -103,8 +113,7 @@ void BM_FullFrameEmptyScreenCold(benchmark::State& state) {
   for (auto _ : state) {
     glyph_cache_clear();
     shadow_cache_clear();
-    Scene scene;
-    app.hit_regions = build_view(app, W, H, 1, scene);
+    const Scene scene = view_frame(app);
     TileRenderer r;
     benchmark::DoNotOptimize(r.update(scene, W, H, 1));
   }
@@ -130,16 +139,14 @@ void BM_CaretBlinkFrame(benchmark::State& state) {
   app.ui.edit.caret = app.ui.edit.anchor = 12;
   TileRenderer r;
   {
-    Scene scene;
-    build_view(app, W, H, 1, scene);
+    const Scene scene = view_frame(app);
     r.update(scene, W, H, 1);
     r.set_presented(true);
   }
   double pixels = 0, frames = 0;
   for (auto _ : state) {
     app.ui.caret_shown = !app.ui.caret_shown;
-    Scene scene;
-    app.hit_regions = build_view(app, W, H, 1, scene);
+    const Scene scene = view_frame(app);
     const FrameUpdate u = r.update(scene, W, H, 1);
     r.set_presented(true);
     for (const DirtyRect& d : u.rects) pixels += double(d.w) * d.h;
@@ -172,15 +179,13 @@ void BM_IdleFrame(benchmark::State& state) {
   App app = empty_app();
   TileRenderer r;
   {
-    Scene scene;
-    build_view(app, W, H, 1, scene);
+    const Scene scene = view_frame(app);
     r.update(scene, W, H, 1);
     r.set_presented(true);
   }
   double rects = 0;
   for (auto _ : state) {
-    Scene scene;
-    app.hit_regions = build_view(app, W, H, 1, scene);
+    const Scene scene = view_frame(app);
     rects += static_cast<double>(r.update(scene, W, H, 1).rects.size());
   }
   state.counters["rasterised_rects"] = rects;
@@ -189,9 +194,6 @@ BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMillisecond);
 
 // ---- Overlays and the cover -------------------------------------------------------
 
-// The release screen's clock, moved by hand.
-Instant bench_now{1000, 0};
-Instant read_bench_now() { return bench_now; }
 
 CoverImage bench_picture(std::uint32_t side) {
   CoverImage image;
@@ -260,14 +262,11 @@ struct Rig {
   TileRenderer r;
   double rects = 0, pixels = 0, frames = 0;
   explicit Rig(App a) : app(std::move(a)) {
-    set_view_clock(&read_bench_now);
     frame();
     rects = pixels = frames = 0;
   }
-  ~Rig() { set_view_clock(nullptr); }
   void frame() {
-    Scene scene;
-    app.hit_regions = build_view(app, W, H, 1, scene);
+    const Scene scene = view_frame(app);
     const FrameUpdate u = r.update(scene, W, H, 1);
     rects += static_cast<double>(u.rects.size());
     for (const DirtyRect& d : u.rects) pixels += double(d.w) * d.h;

@@ -19,8 +19,8 @@
 #include "platform/events.h"
 #include "platform/window.h"
 #include "text/engine.h"
-#include "ui/state.h"
-#include "view/frame.h"
+#include "app/frame.h"
+#include "app/state.h"
 
 namespace zavrin::bench {
 

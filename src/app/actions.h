@@ -2,7 +2,7 @@
 // What each timed action does when the loop finds it due.
 #include <cstdint>
 
-#include "ui/state.h"
+#include "app/state.h"
 
 namespace zavrin {
 

@@ -3,7 +3,7 @@
 // value on every track of the release (the banner).
 #include <string_view>
 
-#include "ui/state.h"
+#include "app/state.h"
 
 namespace zavrin {
 

@@ -11,7 +11,7 @@ namespace zavrin {
 std::uint64_t caret_from_x(App& app, FieldId field, double x) {
   const std::string& text = app.ui.edit.text;
   const TextInputHit* hit = nullptr;
-  for (const TextInputHit& h : app.text_engine.text_inputs) {
+  for (const TextInputHit& h : app.text_inputs) {
     if (h.field == static_cast<std::uint8_t>(field)) {
       hit = &h;
       break;

@@ -4,7 +4,7 @@
 // more: everything).
 #include <cstdint>
 
-#include "ui/state.h"
+#include "app/state.h"
 
 namespace zavrin {
 

@@ -7,15 +7,17 @@
 #include <fmt/format.h>
 
 #include "app/clock.h"
+#include "app/frame.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
 #include "diag/note.h"
 #include "platform/window.h"
+#include "ui/editor_metrics.h"
 
 namespace zavrin {
 namespace {
 
-constexpr double row_pitch = 64;
+constexpr double row_pitch = editor_metrics.row_pitch;
 constexpr double start_threshold = 4;
 constexpr double velocity_smoothing = 0.35;
 constexpr double min_sample_ms = 8;
@@ -79,7 +81,7 @@ void animate_dragging(App& app, RowDrag& d, Instant now, double dt) {
     d.velocity *= std::pow(idle_velocity_decay, frames);
     d.tilt += (1 - std::pow(idle_tilt_decay, frames)) * (rest_tilt - d.tilt);
   }
-  const ViewRect& list = app.text_engine.list_view_rect;
+  const ViewRect& list = app.list_rect;
   double speed = 0;
   if (d.pointer_y < list.y0 + scroll_margin) {
     speed = -std::ceil((list.y0 + scroll_margin - d.pointer_y) / scroll_px_per_speed);
@@ -87,7 +89,7 @@ void animate_dragging(App& app, RowDrag& d, Instant now, double dt) {
     speed = std::ceil((d.pointer_y - list.y1 + scroll_margin) / scroll_px_per_speed);
   }
   if (speed != 0) {
-    const double limit = std::max(app.text_engine.list_scroll_max, d.press_scroll);
+    const double limit = std::max(list_scroll_limit(app.ui, client_area(app).height), d.press_scroll);
     app.ui.list_scroll = std::min(limit, std::max(0.0, app.ui.list_scroll + speed * frames));
   }
   const double grabbed = static_cast<double>(d.grabbed);

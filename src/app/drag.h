@@ -5,7 +5,7 @@
 // settle, and the reorder once the row has landed.
 #include <cstdint>
 
-#include "ui/state.h"
+#include "app/state.h"
 
 namespace zavrin {
 

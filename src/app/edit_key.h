@@ -4,7 +4,7 @@
 // release, the suggestions and the caret.
 #include <string_view>
 
-#include "ui/state.h"
+#include "app/state.h"
 #include "edit/apply_key.h"
 
 namespace zavrin {

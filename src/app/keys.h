@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "edit/apply_key.h"
-#include "ui/state.h"
+#include "app/state.h"
 
 namespace zavrin {
 

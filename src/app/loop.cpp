@@ -16,25 +16,19 @@
 #include "diag/note.h"
 #include "app/caret_hit.h"
 #include "app/edit_key.h"
+#include "app/frame.h"
 #include "platform/window.h"
-#include "view/editor_screen.h"
-#include "view/frame.h"
 #include "updater/updater.h"
+#include "ui/editor_metrics.h"
 #include "ui/place.h"
 #include "winchrome/window_json.h"
 
 namespace zavrin {
 namespace {
 
-double scale_of(const App& app) {
-  if (!app.window) return 1.0;
-  double s = app.window->scale();
-  return s > 0 ? s : 1.0;
-}
+double scale_of(const App& app) { return client_area(app).scale; }
 
-double logical_width(const App& app) {
-  return app.window ? app.window->pixel_width() / scale_of(app) : 1280.0;
-}
+double logical_width(const App& app) { return client_area(app).width; }
 
 bool same_place(const Place& a, const Place& b) {
   if (a.kind != b.kind) return false;
@@ -157,19 +151,18 @@ void key_event(App& app, LoopState& loop, const LoopEvent& e) {
 
 void scroll_by_wheel(App& app, double delta) {
   if (app.ui.screen != Screen::Release) return;
-  const ViewRect& card = app.text_engine.card_view_rect;
+  const ViewRect& card = app.card_rect;
   const double px = app.pointer_x;
   const double py = app.pointer_y;
   if (!app.ui.selection.is(Selection::None) && card.x0 <= px && px < card.x1 && card.y0 <= py && py < card.y1) {
-    const double largest = std::max(0.0, app.text_engine.card_content_height - (card.y1 - card.y0));
+    const double largest = std::max(0.0, app.card_content_height - (card.y1 - card.y0));
     app.ui.card_scroll = std::clamp(std::min(app.ui.card_scroll, largest) - delta, 0.0, largest);
     request_redraw(app);
     return;
   }
   if (!app.ui.release) return;
-  // The same list height the editor draws with.
-  const double window_height = app.window ? app.window->pixel_height() / scale_of(app) : 800;
-  const double largest = list_scroll_limit(app.ui, window_height);
+  // The list stops where the next frame's list will end.
+  const double largest = list_scroll_limit(app.ui, client_area(app).height);
   app.ui.list_scroll = std::clamp(std::min(app.ui.list_scroll, largest) - delta, 0.0, largest);
   request_redraw(app);
 }

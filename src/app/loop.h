@@ -2,7 +2,7 @@
 // The event loop: window events, user events, the first resume that creates the
 // window, the about-to-wait step that runs the schedule, and the loop's end.
 #include "app/loop_control.h"
-#include "ui/state.h"
+#include "app/state.h"
 #include "platform/events.h"
 #include "winchrome/chrome.h"
 

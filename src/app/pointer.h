@@ -12,7 +12,7 @@
 
 #include "platform/result.h"
 #include "ui/place.h"
-#include "ui/state.h"
+#include "app/state.h"
 
 namespace zavrin {
 

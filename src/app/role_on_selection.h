@@ -2,7 +2,7 @@
 // The people and genre fields of several selected tracks at once.
 #include <string_view>
 
-#include "ui/state.h"
+#include "app/state.h"
 
 namespace zavrin {
 

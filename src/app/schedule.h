@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/state.h"
+#include "app/state.h"
 
 namespace zavrin {
 

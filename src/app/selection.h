@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/state.h"
+#include "app/state.h"
 
 namespace zavrin {
 

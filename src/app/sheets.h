@@ -8,7 +8,7 @@
 #include <string>
 
 #include "diag/diag.h"
-#include "ui/state.h"
+#include "app/state.h"
 
 namespace zavrin {
 

@@ -25,8 +25,6 @@
 #include "product/product.h"
 #include "text/engine.h"
 #include "updater/updater.h"
-#include "view/caption.h"
-#include "view/view_clock.h"
 #include "winchrome/chrome.h"
 
 namespace zavrin {
@@ -107,7 +105,6 @@ int user_main(int argc, char** argv) {
   app->ui.edit = new_edit_field(app->ui.first_name);
   app->sender = sender;
   app->text_engine = init_text_engine();
-  set_view_clock(&clock_now);  // the view animates on the shell's clock
   app->caret_phase_at = clock_now();
   app->last_press_at = clock_now();
   app->app_data = app_data;

@@ -8,7 +8,7 @@
 
 #include "ui/events.h"
 #include "app/loop_control.h"
-#include "ui/state.h"
+#include "app/state.h"
 #include "platform/dialogs.h"
 #include "updater/updater.h"
 

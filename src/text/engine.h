@@ -1,7 +1,6 @@
 #pragma once
 // The text engine: the interface font stack, the cache of single-line layouts,
-// measuring and shortening texts, and the per-frame view measurements the shell
-// and the renderer read back (text-field hits, caret record, card and list metrics).
+// measuring and shortening texts, and the caches the view keeps between frames.
 // UI thread only.
 #include <cstdint>
 #include <functional>
@@ -13,7 +12,6 @@
 #include "render/scene.h"
 #include "text/fonts.h"
 #include "text/layout.h"
-#include "text/text_input_hit.h"
 
 namespace zavrin {
 
@@ -53,37 +51,18 @@ class LayoutCache {
   std::unordered_map<LayoutKey, LayoutRef, LayoutKeyHash> map_;
 };
 
-// Whether the focused field was drawn this frame (as a title field or a card
-// row), and that field's top and bottom in window coordinates.
-struct CaretRecord {
-  uint8_t shown = 0;
-  double top = 0;
-  double bottom = 0;
-};
-
-struct ViewRect {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  friend bool operator==(const ViewRect&, const ViewRect&) = default;
-};
-
 struct TextEngine {
   std::unique_ptr<FontCollection> fonts;
   LayoutCache cache;
   // Results of ellipsize/truncate_text, so shortening a text measures its trial
   // prefixes once, not every frame, and never floods the layout cache.
   std::unordered_map<std::string, std::string> shortened;
-
-  // Per-frame view records.
-  CaretRecord caret;
+  // The cover view's decoded and resampled covers (view/cover_view.h); only the
+  // view reads it.
   std::shared_ptr<CoverViewCache> cover_view;
-  std::vector<TextInputHit> text_inputs;
-  ViewRect card_view_rect;
-  double card_content_height = 0;
-  ViewRect list_view_rect;
-  double list_scroll_max = 0;
 };
 
-// The engine with the embedded font only and empty view records.
+// The engine with the embedded font only and empty caches.
 TextEngine init_text_engine();
 
 // FontsReady: swap in the collection with the system fonts and forget every

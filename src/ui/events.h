@@ -1,6 +1,6 @@
 #pragma once
 // What worker threads and the hand-over receiver post to the event loop. Each
-// variant owns its payload; what the handler does not move into the App is released
+// variant owns its payload; what the shell's handler does not keep is released
 // with the event. The libraries below the app never see these types: they take plain
 // callbacks, which the bind_* helpers below connect to an EventSender.
 #include <cstdint>
@@ -11,8 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "ui/state.h"
+#include "tags/intake.h"
 #include "tags/save/job.h"
+#include "text/fonts.h"
+#include "ui/sender.h"
 
 namespace zavrin {
 

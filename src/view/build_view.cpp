@@ -23,31 +23,30 @@ const Path& menu_icon() {
   return path;
 }
 
-void draw_header(App& app, Scene& scene, const CaptionLook& look, std::vector<HitRegion>& regions) {
-  const UiState& ui = app.ui;
+void draw_header(TextEngine& te, const UiState& ui, ViewFrame& frame, const CaptionLook& look) {
+  Scene& scene = frame.scene;
   Color icon = look.window_active ? palette::secondary : palette::faint;
   if (ui.menu_open || ui.hovered.kind == Place::Menu) {
     fill_circle(scene, palette::control, Circle{34, 36, 18});
     icon = palette::text;
   }
   stroke_path(scene, StrokeStyle::round(1.6), Affine::translate(22, 24), icon, menu_icon());
-  add_region(regions, Rect{16, 18, 52, 54}, Place::of(Place::Menu));
+  add_region(frame.regions, Rect{16, 18, 52, 54}, Place::of(Place::Menu));
 
-  TextEngine& te = app.text_engine;
   draw_text(te, scene, "Zavrin", 62, band_text_y(te, 24, 24, 20), 20, 0, false, palette::text);
 }
 
-void draw_new_release_pill(App& app, Scene& scene, double width, std::vector<HitRegion>& regions) {
-  TextEngine& te = app.text_engine;
+void draw_new_release_pill(TextEngine& te, const UiState& ui, ViewFrame& frame, double width) {
+  Scene& scene = frame.scene;
   const double w = text_layout(te, "New release", 16, 0, false)->width;
   const double right = width - 170;
   const double left = right - 28 - w;
   const Rect pill{left, 18, right, 54};
-  fill_shape(scene, app.ui.hovered.kind == Place::NewRelease ? palette::control_hot : palette::control,
+  fill_shape(scene, ui.hovered.kind == Place::NewRelease ? palette::control_hot : palette::control,
              RoundedRect::uniform(pill, 18));
   draw_text(te, scene, "New release", left + 14, band_text_y(te, 26.5, 19, 16), 16, 0, false,
             palette::text);
-  add_region(regions, pill, Place::of(Place::NewRelease));
+  add_region(frame.regions, pill, Place::of(Place::NewRelease));
 }
 
 void header_rule(Scene& scene, double width) {
@@ -56,40 +55,34 @@ void header_rule(Scene& scene, double width) {
 
 }  // namespace
 
-std::vector<HitRegion> build_view(App& app, double width, double height, double scale,
-                                  Scene& scene) {
-  TextEngine& te = app.text_engine;
-  const UiState& ui = app.ui;
-  const CaptionLook look = caption_look();
-
+ViewFrame build_view(const UiState& ui, const FrameInput& input, TextEngine& te) {
+  const double width = input.width, height = input.height;
+  ViewFrame frame;
+  Scene& scene = frame.scene;
   fill_rect(scene, palette::background, Rect{0, 0, width, height});
-  std::vector<HitRegion> regions;
-  te.text_inputs.clear();
-  te.caret = CaretRecord{};
-  te.card_view_rect = ViewRect{};
 
-  draw_header(app, scene, look, regions);
+  draw_header(te, ui, frame, input.caption);
 
   if (ui.screen == Screen::Release && ui.release) {
-    draw_new_release_pill(app, scene, width, regions);
+    draw_new_release_pill(te, ui, frame, width);
     header_rule(scene, width);
-    draw_release_screen(app, scene, width, height, scale, regions);
+    draw_release_screen(te, ui, input, frame);
   } else {
     header_rule(scene, width);
     if (ui.screen == Screen::First)
-      draw_first_screen(te, ui, scene, width, height, regions);
+      draw_first_screen(te, ui, frame, width, height);
     else if (ui.screen == Screen::Empty)
-      draw_empty_screen(te, ui, scene, width, height, regions);
+      draw_empty_screen(te, ui, frame, width, height);
   }
 
-  draw_sheet(te, scene, width, height, ui, regions);
-  draw_toast(te, scene, width, ui, regions);
-  draw_caption_buttons(scene, width, scale, look);
-  draw_menu(te, scene, width, height, ui, regions);
+  draw_sheet(te, frame, width, height, ui);
+  draw_toast(te, frame, width, ui);
+  draw_caption_buttons(scene, width, input.scale, input.caption);
+  draw_menu(te, frame, width, height, ui);
 
   // A builder that moved the current transform puts it back; make sure of it.
   scene.transform = Affine::identity();
-  return regions;
+  return frame;
 }
 
 }  // namespace zavrin

@@ -1,20 +1,17 @@
 #pragma once
-// The view builder: turns the App into the frame's drawing and its hit regions.
-// Reached only through render_frame.
-#include <vector>
-
-#include "ui/place.h"
+// The view builder: the whole window drawn from the UI state alone.
+#include "ui/view_frame.h"
 
 namespace zavrin {
 
-struct App;
-struct Scene;
+struct TextEngine;
+struct UiState;
 
-// Appends the whole window (width × height logical pixels, device scale `scale`)
-// to the empty scene and returns the frame's hit regions in recording order.
-// Also rewrites the view records of the text engine (text-field hits, caret
-// record, card and list metrics).
-std::vector<HitRegion> build_view(App& app, double width, double height, double scale,
-                                  Scene& scene);
+// The window (input.width × input.height logical pixels at device scale input.scale)
+// drawn from `ui` at the instant input.now: the scene, its hit regions in recording
+// order, and what the shell needs to know of the drawing (text-field hits, the focused
+// field's caret, the card and list rectangles). Writes nothing but the text engine's
+// caches.
+ViewFrame build_view(const UiState& ui, const FrameInput& input, TextEngine& text);
 
 }  // namespace zavrin

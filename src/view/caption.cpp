@@ -7,14 +7,6 @@
 
 namespace zavrin {
 
-namespace {
-CaptionLookSource g_source = nullptr;
-}
-
-void set_caption_look_source(CaptionLookSource source) { g_source = source; }
-
-CaptionLook caption_look() { return g_source ? g_source() : CaptionLook{}; }
-
 CaptionLayout caption_layout(double width, double scale) {
   CaptionLayout c;
   c.s = scale >= 1 && std::isfinite(scale) ? scale : 1.0;

@@ -46,7 +46,9 @@ bool more_details_follow(CardRows& rows, bool more) {
 
 // What every card draws with: the column's content edge and the card's clip.
 struct Column {
-  App& app;
+  TextEngine& text;
+  const UiState& state;
+  ViewFrame& frame;
   Scene& scene;
   double scale;
   Rect clip;   // the card rectangle C
@@ -54,8 +56,8 @@ struct Column {
   double ty;   // content top, scrolled
   std::vector<HitRegion>& regions;
 
-  TextEngine& te() { return app.text_engine; }
-  const UiState& ui() { return app.ui; }
+  TextEngine& te() { return text; }
+  const UiState& ui() { return state; }
 
   void panel(Rect r) { fill_shape(scene, palette::panel, capped_round(r, 24)); }
 
@@ -64,7 +66,7 @@ struct Column {
     draw_panel_join(scene, cx, top - 24, 480);
     const double bottom = top + card_height(te(), rows, ui()) + 52;
     panel(Rect{cx, top, cx + 480, bottom});
-    draw_track_card(te(), scene, rows, ui(), cx + 16, top + 26, clip, regions);
+    draw_track_card(te(), frame, rows, ui(), cx + 16, top + 26, clip);
     return bottom;
   }
 
@@ -89,8 +91,8 @@ double Column::one_track(const Release& release, const Track& track) {
   }
   std::optional<Color> box;
   if (has_title) box = track_color(track.color_slot);
-  draw_title_input(te(), scene, u, fid(FieldId::Title), track.title, "Give it a title",
-                   Rect{cx + 16, f, cx + 464, f + 72}, box, clip, regions);
+  draw_title_input(te(), frame, u, fid(FieldId::Title), track.title, "Give it a title",
+                   Rect{cx + 16, f, cx + 464, f + 72}, box, clip);
 
   if (offer) {
     const std::string& s = track.title_suggestion;
@@ -141,8 +143,8 @@ double Column::release_card(const Release& release) {
   draw_panel_join(scene, cx, ty + b, 256);
   const double q = ty + b + 24;
   panel(Rect{cx, q, cx + 480, q + 124});
-  draw_title_input(te(), scene, u, fid(FieldId::RelTitle), release.title, "Name the release",
-                   Rect{cx + 16, q + 26, cx + 464, q + 98}, std::nullopt, clip, regions);
+  draw_title_input(te(), frame, u, fid(FieldId::RelTitle), release.title, "Name the release",
+                   Rect{cx + 16, q + 26, cx + 464, q + 98}, std::nullopt, clip);
   return rows_panel(q + 148, release_rows(release, u.more_details));
 }
 
@@ -243,19 +245,20 @@ CardRows many_track_rows(const Release& release, const std::vector<const Track*>
   return rows;
 }
 
-void draw_card_column(App& app, Scene& scene, double width, double height, double scale, Instant now,
-                      std::vector<HitRegion>& regions) {
-  const UiState& ui = app.ui;
+void draw_card_column(TextEngine& te, const UiState& ui, const FrameInput& input, ViewFrame& frame) {
+  const double width = input.width, height = input.height;
+  const Instant now = input.now;
   if (!ui.release || ui.selection.kind == Selection::None) return;
   const Release& release = *ui.release;
 
   const double e = ui.selection_changed_at ? entry_ease_after(now.seconds_since(*ui.selection_changed_at), 0.28) : 1.0;
   const double x0 = card_column_x(width);
   const Rect c{x0, 104, x0 + 480, height - 32};
-  app.text_engine.card_view_rect = ViewRect{c.x0, c.y0, c.x1, c.y1};
-  add_region(regions, c, Place::of(Place::Card));
+  frame.card_rect = ViewRect{c.x0, c.y0, c.x1, c.y1};
+  add_region(frame.regions, c, Place::of(Place::Card));
 
-  Column col{app, scene, scale, c, x0 + 24 * (1 - e), 104 - ui.card_scroll, regions};
+  Scene& scene = frame.scene;
+  Column col{te, ui, frame, scene, input.scale, c, x0 + 24 * (1 - e), 104 - ui.card_scroll, frame.regions};
   push_layer(scene, static_cast<float>(e), capped_round(c, 24));
   double bottom = col.ty;
   switch (ui.selection.kind) {
@@ -270,7 +273,7 @@ void draw_card_column(App& app, Scene& scene, double width, double height, doubl
     case Selection::None: break;
   }
   pop_layer(scene);
-  app.text_engine.card_content_height = bottom - col.ty;
+  frame.card_content_height = bottom - col.ty;
 }
 
 }  // namespace zavrin

@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/instant.h"
 #include "release/release.h"
-#include "ui/place.h"
+#include "ui/view_frame.h"
 #include "view/track_card.h"
 
 namespace zavrin {
 
-struct App;
-struct Scene;
+struct TextEngine;
+struct UiState;
 
 // The card's left edge: round((width − 1088) / 2) + 608.
 double card_column_x(double width);
@@ -32,10 +31,9 @@ std::string track_number_text(const Track& track);
 // "{disc} of {discs}" with the disc kept within 1 … the disc count.
 std::string disc_text(const Track& track, const Release& release);
 
-// Draws the column for the UI state's selection (nothing when there is none), writes
-// card_view_rect and card_content_height, and records Place::Card first, then what
-// the blocks and rows inside record.
-void draw_card_column(App& app, Scene& scene, double width, double height, double scale, Instant now,
-                      std::vector<HitRegion>& regions);
+// Draws the column for the UI state's selection (nothing when there is none), notes
+// its rectangle and content height in the frame, and records Place::Card first, then
+// what the blocks and rows inside record.
+void draw_card_column(TextEngine& te, const UiState& ui, const FrameInput& input, ViewFrame& frame);
 
 }  // namespace zavrin

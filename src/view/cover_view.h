@@ -17,8 +17,8 @@ namespace zavrin {
 struct ReleaseCover;
 struct TextEngine;
 
-// The cover view's records, kept in the text engine's area of the App and made on
-// the first draw_cover.
+// The cover view's cache, kept in the text engine between frames and made on the
+// first draw_cover; nothing outside the view reads it.
 struct CoverViewCache {
   // The picture of `decoded_id`: `decoded` is false until the first decode; after
   // it, an empty `image` means the bytes did not decode (and are not tried again).

@@ -4,22 +4,26 @@
 #include <cmath>
 #include <numbers>
 
-#include "widgets/regions.h"
-#include "widgets/placeholder_strip.h"
-#include "widgets/save_label.h"
-#include "view/cover_view.h"
 #include "text/engine.h"
+#include "ui/editor_metrics.h"
 #include "ui/palette.h"
 #include "ui/state.h"
 #include "view/card_column.h"
+#include "view/cover_view.h"
 #include "view/overlays.h"
 #include "view/paint.h"
 #include "view/track_row.h"
-#include "view/view_clock.h"
+#include "widgets/placeholder_strip.h"
+#include "widgets/regions.h"
+#include "widgets/save_label.h"
 
 namespace zavrin {
 
 namespace {
+
+constexpr EditorMetrics m = editor_metrics;
+// A column panel's right edge less its inset: where its rows, buttons and fields end.
+constexpr double inner_right = m.column_width - m.column_inset;
 
 bool overlaps_vertically(const Rect& panel, double top, double height) {
   return panel.y0 < top + height && panel.y1 > top;
@@ -32,7 +36,9 @@ bool in_selection(const Selection& s, std::uint32_t id) {
 }
 
 struct Editor {
-  App& app;
+  TextEngine& text;
+  const UiState& state;
+  ViewFrame& frame;
   Scene& scene;
   double scale;
   Instant now;
@@ -40,8 +46,8 @@ struct Editor {
   const Release& release;
   std::vector<HitRegion>& regions;
 
-  TextEngine& te() { return app.text_engine; }
-  const UiState& ui() { return app.ui; }
+  TextEngine& te() { return text; }
+  const UiState& ui() { return state; }
 
   void header();
   void list();
@@ -57,7 +63,7 @@ void Editor::header() {
   fill_shape(scene, palette::panel, capped_round(lay.header, 24));
 
   const bool cover = release.cover.has_value();
-  const Rect inner{cover ? u + 8 : u + 120, y + 8, u + 552, y + 120};
+  const Rect inner{cover ? u + 8 : u + 120, y + 8, u + (m.column_width - 8), y + 120};
   if (s.selection.kind == Selection::Header || s.hovered.kind == Place::Head)
     fill_shape(scene, palette::panel_hot, capped_round(inner, 16));
   add_region(regions, inner, Place::of(Place::Head));
@@ -76,13 +82,13 @@ void Editor::header() {
 
   const double tx = cover ? u + 136 : u + 128;
   const std::string_view title = release.title.empty() ? std::string_view("Untitled") : std::string_view(release.title);
-  band_text(te(), scene, ellipsize(te(), title, 40, -0.6f, u + 544 - tx), tx, y + 25, 38, 40, -0.6f, false,
+  band_text(te(), scene, ellipsize(te(), title, 40, -0.6f, u + inner_right - tx), tx, y + 25, 38, 40, -0.6f, false,
             palette::text);
 
   // Artist · year; without an artist the year alone, without a year no dot.
   double year_x = tx;
   if (!release.artist.empty()) {
-    const std::string artist = ellipsize(te(), release.artist, 20, 0, u + 544 - tx - 80);
+    const std::string artist = ellipsize(te(), release.artist, 20, 0, u + inner_right - tx - 80);
     const double wa = band_text(te(), scene, artist, tx, y + 79, 24, 20, 0, false, palette::secondary)->width;
     if (!release.year.empty()) {
       const double dot_x = tx + wa + 10;
@@ -92,13 +98,13 @@ void Editor::header() {
   }
   if (!release.year.empty()) band_text(te(), scene, release.year, year_x, y + 79, 24, 20, 0, false, palette::secondary);
 
-  draw_panel_join(scene, u, lay.header.y1, 560);
+  draw_panel_join(scene, u, lay.header.y1, m.column_width);
 }
 
 void Editor::add_tracks_row(double a) {
   const double u = lay.u;
-  const Rect extent{u + 16, a, u + 544, a + 64};
-  if (!overlaps_vertically(lay.list, a, 64)) return;
+  const Rect extent{u + m.column_inset, a, u + inner_right, a + m.row_pitch};
+  if (!overlaps_vertically(lay.list, a, m.row_pitch)) return;
   Color content = palette::secondary;
   if (ui().hovered.kind == Place::AddTracks) {
     fill_shape(scene, palette::control, capped_round(extent, 32));
@@ -122,18 +128,19 @@ void Editor::add_tracks_row(double a) {
 void Editor::lifted_row(const RowDragView& drag, double y) {
   const Track& track = release.tracks[drag.grabbed];
   const double u = lay.u;
-  const double top = y + 64 * static_cast<double>(drag.grabbed);
+  const double top = y + m.row_pitch * static_cast<double>(drag.grabbed);
   const bool selected = in_selection(ui().selection, track.id);
-  const double ex0 = selected ? u + 48 : u + 16, ex1 = selected ? u + 560 : u + 544;
-  const double cx = (ex0 + ex1) / 2, cy = top + 32;
+  const double ex0 = selected ? u + 48 : u + m.column_inset, ex1 = selected ? u + m.column_width : u + inner_right;
+  const double cx = (ex0 + ex1) / 2, cy = top + m.row_pitch / 2;
   const double rad = drag.tilt * 0.017453292519943295;
   const double c = std::cos(rad), s = std::sin(rad);
-  const Affine m = Affine::translate(cx + 10 * drag.lift, cy + drag.displacement) * Affine{c, s, -s, c, 0, 0} *
-                   Affine::scale(drag.scale, drag.scale) * Affine::translate(-cx, -cy);
-  scene.transform = m;
-  scene.commands.push_back(SceneCommand::Shadow{Rect{ex0, top, ex1, top + 64}, m * Affine::translate(0, 18),
+  const Affine lift = Affine::translate(cx + 10 * drag.lift, cy + drag.displacement) * Affine{c, s, -s, c, 0, 0} *
+                      Affine::scale(drag.scale, drag.scale) * Affine::translate(-cx, -cy);
+  scene.transform = lift;
+  scene.commands.push_back(SceneCommand::Shadow{Rect{ex0, top, ex1, top + m.row_pitch}, lift * Affine::translate(0, 18),
                                                 hex_color(0x000000, static_cast<float>(0.55 * drag.lift)), 32, 20});
-  draw_track_row(te(), scene, ui(), track, static_cast<std::uint32_t>(track.track_no), top, u, u + 560, false, now);
+  draw_track_row(te(), scene, ui(), track, static_cast<std::uint32_t>(track.track_no), top, u, u + m.column_width,
+                 false, now);
   scene.transform = Affine::identity();
 }
 
@@ -143,12 +150,12 @@ void Editor::list() {
   const double u = lay.u;
   fill_shape(scene, palette::panel, capped_round(panel, 24));
   add_region(regions, panel, Place::of(Place::List));
-  te().list_view_rect = ViewRect{panel.x0, panel.y0, panel.x1, panel.y1};
-  te().list_scroll_max = lay.scroll_max;
+  frame.list_rect = ViewRect{panel.x0, panel.y0, panel.x1, panel.y1};
+  frame.list_scroll_limit = lay.scroll_max;
 
   push_layer(scene, 1, capped_round(panel, 24));
   const double scroll = std::isnan(s.list_scroll) ? 0 : std::clamp(s.list_scroll, 0.0, lay.scroll_max);
-  double y = panel.y0 + 26 - scroll;
+  double y = panel.y0 + m.list_padding - scroll;
 
   if (s.selection.kind == Selection::None && s.order_check) {
     if (overlaps_vertically(panel, y, 32)) {
@@ -162,19 +169,19 @@ void Editor::list() {
       centred_band_text(te(), scene, "Looks right", (b + r) / 2, y + 7, 18, 14, 0, false, palette::text);
       add_region(regions, clip_region(button, panel), Place::of(Place::OrderOk));
     }
-    y += 46;
+    y += m.order_bar;
   }
 
   const std::vector<Track>& tracks = release.tracks;
   const std::size_t n = tracks.size();
   if (!s.row_drag_view) {
     for (std::size_t i = 0; i < n; ++i) {
-      const double top = y + 64 * static_cast<double>(i);
-      if (!overlaps_vertically(panel, top, 64)) continue;
+      const double top = y + m.row_pitch * static_cast<double>(i);
+      if (!overlaps_vertically(panel, top, m.row_pitch)) continue;
       const Track& t = tracks[i];
       const bool hovered = s.hovered.kind == Place::Track && s.hovered.id == t.id;
-      const Rect pill = draw_track_row(te(), scene, s, t, static_cast<std::uint32_t>(t.track_no), top, u, u + 560,
-                                       hovered, now);
+      const Rect pill = draw_track_row(te(), scene, s, t, static_cast<std::uint32_t>(t.track_no), top, u,
+                                       u + m.column_width, hovered, now);
       add_region(regions, clip_region(pill, panel), Place::of(Place::Track, 0, t.id));
     }
   } else {
@@ -184,15 +191,15 @@ void Editor::list() {
     for (std::size_t i = 0; i < n; ++i) {
       if (i == drag.grabbed) continue;
       const double offset = i < drag.offsets.size() ? drag.offsets[i] : 0.0;
-      const double top = y + 64 * static_cast<double>(i) + offset;
-      if (!overlaps_vertically(panel, top, 64)) continue;
-      draw_track_row(te(), scene, s, tracks[i], static_cast<std::uint32_t>(tracks[i].track_no), top, u, u + 560,
-                     false, now);
+      const double top = y + m.row_pitch * static_cast<double>(i) + offset;
+      if (!overlaps_vertically(panel, top, m.row_pitch)) continue;
+      draw_track_row(te(), scene, s, tracks[i], static_cast<std::uint32_t>(tracks[i].track_no), top, u,
+                     u + m.column_width, false, now);
     }
     if (drag.grabbed < n) lifted_row(drag, y);
   }
 
-  if (s.save_run.kind != SaveRun::Run) add_tracks_row(y + 64 * static_cast<double>(n) + 8);
+  if (s.save_run.kind != SaveRun::Run) add_tracks_row(y + m.row_pitch * static_cast<double>(n) + m.add_tracks_gap);
   pop_layer(scene);
 }
 
@@ -204,8 +211,8 @@ void Editor::save_panel() {
 
   const ReleaseStatus status = release_status(release, s.save_run);
   const std::string label = save_button_label(status);
-  const double top = lay.save.y0 + 26;
-  const Rect button{u + 16, top, u + 544, top + 48};
+  const double top = lay.save.y0 + m.list_padding;
+  const Rect button{u + m.column_inset, top, u + inner_right, top + 48};
   const RoundedRect shape = capped_round(button, 24);
   const bool hovered = s.hovered.kind == Place::Stub;
   const double cx = (button.x0 + button.x1) / 2;
@@ -214,8 +221,9 @@ void Editor::save_panel() {
     case ReleaseStatus::Saving: {
       fill_shape(scene, palette::control, shape);
       push_layer(scene, 1, shape);
-      const double done = 528.0 * static_cast<double>(status.saved) / static_cast<double>(std::max<std::uint64_t>(status.total, 1));
-      fill_rect(scene, palette::text_at(36), Rect{u + 16, top, u + 16 + done, top + 48});
+      const double done = (inner_right - m.column_inset) * static_cast<double>(status.saved) /
+                          static_cast<double>(std::max<std::uint64_t>(status.total, 1));
+      fill_rect(scene, palette::text_at(36), Rect{u + m.column_inset, top, u + m.column_inset + done, top + 48});
       pop_layer(scene);
       centred_band_text(te(), scene, label, cx, top + 12, 24, 20, 0, true, palette::text);
       return;  // no region while a save runs
@@ -242,56 +250,43 @@ void Editor::save_panel() {
 
 }  // namespace
 
-double list_content_height(const UiState& ui) {
-  const double n = ui.release ? static_cast<double>(ui.release->tracks.size()) : 0;
-  const double base = ui.order_check && ui.selection.kind == Selection::None ? 98 : 52;
-  const double extra = ui.save_run.kind == SaveRun::Run ? 0 : 72;
-  return 64 * n + base + extra;
-}
-
-double list_panel_height(const UiState& ui, double window_height) {
-  return std::min(list_content_height(ui), std::max(64.0, window_height - 72 - 64 - 276));
-}
-
-double list_scroll_limit(const UiState& ui, double window_height) {
-  return std::max(list_content_height(ui) - list_panel_height(ui, window_height), 0.0);
-}
-
 EditorLayout editor_layout(const UiState& ui, double width, double height) {
+  // The list panel's top, and the save panel's top and bottom, below the header block's top.
+  constexpr double save_top = m.list_offset() + m.panel_gap;
+  constexpr double column_bottom = m.fixed_height();
   EditorLayout l;
   l.content_height = list_content_height(ui);
   l.list_height = list_panel_height(ui, height);
   l.scroll_max = std::max(l.content_height - l.list_height, 0.0);
+  const double top = m.header_band + m.column_margin;
   if (ui.selection.kind != Selection::None) {
     l.u = std::round((width - 1088) / 2);
-    l.y = 104;
+    l.y = top;
   } else {
-    l.u = std::round((width - 560) / 2);
-    l.y = std::round(std::max((height - 136 - (l.list_height + 276)) / 2, 0.0) + 104);
+    l.u = std::round((width - m.column_width) / 2);
+    l.y = std::round(std::max((height - (m.header_band + 2 * m.column_margin) - (l.list_height + column_bottom)) / 2, 0.0) +
+                     top);
   }
   const double u = l.u, y = l.y, h = l.list_height;
-  l.header = Rect{u, y, u + 560, y + 128};
-  l.list = Rect{u, y + 152, u + 560, y + 152 + h};
-  l.save = Rect{u, y + 176 + h, u + 560, y + 276 + h};
+  l.header = Rect{u, y, u + m.column_width, y + m.header_height};
+  l.list = Rect{u, y + m.list_offset(), u + m.column_width, y + m.list_offset() + h};
+  l.save = Rect{u, y + save_top + h, u + m.column_width, y + column_bottom + h};
   return l;
 }
 
-void draw_release_editor(App& app, Scene& scene, double width, double height, double scale, Instant now,
-                         std::vector<HitRegion>& regions) {
-  if (!app.ui.release) return;
-  const EditorLayout lay = editor_layout(app.ui, width, height);
-  Editor editor{app, scene, scale, now, lay, *app.ui.release, regions};
+void draw_release_editor(TextEngine& te, const UiState& ui, const FrameInput& input, ViewFrame& frame) {
+  if (!ui.release) return;
+  const EditorLayout lay = editor_layout(ui, input.width, input.height);
+  Editor editor{te, ui, frame, frame.scene, input.scale, input.now, lay, *ui.release, frame.regions};
   editor.header();
   editor.list();
   editor.save_panel();
 }
 
-void draw_release_screen(App& app, Scene& scene, double width, double height, double scale,
-                         std::vector<HitRegion>& regions) {
-  const Instant now = view_now();
-  draw_release_editor(app, scene, width, height, scale, now, regions);
-  draw_card_column(app, scene, width, height, scale, now, regions);
-  draw_banner(app, scene, width, scale, now, regions);
+void draw_release_screen(TextEngine& te, const UiState& ui, const FrameInput& input, ViewFrame& frame) {
+  draw_release_editor(te, ui, input, frame);
+  draw_card_column(te, ui, input, frame);
+  draw_banner(te, ui, input, frame);
 }
 
 }  // namespace zavrin

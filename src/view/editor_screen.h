@@ -1,27 +1,15 @@
 #pragma once
 // The release editor's left column on Screen::Release: the header block with the
 // cover tile, title, artist and year; the track list panel with the album-order
-// check, the rows, the lifted row of a drag and "Add tracks"; the save panel. Also
-// the list's height rule, which the shell's wheel scrolling applies too.
-#include <vector>
-
-#include "platform/instant.h"
+// check, the rows, the lifted row of a drag and "Add tracks"; the save panel. Its
+// geometry is EditorMetrics' (ui/editor_metrics.h), which the shell reads too.
 #include "render/scene.h"
-#include "ui/place.h"
+#include "ui/view_frame.h"
 
 namespace zavrin {
 
-struct App;
+struct TextEngine;
 struct UiState;
-
-// The list's content height: 64 per track, the order bar's room (98 with the
-// album-order check shown, else 52), and the "Add tracks" row's 72 unless a save runs.
-double list_content_height(const UiState& ui);
-// The list panel's height in a window `window_height` logical pixels high: the
-// content height, at most the room the window leaves (never below 64).
-double list_panel_height(const UiState& ui, double window_height);
-// How far the list scrolls at most: content height − panel height (≥ 0).
-double list_scroll_limit(const UiState& ui, double window_height);
 
 // Where the column stands (logical pixels).
 struct EditorLayout {
@@ -34,15 +22,13 @@ struct EditorLayout {
 };
 EditorLayout editor_layout(const UiState& ui, double width, double height);
 
-// Draws the column for the open release, writes list_view_rect and
-// list_scroll_max, and records Head, AddCover, List, OrderOk, Track, AddTracks and
-// Stub in that order.
-void draw_release_editor(App& app, Scene& scene, double width, double height, double scale, Instant now,
-                         std::vector<HitRegion>& regions);
+// Draws the column for the open release, notes the list's rectangle and scroll limit
+// in the frame, and records Head, AddCover, List, OrderOk, Track, AddTracks and Stub
+// in that order.
+void draw_release_editor(TextEngine& te, const UiState& ui, const FrameInput& input, ViewFrame& frame);
 
 // The whole release screen: the editor, the card column when something is
 // selected, then the banner when one is shown.
-void draw_release_screen(App& app, Scene& scene, double width, double height, double scale,
-                         std::vector<HitRegion>& regions);
+void draw_release_screen(TextEngine& te, const UiState& ui, const FrameInput& input, ViewFrame& frame);
 
 }  // namespace zavrin

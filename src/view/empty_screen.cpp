@@ -1,15 +1,19 @@
 #include <cmath>
 
+#include "ui/editor_metrics.h"
+#include "ui/palette.h"
 #include "ui/state.h"
-#include "widgets/regions.h"
+#include "view/screens.h"
 #include "widgets/button.h"
 #include "widgets/placeholder_strip.h"
-#include "ui/palette.h"
-#include "view/screens.h"
+#include "widgets/regions.h"
 
 namespace zavrin {
 
 namespace {
+
+constexpr EditorMetrics m = editor_metrics;
+constexpr double inner_right = m.column_width - m.column_inset;
 
 // A single-line text centred horizontally on cx in the band (top, height).
 void centred_text(TextEngine& te, Scene& scene, std::string_view text, double cx, double top,
@@ -20,14 +24,14 @@ void centred_text(TextEngine& te, Scene& scene, std::string_view text, double cx
 
 }  // namespace
 
-void draw_empty_screen(TextEngine& te, const UiState& ui, Scene& scene, double width, double height,
-                       std::vector<HitRegion>& regions) {
+void draw_empty_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, double width, double height) {
+  Scene& scene = frame.scene;
   const double u = column_x(width);
   const double z = std::round((height - 72 - 388) / 2 + 72);
-  const double cx = u + 280;
+  const double cx = u + m.column_width / 2;
 
-  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z, u + 560, z + 264}, 24));
-  const Rect target{u + 16, z + 16, u + 544, z + 248};
+  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z, u + m.column_width, z + 264}, 24));
+  const Rect target{u + m.column_inset, z + 16, u + inner_right, z + 248};
   const bool hot = ui.hovered.kind == Place::ChooseFiles || ui.drop_hover;
   if (hot) {
     fill_shape(scene, palette::text_at(5), RoundedRect::uniform(target, 12));
@@ -56,11 +60,11 @@ void draw_empty_screen(TextEngine& te, const UiState& ui, Scene& scene, double w
     centred_text(te, scene, "Songs or a folder. WAV, AIFF, FLAC, MP3, M4A.", cx, z + 204, 20, 16, 0,
                  palette::secondary);
   }
-  add_region(regions, target, Place::of(Place::ChooseFiles));
+  add_region(frame.regions, target, Place::of(Place::ChooseFiles));
 
   draw_placeholder_strip(scene, u, z + 263);
-  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z + 288, u + 560, z + 388}, 24));
-  draw_button(te, scene, Rect{u + 16, z + 314, u + 544, z + 362}, "Save", false);
+  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z + 288, u + m.column_width, z + 388}, 24));
+  draw_button(te, scene, Rect{u + m.column_inset, z + 314, u + inner_right, z + 362}, "Save", false);
 }
 
 }  // namespace zavrin

@@ -1,32 +1,39 @@
 #include <cmath>
 
+#include "release/release.h"
+#include "ui/editor_metrics.h"
+#include "ui/palette.h"
 #include "ui/state.h"
+#include "view/screens.h"
+#include "widgets/button.h"
+#include "widgets/chips.h"
+#include "widgets/placeholder_strip.h"
 #include "widgets/regions.h"
 #include "widgets/text_input.h"
 #include "widgets/title_input.h"
-#include "widgets/chips.h"
-#include "widgets/button.h"
-#include "widgets/placeholder_strip.h"
-#include "release/release.h"
-#include "ui/palette.h"
-#include "view/screens.h"
 
 namespace zavrin {
 
-double column_x(double width) { return std::round((width - 560) / 2); }
+namespace {
+constexpr EditorMetrics m = editor_metrics;
+constexpr double inner_right = m.column_width - m.column_inset;
+}  // namespace
 
-void draw_first_screen(TextEngine& te, const UiState& ui, Scene& scene, double width, double height,
-                       std::vector<HitRegion>& regions) {
+double column_x(double width) { return std::round((width - m.column_width) / 2); }
+
+void draw_first_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, double width, double height) {
+  Scene& scene = frame.scene;
+  std::vector<HitRegion>& regions = frame.regions;
   const double u = column_x(width);
   const bool has_chips = !ui.suggestions.empty();
   const double hc = has_chips ? 172 : 124;
   const double y = std::round((height - 72 - (hc + 124)) / 2 + 72);
 
-  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y, u + 560, y + hc}, 24));
+  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y, u + m.column_width, y + hc}, 24));
 
   const bool focused = ui.focus == FieldId::First;
   const std::string name = trim_white_space(focused ? ui.edit.text : ui.first_name);
-  const Rect field{u + 16, y + 26, u + 544, y + 98};
+  const Rect field{u + m.column_inset, y + 26, u + inner_right, y + 98};
   Color fill = palette::text_at(10);
   if (!name.empty())
     fill = palette::name_filled;
@@ -37,16 +44,16 @@ void draw_first_screen(TextEngine& te, const UiState& ui, Scene& scene, double w
 
   const TextInputStyle s = title_input_style(field, text_color, palette::secondary);
   Color caret = text_color;
-  draw_text_input(te, scene, ui, static_cast<uint8_t>(FieldId::First), ui.first_name,
+  draw_text_input(te, frame, ui, static_cast<uint8_t>(FieldId::First), ui.first_name,
                   "Who\xE2\x80\x99s releasing?", s, caret);
   add_region(regions, field, Place::of(Place::First));
 
   if (has_chips)
-    draw_chips(te, scene, ui, u + 24, y + 110, 512, true, Rect{-1e6, -1e6, 1e6, 1e6}, regions);
+    draw_chips(te, frame, ui, u + 24, y + 110, 512, true, Rect{-1e6, -1e6, 1e6, 1e6});
 
   draw_placeholder_strip(scene, u, y + hc - 1);
-  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y + hc + 24, u + 560, y + hc + 124}, 24));
-  const Rect button{u + 16, y + hc + 50, u + 544, y + hc + 98};
+  fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y + hc + 24, u + m.column_width, y + hc + 124}, 24));
+  const Rect button{u + m.column_inset, y + hc + 50, u + inner_right, y + hc + 98};
   draw_button(te, scene, button, "Continue", !name.empty());
   add_region(regions, button, Place::of(Place::Continue));
 }

@@ -29,11 +29,11 @@ double item_width(TextEngine& te, const MenuEntry& e) {
 
 }  // namespace
 
-void draw_banner(App& app, Scene& scene, double width, double scale, Instant now,
-                 std::vector<HitRegion>& regions) {
-  const UiState& ui = app.ui;
+void draw_banner(TextEngine& te, const UiState& ui, const FrameInput& input, ViewFrame& frame) {
   if (!ui.banner || !ui.release) return;
-  TextEngine& te = app.text_engine;
+  Scene& scene = frame.scene;
+  const double width = input.width, scale = input.scale;
+  const Instant now = input.now;
   const Banner& banner = *ui.banner;
   const Release& release = *ui.release;
 
@@ -60,13 +60,14 @@ void draw_banner(App& app, Scene& scene, double width, double scale, Instant now
                     (apply.x0 + apply.x1) / 2, 185, 24, 20, 0, false, palette::background);
   pop_layer(scene);
 
-  add_region(regions, body, Place::of(Place::Card));
-  add_region(regions, Rect{x1 - 44, 110, x1 - 16, 138}, Place::of(Place::BannerX));
-  add_region(regions, apply, Place::of(Place::BannerApply));
+  add_region(frame.regions, body, Place::of(Place::Card));
+  add_region(frame.regions, Rect{x1 - 44, 110, x1 - 16, 138}, Place::of(Place::BannerX));
+  add_region(frame.regions, apply, Place::of(Place::BannerApply));
 }
 
-void draw_toast(TextEngine& te, Scene& scene, double width, const UiState& ui, std::vector<HitRegion>& regions) {
+void draw_toast(TextEngine& te, ViewFrame& frame, double width, const UiState& ui) {
   if (!ui.toast) return;
+  Scene& scene = frame.scene;
   const Toast& toast = *ui.toast;
   const double text_w = text_layout(te, toast.text, 16, 0, false)->width;
   const double undo_w = toast.with_undo ? text_layout(te, "Undo", 16, 0, false)->width + 22 : 0;
@@ -81,12 +82,13 @@ void draw_toast(TextEngine& te, Scene& scene, double width, const UiState& ui, s
   fill_shape(scene, hot ? palette::text : palette::text_at(41), capped_round(undo, 14));
   centred_band_text(te, scene, "Undo", (undo.x0 + undo.x1) / 2, 98.5, 19, 16, 0, false,
                     hot ? palette::background : palette::text);
-  add_region(regions, undo, Place::of(Place::Undo));
+  add_region(frame.regions, undo, Place::of(Place::Undo));
 }
 
-void draw_menu(TextEngine& te, Scene& scene, double width, double height, const UiState& ui,
-               std::vector<HitRegion>& regions) {
+void draw_menu(TextEngine& te, ViewFrame& frame, double width, double height, const UiState& ui) {
   if (!ui.menu_open) return;
+  Scene& scene = frame.scene;
+  std::vector<HitRegion>& regions = frame.regions;
   add_region(regions, Rect{0, 0, width, height}, Place::of(Place::MenuCatch));
   const std::vector<MenuEntry> entries = build_menu(ui.release.has_value());
 

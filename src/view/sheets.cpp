@@ -137,9 +137,10 @@ std::string about_version(std::string_view version) {
   return std::string(version);
 }
 
-void draw_sheet(TextEngine& te, Scene& scene, double width, double height, const UiState& ui,
-                std::vector<HitRegion>& regions) {
+void draw_sheet(TextEngine& te, ViewFrame& frame, double width, double height, const UiState& ui) {
   if (ui.sheet != SheetKind::About && ui.sheet != SheetKind::Crash) return;
+  Scene& scene = frame.scene;
+  std::vector<HitRegion>& regions = frame.regions;
   fill_rect(scene, backdrop, Rect{0, 0, width, height});
   add_region(regions, Rect{0, 0, width, height}, Place::of(Place::Sheet, sheet_button::Backdrop));
 

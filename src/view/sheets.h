@@ -5,20 +5,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "ui/place.h"
+#include "ui/view_frame.h"
 
 namespace zavrin {
 
-struct Scene;
 struct TextEngine;
 struct UiState;
 
 // Draws the open sheet (none: nothing) over a window of width × height logical
 // pixels and appends its regions, the backdrop first.
-void draw_sheet(TextEngine& te, Scene& scene, double width, double height, const UiState& ui,
-                std::vector<HitRegion>& regions);
+void draw_sheet(TextEngine& te, ViewFrame& frame, double width, double height, const UiState& ui);
 
 // The version as the About sheet shows it: without a final ".0" when what remains
 // holds exactly one dot ("2.0.0" → "2.0"), else whole.

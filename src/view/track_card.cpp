@@ -46,6 +46,7 @@ double row_label(TextEngine& te, Scene& scene, const char* label, double x, doub
 
 struct RowPainter {
   TextEngine& te;
+  ViewFrame& frame;
   Scene& scene;
   const UiState& ui;
   double x;
@@ -73,15 +74,13 @@ struct RowPainter {
     s.placeholder_color = palette::faint;
     s.caret_width = 1;
     Color caret = palette::text;
-    draw_text_input(te, scene, ui, row.field, row.value, row.placeholder, s, caret);
+    draw_text_input(te, frame, ui, row.field, row.value, row.placeholder, s, caret);
     add_region(regions, box, clip, Place::of(Place::Field, row.field));
     double bottom = d + 56;
     if (focused) {
       if (!ui.suggestions.empty())
-        bottom += draw_chips(te, scene, ui, x + 8, d + 56 + 12, 432, removable_suggestions(row.field), clip,
-                             regions) +
-                  16;
-      te.caret = CaretRecord{1, d, bottom};
+        bottom += draw_chips(te, frame, ui, x + 8, d + 56 + 12, 432, removable_suggestions(row.field), clip) + 16;
+      frame.caret = CaretRecord{1, d, bottom};
     }
     return bottom;
   }
@@ -182,9 +181,9 @@ double card_height(TextEngine& te, const CardRows& rows, const UiState& ui) {
   return h;
 }
 
-void draw_track_card(TextEngine& te, Scene& scene, const CardRows& rows, const UiState& ui, double x,
-                     double y, Rect clip, std::vector<HitRegion>& regions) {
-  RowPainter paint{te, scene, ui, x, clip, regions};
+void draw_track_card(TextEngine& te, ViewFrame& frame, const CardRows& rows, const UiState& ui, double x,
+                     double y, Rect clip) {
+  RowPainter paint{te, frame, frame.scene, ui, x, clip, frame.regions};
   double d = y;
   for (const CardRow& row : rows) d = std::visit([&](const auto& r) { return paint(r, d); }, row.v);
 }

@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "widgets/field_row.h"
 #include "render/scene.h"
-#include "ui/place.h"
+#include "ui/view_frame.h"
+#include "widgets/field_row.h"
 
 namespace zavrin {
 
@@ -58,8 +58,9 @@ bool removable_suggestions(std::uint8_t field);
 // focused field included); 0 for no rows.
 double card_height(TextEngine& te, const CardRows& rows, const UiState& ui);
 
-// Draws the rows from (x, y), each 448 wide; regions are cut to `clip`.
-void draw_track_card(TextEngine& te, Scene& scene, const CardRows& rows, const UiState& ui, double x,
-                     double y, Rect clip, std::vector<HitRegion>& regions);
+// Draws the rows from (x, y), each 448 wide; regions are cut to `clip`. The focused
+// field row notes the caret in the frame.
+void draw_track_card(TextEngine& te, ViewFrame& frame, const CardRows& rows, const UiState& ui, double x,
+                     double y, Rect clip);
 
 }  // namespace zavrin

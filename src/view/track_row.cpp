@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "text/engine.h"
+#include "ui/editor_metrics.h"
 #include "ui/palette.h"
 #include "ui/state.h"
 #include "view/ease.h"
@@ -57,9 +58,10 @@ Rect draw_track_row(TextEngine& te, Scene& scene, const UiState& ui, const Track
   const bool pending = track.title_missing || track.fix.has_value();
   const bool muted = pending || !track.save_error.empty();
 
-  const double x0 = selected ? x_left + 48 : x_left + 16;
-  const double x1 = selected ? x_right : x_right - 16;
-  const Rect pill{x0, y, x1, y + 64};
+  const EditorMetrics& metrics = editor_metrics;
+  const double x0 = selected ? x_left + 48 : x_left + metrics.column_inset;
+  const double x1 = selected ? x_right : x_right - metrics.column_inset;
+  const Rect pill{x0, y, x1, y + metrics.row_pitch};
   const RoundedRect shape = capped_round(pill, 32);
   const Color colour = track_color(track.color_slot);
   const double v = reveal_progress(track, muted, now);
@@ -83,7 +85,7 @@ Rect draw_track_row(TextEngine& te, Scene& scene, const UiState& ui, const Track
   } else if (v < 1) {
     fill_shape(scene, palette::control, shape);
     push_layer(scene, 1, shape);
-    fill_rect(scene, colour, Rect{x0, y, x0 + (x1 - x0) * v, y + 64});
+    fill_rect(scene, colour, Rect{x0, y, x0 + (x1 - x0) * v, y + metrics.row_pitch});
     pop_layer(scene);
   } else {
     Color fill = colour;

@@ -1,9 +1,9 @@
 #pragma once
-// One row of the track list: a 64-px pill in the track's colour once nothing about
-// the track is pending (neutral grey while its title is missing, a fix waits or its
-// last save failed), with the number, the title and featured artists, the "E" mark,
-// the duration or "Not saved", and a ">" on the one selected track. A freshly
-// revealed fix sweeps the colour in from the left over half a second.
+// One row of the track list: a pill one row pitch high in the track's colour once
+// nothing about the track is pending (neutral grey while its title is missing, a fix
+// waits or its last save failed), with the number, the title and featured artists,
+// the "E" mark, the duration or "Not saved", and a ">" on the one selected track. A
+// freshly revealed fix sweeps the colour in from the left over half a second.
 #include <cstdint>
 #include <string>
 

@@ -8,9 +8,11 @@
 
 namespace zavrin {
 
-double draw_chips(TextEngine& engine, Scene& scene, const UiState& ui, double x, double y,
-                  double width, bool removable, Rect clip, std::vector<HitRegion>& regions) {
+double draw_chips(TextEngine& engine, ViewFrame& frame, const UiState& ui, double x, double y,
+                  double width, bool removable, Rect clip) {
   if (ui.suggestions.empty()) return 0;
+  Scene& scene = frame.scene;
+  std::vector<HitRegion>& regions = frame.regions;
   const double margin = removable ? 44 : 28;
   double line_top = y;
   double chip_x = x;

@@ -4,7 +4,8 @@
 
 namespace zavrin {
 
-// The perforated join across the gap between two stacked 560-px panels.
+// The perforated join across the gap between two stacked column panels
+// (EditorMetrics::column_width wide).
 void draw_placeholder_strip(Scene& scene, double x, double y);
 
 }  // namespace zavrin

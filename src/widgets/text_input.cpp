@@ -29,14 +29,15 @@ void draw_placeholder(TextEngine& engine, Scene& scene, std::string_view placeho
 
 }  // namespace
 
-void draw_text_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8_t field,
+void draw_text_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, uint8_t field,
                      std::string_view value, std::string_view placeholder,
                      const TextInputStyle& s, Color& caret_color) {
+  Scene& scene = frame.scene;
   const double room = s.x1 - s.x0;
   const double text_y = band_text_y(engine, s.y, s.box_height, s.size);
   auto hit = [&](double x) {
-    engine.text_inputs.push_back(TextInputHit{x, s.size, s.letter_spacing, field,
-                                              static_cast<uint8_t>(s.tabular ? 1 : 0)});
+    frame.text_inputs.push_back(TextInputHit{x, s.size, s.letter_spacing, field,
+                                             static_cast<uint8_t>(s.tabular ? 1 : 0)});
   };
 
   if (field_byte(ui.focus) != field) {

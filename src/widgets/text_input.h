@@ -1,11 +1,12 @@
 #pragma once
 // The single-line text field: its style and its drawing, which records a
-// TextInputHit with exactly the measurements it drew with.
+// TextInputHit in the frame with exactly the measurements it drew with.
 #include <cstdint>
 #include <string_view>
 
 #include "render/scene.h"
 #include "text/engine.h"
+#include "ui/view_frame.h"
 
 namespace zavrin {
 
@@ -29,7 +30,7 @@ struct TextInputStyle {
 // selection and the caret (pushed even while hidden, with alpha 0, so the display
 // list has the same commands in both blink phases). `caret_color`'s alpha may be
 // set to 0.
-void draw_text_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8_t field,
+void draw_text_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, uint8_t field,
                      std::string_view value, std::string_view placeholder,
                      const TextInputStyle& style, Color& caret_color);
 

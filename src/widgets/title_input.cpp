@@ -31,9 +31,10 @@ TextInputStyle title_input_style(Rect box, Color text_color, Color placeholder_c
   return s;
 }
 
-void draw_title_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8_t field,
+void draw_title_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, uint8_t field,
                       std::string_view value, std::string_view placeholder, Rect box,
-                      std::optional<Color> box_color, Rect clip, std::vector<HitRegion>& regions) {
+                      std::optional<Color> box_color, Rect clip) {
+  Scene& scene = frame.scene;
   box = normalised(box);
   const double radius = std::min(std::min(box.width(), box.height()) / 2, 36.0);
   const bool hovered = ui.hovered.kind == Place::Field && ui.hovered.sub == field;
@@ -43,10 +44,10 @@ void draw_title_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8
 
   const TextInputStyle s = title_input_style(box, text_color, palette::faint);
   Color caret = text_color;
-  draw_text_input(engine, scene, ui, field, value, placeholder, s, caret);
+  draw_text_input(engine, frame, ui, field, value, placeholder, s, caret);
 
-  add_region(regions, box, clip, Place::of(Place::Field, field));
-  if (field_byte(ui.focus) == field) engine.caret = CaretRecord{1, box.y0, box.y1};
+  add_region(frame.regions, box, clip, Place::of(Place::Field, field));
+  if (field_byte(ui.focus) == field) frame.caret = CaretRecord{1, box.y0, box.y1};
 }
 
 }  // namespace zavrin

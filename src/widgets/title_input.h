@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "render/scene.h"
 #include "text/engine.h"
-#include "ui/place.h"
+#include "ui/view_frame.h"
 #include "widgets/text_input.h"
 
 namespace zavrin {
@@ -19,9 +18,10 @@ struct UiState;
 // in from the box's sides, 16 px below its top.
 TextInputStyle title_input_style(Rect box, Color text_color, Color placeholder_color);
 
-// The large rounded field of a track or release title.
-void draw_title_input(TextEngine& engine, Scene& scene, const UiState& ui, uint8_t field,
+// The large rounded field of a track or release title; records its region (cut to
+// `clip`) and, while it has the focus, the caret in the frame.
+void draw_title_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, uint8_t field,
                       std::string_view value, std::string_view placeholder, Rect box,
-                      std::optional<Color> box_color, Rect clip, std::vector<HitRegion>& regions);
+                      std::optional<Color> box_color, Rect clip);
 
 }  // namespace zavrin

@@ -17,8 +17,9 @@ CaptionButton button_of(std::uint8_t v) { return v >= 1 && v <= 3 ? static_cast<
 // Sets an atomic byte; true when the value changed.
 bool set_byte(std::atomic<std::uint8_t>& slot, std::uint8_t value) { return slot.exchange(value) != value; }
 
-CaptionLook look_from_chrome() {
-  const ChromeState& st = chrome_state();
+}  // namespace
+
+CaptionLook caption_look(const ChromeState& st) {
   CaptionLook look;
   look.window_active = st.window_active.load();
   look.hovered = st.hovered_button.load();
@@ -26,8 +27,6 @@ CaptionLook look_from_chrome() {
   look.maximized = chrome_window_maximized(st);
   return look;
 }
-
-}  // namespace
 
 ChromeState& chrome_state() {
   static ChromeState state;
@@ -186,7 +185,6 @@ void install_chrome(Window& window, ChromeState& state) {
   window.set_resize_edge(static_cast<std::int32_t>(std::lround(resize_edge_width * s)));
   state.chrome_window.store(&window);
   state.was_maximized.store(window.is_maximized() ? 1 : 0);
-  set_caption_look_source(&look_from_chrome);
 }
 
 void uninstall_chrome(ChromeState& state) {

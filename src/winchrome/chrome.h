@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/window.h"
+#include "ui/view_frame.h"
 
 namespace zavrin {
 
@@ -42,6 +43,9 @@ ChromeState& chrome_state();
 // Whether the program's window is maximised (false before it exists): picks the
 // maximise or the restore icon.
 bool chrome_window_maximized(const ChromeState& state);
+
+// How the caption buttons look now, for the next frame.
+CaptionLook caption_look(const ChromeState& state);
 
 // ---- Caption button geometry (drawn snapped to device pixels) ---------------------
 

@@ -10,6 +10,7 @@
 #include "app/keys.h"
 #include "app/lifecycle.h"
 #include "app/pointer.h"
+#include "ui/editor_metrics.h"
 #include "input_fixture.h"
 
 namespace zavrin::testing {
@@ -22,8 +23,7 @@ class Drag : public InputTest {
     std::vector<Track> tracks;
     for (std::uint32_t i = 1; i <= 5; ++i) tracks.push_back(track(i, "/m/0" + std::to_string(i) + ".wav"));
     open_release(release_of(tracks));
-    app().text_engine.list_view_rect = ViewRect{0, 100, 600, 600};
-    app().text_engine.list_scroll_max = 0;
+    app().list_rect = ViewRect{0, 100, 600, 600};
   }
   // A press on the row of `id` at y, as the event loop hands it over.
   void press(std::uint32_t id, double y) {
@@ -191,7 +191,9 @@ TEST_F(Drag, TheRowStopsTwelvePixelsBeyondTheEnds) {
 }
 
 TEST_F(Drag, TheListScrollsNearItsEdges) {
-  app().text_engine.list_scroll_max = 200;
+  // No window: the list of the five tracks in 800 px scrolls as far as the view lets it.
+  const double end = list_scroll_limit(app().ui, 800);
+  ASSERT_GT(end, 7 * 3);
   press(3, 300);
   move(590);  // 38 px into the bottom margin: 7 px a frame
   const double after_move = app().ui.list_scroll;
@@ -203,7 +205,7 @@ TEST_F(Drag, TheListScrollsNearItsEdges) {
     advance_ms(50);
     animate_drag(app());
   }
-  EXPECT_EQ(app().ui.list_scroll, 200) << "not past the list's end";
+  EXPECT_EQ(app().ui.list_scroll, end) << "not past the list's end";
   move(110);  // 38 px into the top margin
   for (int i = 0; i < 40; ++i) {
     advance_ms(50);

@@ -85,8 +85,8 @@ TEST_F(Loop, WheelTable) {
     a.ui.selection = c.selection;
     a.ui.list_scroll = c.list_before;
     a.ui.card_scroll = c.card_before;
-    a.text_engine.card_view_rect = ViewRect{800, 100, 1200, 400};
-    a.text_engine.card_content_height = 900;
+    a.card_rect = ViewRect{800, 100, 1200, 400};
+    a.card_content_height = 900;
     a.pointer_x = c.pointer_on_card ? 900 : 100;
     a.pointer_y = 200;
     LoopState loop;

@@ -116,9 +116,9 @@ class PointerCaret : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     app().text_engine = init_text_engine();
-    app().text_engine.text_inputs.push_back(TextInputHit{200, 20, 0, 255, 0});
-    app().text_engine.text_inputs.push_back(TextInputHit{100, 20, -0.3f, static_cast<std::uint8_t>(FieldId::Title), 0});
-    app().text_engine.text_inputs.push_back(TextInputHit{900, 40, 0, static_cast<std::uint8_t>(FieldId::Title), 0});
+    app().text_inputs.push_back(TextInputHit{200, 20, 0, 255, 0});
+    app().text_inputs.push_back(TextInputHit{100, 20, -0.3f, static_cast<std::uint8_t>(FieldId::Title), 0});
+    app().text_inputs.push_back(TextInputHit{900, 40, 0, static_cast<std::uint8_t>(FieldId::Title), 0});
     open_release(release_of({track(1, "/m/1.wav", "O’Neil  and Co")}));
     app().ui.selection = Selection::one(1);
   }

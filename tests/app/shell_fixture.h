@@ -11,7 +11,7 @@
 
 #include "app/clock.h"
 #include "ui/events.h"
-#include "ui/state.h"
+#include "app/state.h"
 #include "app/user_events.h"
 #include "app/workers.h"
 #include "app/shell_open.h"

@@ -5,7 +5,8 @@
 #include "app/loop.h"
 #include "render/scene.h"
 #include "support/release_builder.h"
-#include "ui/state.h"
+#include "app/state.h"
+#include "app/frame.h"
 #include "view/build_view.h"
 
 namespace zavrin {
@@ -33,9 +34,10 @@ TEST(Wheel, ListScrollStopsWhereTheDrawnListEnds) {
     if (c.saving) app.ui.save_run = SaveRun::run(0, 20);
     app.pointer_x = 10;  // beside the card, over the list's column
     app.pointer_y = 300;
-    Scene scene;
-    app.hit_regions = build_view(app, 1280, 800, 1, scene);  // no window: 800 high, as the wheel assumes
-    const double drawn_max = app.text_engine.list_scroll_max;
+    // No window: the frame the shell would draw is 1280 × 800.
+    const ViewFrame frame = build_view(app.ui, frame_input(app), app.text_engine);
+    keep_frame(app, frame);
+    const double drawn_max = frame.list_scroll_limit;
     ASSERT_GT(drawn_max, 0);
     scroll_by_wheel(app, -1e6);
     EXPECT_DOUBLE_EQ(app.ui.list_scroll, drawn_max);

@@ -1,9 +1,8 @@
 #pragma once
 // The release the editor tests draw: 20 tracks with a cover, one whose last save
 // failed, one explicit, one with a fix waiting to be revealed, featured artists on
-// one; and a clock of the test's own for the view's animations.
+// one.
 #include "support/release_builder.h"
-#include "view/view_clock.h"
 #include "support/view_fixture.h"
 
 namespace zavrin::test {
@@ -24,24 +23,13 @@ inline Release editor_release(std::uint32_t cover_side = 600) {
       .build();
 }
 
-// An App on the release screen with editor_release() open, nothing focused.
-inline std::unique_ptr<App> editor_app(std::uint32_t cover_side = 64) {
-  auto app = make_app();
-  app->ui.screen = Screen::Release;
-  app->ui.focus.reset();
-  app->ui.release = editor_release(cover_side);
-  return app;
+// The release screen with editor_release() open, nothing focused.
+inline std::unique_ptr<ViewState> editor_view(std::uint32_t cover_side = 64) {
+  auto view = make_view();
+  view->ui.screen = Screen::Release;
+  view->ui.focus.reset();
+  view->ui.release = editor_release(cover_side);
+  return view;
 }
-
-// The view's clock, moved by hand.
-struct ViewClockGuard {
-  static inline Instant now{1000, 0};
-  ViewClockGuard() {
-    now = Instant{1000, 0};
-    set_view_clock([] { return now; });
-  }
-  ~ViewClockGuard() { set_view_clock(nullptr); }
-  static void advance_ms(std::uint64_t ms) { now = now.plus_ms(ms); }
-};
 
 }  // namespace zavrin::test

@@ -1,20 +1,44 @@
 #pragma once
-// Helpers for the view tests: an App with a text engine, and ways to find the
-// commands a builder pushed.
+// Helpers for the view tests: the records the view draws from, the frame built from
+// them, and ways to find the commands a builder pushed.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "ui/state.h"
 #include "render/scene.h"
 #include "text/engine.h"
+#include "ui/state.h"
+#include "ui/view_frame.h"
+#include "view/build_view.h"
 
 namespace zavrin::test {
 
-inline std::unique_ptr<App> make_app() {
-  auto app = std::make_unique<App>();
-  app->text_engine = init_text_engine();
-  return app;
-}
+// What a view test draws from, as the shell holds it: the UI state and the text
+// engine; and what the shell hands each frame besides, a clock of the test's own
+// (moved by hand) and the caption buttons' look.
+struct ViewState {
+  UiState ui;
+  TextEngine text_engine = init_text_engine();
+  Instant now{1000, 0};
+  CaptionLook caption;
+
+  FrameInput input(double width, double height, double scale) const {
+    FrameInput in;
+    in.width = width;
+    in.height = height;
+    in.scale = scale;
+    in.now = now;
+    in.caption = caption;
+    return in;
+  }
+  // The whole window, width × height logical pixels at `scale`.
+  ViewFrame frame(double width = 1280, double height = 800, double scale = 1) {
+    return build_view(ui, input(width, height, scale), text_engine);
+  }
+  void advance_ms(std::uint64_t ms) { now = now.plus_ms(ms); }
+};
+
+inline std::unique_ptr<ViewState> make_view() { return std::make_unique<ViewState>(); }
 
 inline bool same_color(const Color& a, const Color& b) {
   return std::abs(a.r - b.r) < 1e-6 && std::abs(a.g - b.g) < 1e-6 && std::abs(a.b - b.b) < 1e-6 &&

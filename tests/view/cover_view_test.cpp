@@ -167,10 +167,10 @@ struct Drawn {
 };
 
 TEST(CoverView, DrawsOneImageInARoundedClip) {
-  auto app = test::make_app();
+  auto view = test::make_view();
   const ReleaseCover cover = jpeg_cover(1);
   Drawn d;
-  draw_cover(app->text_engine, d.scene, cover, Rect{100, 50, 196, 146}, 1.5);
+  draw_cover(view->text_engine, d.scene, cover, Rect{100, 50, 196, 146}, 1.5);
   ASSERT_EQ(d.scene.commands.size(), 3u);
   auto* layer = d.scene.commands[0].get<SceneCommand::PushLayer>();
   ASSERT_TRUE(layer);
@@ -191,8 +191,8 @@ TEST(CoverView, DrawsOneImageInARoundedClip) {
 }
 
 TEST(CoverView, WhatTheCachesKeep) {
-  auto app = test::make_app();
-  TextEngine& te = app->text_engine;
+  auto view = test::make_view();
+  TextEngine& te = view->text_engine;
   const ReleaseCover cover = jpeg_cover(5);
   auto draw = [&](const ReleaseCover& c, double side, double scale, bool grey = false) {
     Drawn d;
@@ -264,17 +264,17 @@ TEST(CoverView, WhatTheCachesKeep) {
 }
 
 TEST(CoverView, ACmykCoverIsDrawnGrey) {
-  auto app = test::make_app();
+  auto view = test::make_view();
   ReleaseCover cover = jpeg_cover(3);
   cover.cmyk = true;
   Drawn d;
-  draw_cover(app->text_engine, d.scene, cover, Rect{0, 0, 20, 20}, 1);
+  draw_cover(view->text_engine, d.scene, cover, Rect{0, 0, 20, 20}, 1);
   ASSERT_TRUE(d.image());
   for (std::uint32_t w : d.image()->image->pixels) {
     ASSERT_EQ(w >> 16 & 255, w & 255);
     ASSERT_EQ(w >> 8 & 255, w & 255);
   }
-  EXPECT_TRUE(app->text_engine.cover_view->entries.at(0).greyscale);
+  EXPECT_TRUE(view->text_engine.cover_view->entries.at(0).greyscale);
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "support/editor_fixture.h"
+#include "support/view_fixture.h"
+#include "ui/editor_metrics.h"
 #include "view/build_view.h"
 #include "view/editor_screen.h"
-#include "support/view_fixture.h"
 
 namespace zavrin {
 namespace {
@@ -47,22 +48,23 @@ constexpr std::uint8_t f(FieldId id) { return static_cast<std::uint8_t>(id); }
 class EditorRegions : public ::testing::Test {
  protected:
   void SetUp() override {
-    app = test::editor_app();
-    app->ui.order_check = true;
-    pill_left = 1280 - 170 - 28 - text_layout(app->text_engine, "New release", 16, 0, false)->width;
-    looks_right = 896 - (text_layout(app->text_engine, "Looks right", 14, 0, false)->width + 28);
+    view = test::editor_view();
+    view->ui.order_check = true;
+    pill_left = 1280 - 170 - 28 - text_layout(view->text_engine, "New release", 16, 0, false)->width;
+    looks_right = 896 - (text_layout(view->text_engine, "Looks right", 14, 0, false)->width + 28);
   }
+  // The frame's regions; the whole frame stays in `last`.
   std::vector<HitRegion> build(double w = 1280, double h = 800) {
-    Scene scene;
-    return build_view(*app, w, h, 1, scene);
+    last = view->frame(w, h, 1);
+    return last.regions;
   }
-  std::uint32_t id(std::size_t i) const { return app->ui.release->tracks.at(i).id; }
+  std::uint32_t id(std::size_t i) const { return view->ui.release->tracks.at(i).id; }
   std::vector<Expected> frame() const {
     return {{Place::Menu, 0, 0, {16, 18, 52, 54}}, {Place::NewRelease, 0, 0, {pill_left, 18, 1280 - 170, 54}}};
   }
 
-  test::ViewClockGuard clock;
-  std::unique_ptr<App> app;
+  std::unique_ptr<test::ViewState> view;
+  ViewFrame last;
   double pill_left = 0, looks_right = 0;
 };
 
@@ -76,15 +78,14 @@ TEST_F(EditorRegions, NothingSelected) {
     want.push_back({Place::Track, 0, id(i), {376, 328 + 64.0 * i, 904, std::min(392 + 64.0 * i, 644.0)}});
   want.push_back({Place::Stub, 0, 0, {376, 694, 904, 742}});
   expect_regions(build(), want);
-  const ViewRect& list = app->text_engine.list_view_rect;
-  EXPECT_EQ(list, (ViewRect{360, 256, 920, 644}));
-  EXPECT_DOUBLE_EQ(app->text_engine.list_scroll_max, 64 * 20 + 98 + 72 - 388);
+  EXPECT_EQ(last.list_rect, (ViewRect{360, 256, 920, 644}));
+  EXPECT_DOUBLE_EQ(last.list_scroll_limit, 64 * 20 + 98 + 72 - 388);
 }
 
 TEST_F(EditorRegions, WithoutACoverScrolledToTheEnd) {
-  app->ui.release->cover.reset();
-  app->ui.order_check = false;
-  app->ui.list_scroll = 1e9;  // drawn as the largest offset
+  view->ui.release->cover.reset();
+  view->ui.order_check = false;
+  view->ui.list_scroll = 1e9;  // drawn as the largest offset
   const double largest = 64 * 20 + 52 + 72 - 388;
   const double y = 256 + 26 - largest;
   std::vector<Expected> want = frame();
@@ -110,8 +111,8 @@ TEST_F(EditorRegions, DuringADragOnlyTheListAnswersForRows) {
   drag.lift = 1;
   drag.scale = 1.03;
   drag.tilt = -1.2;
-  app->ui.row_drag_view = drag;
-  app->ui.hovered = Place::of(Place::Track, 0, id(0));
+  view->ui.row_drag_view = drag;
+  view->ui.hovered = Place::of(Place::Track, 0, id(0));
   std::vector<Expected> want = frame();
   want.push_back({Place::Head, 0, 0, {368, 112, 912, 224}});
   want.push_back({Place::List, 0, 0, {360, 256, 920, 644}});
@@ -122,7 +123,7 @@ TEST_F(EditorRegions, DuringADragOnlyTheListAnswersForRows) {
 }
 
 TEST_F(EditorRegions, OneTrackCard) {
-  app->ui.selection = Selection::one(id(2));
+  view->ui.selection = Selection::one(id(2));
   // The column moves to u 96; the card stands at 704 … 1184, 104 … 768.
   std::vector<Expected> want = frame();
   want.push_back({Place::Head, 0, 0, {104, 112, 648, 224}});
@@ -142,14 +143,14 @@ TEST_F(EditorRegions, OneTrackCard) {
   want.push_back({Place::Field, f(FieldId::TGenre), 0, {720, 470, 1168, 526}});
   want.push_back({Place::More, 0, 0, {720, 534, 1168, 590}});
   expect_regions(build(), want);
-  EXPECT_EQ(app->text_engine.card_view_rect, (ViewRect{704, 104, 1184, 768}));
+  EXPECT_EQ(last.card_rect, (ViewRect{704, 104, 1184, 768}));
   // Top block 124, rows panel 24 + 5·56 + 4·8 − 16 + 52, error panel 24 + 24 + 84.
-  EXPECT_DOUBLE_EQ(app->text_engine.card_content_height, 124 + 24 + (5 * 56 + 4 * 8 - 16 + 52) + 24 + 24 + 84);
+  EXPECT_DOUBLE_EQ(last.card_content_height, 124 + 24 + (5 * 56 + 4 * 8 - 16 + 52) + 24 + 24 + 84);
 }
 
 TEST_F(EditorRegions, ReleaseCardCutsItsRowsToTheCard) {
-  app->ui.selection = Selection::header();
-  app->ui.hovered = Place::of(Place::CoverArea);
+  view->ui.selection = Selection::header();
+  view->ui.hovered = Place::of(Place::CoverArea);
   const std::vector<HitRegion> got = build();
   std::vector<Expected> want;
   // From the card on: the cover block is 286 high (its note shows), the title block
@@ -170,7 +171,7 @@ TEST_F(EditorRegions, ReleaseCardCutsItsRowsToTheCard) {
 }
 
 TEST_F(EditorRegions, ManyTracksAndAMissingTitle) {
-  app->ui.selection = Selection::many({id(0), 999999, id(3)});
+  view->ui.selection = Selection::many({id(0), 999999, id(3)});
   std::vector<HitRegion> got = build();
   std::vector<Expected> want{{Place::Card, 0, 0, {704, 104, 1184, 768}},
                              {Place::Field, f(FieldId::BArtist), 0, {720, 244, 1168, 300}},
@@ -179,13 +180,13 @@ TEST_F(EditorRegions, ManyTracksAndAMissingTitle) {
   got.erase(got.begin(), got.end() - 4);
   expect_regions(got, want);
 
-  Track& t = app->ui.release->tracks.at(0);
+  Track& t = view->ui.release->tracks.at(0);
   t.title.clear();
   t.title_missing = true;
   t.title_suggestion = "Morning Light";
-  app->ui.selection = Selection::one(t.id);
+  view->ui.selection = Selection::one(t.id);
   got = build();
-  const double w = text_layout(app->text_engine, "Morning Light", 16, 0, false)->width;
+  const double w = text_layout(view->text_engine, "Morning Light", 16, 0, false)->width;
   want = {{Place::Card, 0, 0, {704, 104, 1184, 768}},
           {Place::Field, f(FieldId::Title), 0, {720, 164, 1168, 236}},
           {Place::Suggest, 0, 0, {728, 248, 756 + w, 284}},
@@ -197,10 +198,10 @@ TEST_F(EditorRegions, ManyTracksAndAMissingTitle) {
 }
 
 TEST_F(EditorRegions, FocusedFieldChipsFollowItsRegion) {
-  app->ui.selection = Selection::one(id(0));
-  app->ui.focus = FieldId::Feat;
-  app->ui.edit = new_edit_field("Ad");
-  app->ui.suggestions = {"Ada Rey", "Adam North"};
+  view->ui.selection = Selection::one(id(0));
+  view->ui.focus = FieldId::Feat;
+  view->ui.edit = new_edit_field("Ad");
+  view->ui.suggestions = {"Ada Rey", "Adam North"};
   const std::vector<HitRegion> got = build();
   std::size_t feat = 0;
   while (got[feat].place != Place::of(Place::Field, f(FieldId::Feat))) ++feat;
@@ -214,9 +215,9 @@ TEST_F(EditorRegions, FocusedFieldChipsFollowItsRegion) {
   // The explicit row starts below the chips: 56 + 16 + 36 + 8.
   EXPECT_EQ(got[feat + 5].place, Place::of(Place::Explicit));
   EXPECT_DOUBLE_EQ(got[feat + 5].y0, 342 + 56 + 16 + 36 + 8);
-  EXPECT_EQ(app->text_engine.caret.shown, 1);
-  EXPECT_DOUBLE_EQ(app->text_engine.caret.top, 342);
-  EXPECT_DOUBLE_EQ(app->text_engine.caret.bottom, 342 + 56 + 16 + 36);
+  EXPECT_EQ(last.caret.shown, 1);
+  EXPECT_DOUBLE_EQ(last.caret.top, 342);
+  EXPECT_DOUBLE_EQ(last.caret.bottom, 342 + 56 + 16 + 36);
 }
 
 TEST(EditorLayout, ListHeightRule) {

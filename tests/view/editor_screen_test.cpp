@@ -17,13 +17,12 @@ using test::fills_of;
 using test::glyph_runs;
 
 struct EditorRig {
-  test::ViewClockGuard clock;
-  std::unique_ptr<App> app = test::editor_app();
+  std::unique_ptr<test::ViewState> view = test::editor_view();
   std::vector<HitRegion> regions;
   Scene build() {
-    Scene s;
-    regions = build_view(*app, 1280, 800, 1, s);
-    return s;
+    ViewFrame frame = view->frame(1280, 800, 1);
+    regions = frame.regions;
+    return std::move(frame.scene);
   }
   std::vector<const SceneCommand::Shadow*> shadows(const Scene& s) const {
     std::vector<const SceneCommand::Shadow*> out;
@@ -52,7 +51,7 @@ RowDragView drag_of(std::size_t grabbed, std::vector<double> offsets, double lif
 TEST(EditorScreen, LiftedRowUnderItsTransformWithItsShadow) {
   EditorRig rig;
   // No selection, no order bar: rows from 256 + 26 = 282; row 2's slot is 410 … 474.
-  rig.app->ui.row_drag_view = drag_of(2, std::vector<double>(20, 0.0));
+  rig.view->ui.row_drag_view = drag_of(2, std::vector<double>(20, 0.0));
   Scene s = rig.build();
   auto shadows = rig.shadows(s);
   ASSERT_EQ(shadows.size(), 1u);
@@ -77,7 +76,7 @@ TEST(EditorScreen, LiftedRowUnderItsTransformWithItsShadow) {
   EXPECT_FALSE(rig.has_region(Place::Track));
 
   // A selected row lifts from the indented extent.
-  rig.app->ui.selection = Selection::one(rig.app->ui.release->tracks[2].id);
+  rig.view->ui.selection = Selection::one(rig.view->ui.release->tracks[2].id);
   s = rig.build();
   ASSERT_EQ(rig.shadows(s).size(), 1u);
   EXPECT_EQ(rig.shadows(s)[0]->rect.x0, 96 + 48);
@@ -88,7 +87,7 @@ TEST(EditorScreen, ADragOutlivingItsRowsReadsNothingPastTheList) {
   EditorRig rig;
   const Scene plain = rig.build();
   // The record names row 57 of a 20-track list, and holds offsets for three rows only.
-  rig.app->ui.row_drag_view = drag_of(57, {5, -5, 64});
+  rig.view->ui.row_drag_view = drag_of(57, {5, -5, 64});
   const Scene s = rig.build();
   EXPECT_TRUE(rig.shadows(s).empty()) << "no lifted row for an index outside the list";
   // Rows beyond the offsets stand in their slots: the 4th row is where it is without a drag.
@@ -100,15 +99,15 @@ TEST(EditorScreen, ADragOutlivingItsRowsReadsNothingPastTheList) {
   EXPECT_EQ(row_fill(s, 3), row_fill(plain, 3));
   EXPECT_EQ(row_fill(s, 0).y0, row_fill(plain, 0).y0 + 5);
   // The same with an empty list (the release was replaced while the drag settled).
-  rig.app->ui.release->tracks.clear();
-  rig.app->ui.row_drag_view = drag_of(0, {});
+  rig.view->ui.release->tracks.clear();
+  rig.view->ui.row_drag_view = drag_of(0, {});
   EXPECT_TRUE(rig.shadows(rig.build()).empty());
   EXPECT_TRUE(rig.has_region(Place::AddTracks));
 }
 
 TEST(EditorScreen, SaveButtonStates) {
   EditorRig rig;
-  Release& rel = *rig.app->ui.release;
+  Release& rel = *rig.view->ui.release;
   for (Track& t : rel.tracks) {
     t.fix.reset();
     t.save_error.clear();
@@ -116,28 +115,28 @@ TEST(EditorScreen, SaveButtonStates) {
   // Ready: the light button, brighter when hovered, darker while pressed.
   rig.build();
   ASSERT_TRUE(rig.has_region(Place::Stub));
-  rig.app->ui.hovered = Place::of(Place::Stub);
+  rig.view->ui.hovered = Place::of(Place::Stub);
   EXPECT_FALSE(fills_of(rig.build(), palette::text_bright).empty());
-  rig.app->ui.save_pressed = true;
+  rig.view->ui.save_pressed = true;
   EXPECT_FALSE(fills_of(rig.build(), palette::text_pressed).empty());
 
   // Saving 0 of 0: an empty progress fill, no region, the label with tabular figures.
-  rig.app->ui.save_run = SaveRun::run(0, 0);
+  rig.view->ui.save_run = SaveRun::run(0, 0);
   Scene s = rig.build();
   auto progress = fills_of(s, palette::text_at(36));
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_EQ(test::box_of(*progress[0]).width(), 0);
   EXPECT_FALSE(rig.has_region(Place::Stub));
   EXPECT_FALSE(rig.has_region(Place::AddTracks)) << "no Add tracks row while a save runs";
-  rig.app->ui.save_run = SaveRun::run(5, 20);
+  rig.view->ui.save_run = SaveRun::run(5, 20);
   s = rig.build();
   progress = fills_of(s, palette::text_at(36));
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_DOUBLE_EQ(test::box_of(*progress[0]).width(), 528.0 * 5 / 20);
 
   // Saved: the grey button with a check mark before the label.
-  rig.app->ui.save_run = SaveRun::done();
-  rig.app->ui.save_pressed = false;
+  rig.view->ui.save_run = SaveRun::done();
+  rig.view->ui.save_pressed = false;
   s = rig.build();
   EXPECT_TRUE(rig.has_region(Place::Stub));
   std::size_t checks = 0;
@@ -148,7 +147,7 @@ TEST(EditorScreen, SaveButtonStates) {
 
 TEST(EditorScreen, HeaderTexts) {
   EditorRig rig;
-  Release& rel = *rig.app->ui.release;
+  Release& rel = *rig.view->ui.release;
   auto header_runs = [&](const Scene& s) {
     std::vector<const SceneCommand::Glyphs*> out;
     for (auto* g : glyph_runs(s))
@@ -159,7 +158,7 @@ TEST(EditorScreen, HeaderTexts) {
   auto runs = header_runs(s);
   ASSERT_EQ(runs.size(), 4u) << "title, artist, dot, year";
   EXPECT_DOUBLE_EQ(runs[0]->transform.e, 360 + 136);
-  const double wa = text_layout(rig.app->text_engine, "Mira Lune", 20, 0, false)->width;
+  const double wa = text_layout(rig.view->text_engine, "Mira Lune", 20, 0, false)->width;
   EXPECT_NEAR(runs[2]->transform.e, 360 + 136 + wa + 10, 1e-9);
 
   rel.title.clear();
@@ -170,7 +169,7 @@ TEST(EditorScreen, HeaderTexts) {
   ASSERT_EQ(runs.size(), 2u) << "Untitled and the year";
   EXPECT_DOUBLE_EQ(runs[0]->transform.e, 360 + 128);
   EXPECT_DOUBLE_EQ(runs[1]->transform.e, 360 + 128) << "the year alone at the text's edge";
-  EXPECT_EQ(runs[0]->glyphs.size(), text_layout(rig.app->text_engine, "Untitled", 40, -0.6f, false)->lines[0].runs[0].glyphs.size());
+  EXPECT_EQ(runs[0]->glyphs.size(), text_layout(rig.view->text_engine, "Untitled", 40, -0.6f, false)->lines[0].runs[0].glyphs.size());
 
   rel.artist = "Mira Lune";
   rel.year.clear();

@@ -17,7 +17,7 @@ namespace zavrin {
 namespace {
 
 using test::fills_of;
-using test::make_app;
+using test::make_view;
 using test::same_color;
 
 // The regions recorded after the first one of `kind`, that one included.
@@ -47,20 +47,21 @@ void expect_regions(const std::vector<HitRegion>& got, const std::vector<Expecte
 TEST(Menu, RegionsKindsSubsAndOrder) {
   for (bool release : {false, true}) {
     SCOPED_TRACE(release ? "a release open" : "no release");
-    auto app = make_app();
-    app->ui.focus.reset();
-    app->ui.screen = release ? Screen::Release : Screen::Empty;
-    if (release) app->ui.release = test::editor_release(64);
-    app->ui.menu_open = true;
-    Scene scene;
-    const auto regions = build_view(*app, 1280, 800, 1, scene);
+    auto view = make_view();
+    view->ui.focus.reset();
+    view->ui.screen = release ? Screen::Release : Screen::Empty;
+    if (release) view->ui.release = test::editor_release(64);
+    view->ui.menu_open = true;
+    const ViewFrame frame = view->frame(1280, 800, 1);
+    const Scene& scene = frame.scene;
+    const auto& regions = frame.regions;
 
     // The items' right edge: 12 + the widest item, at least 240.
     double widest = 240;
     for (const MenuEntry& e : build_menu(release)) {
       if (!e.label) continue;
-      double w = 40 + text_layout(app->text_engine, *e.label, 16, 0, false)->width;
-      if (!e.shortcut.empty()) w += 24 + text_layout(app->text_engine, e.shortcut, 14, 0, false)->width;
+      double w = 40 + text_layout(view->text_engine, *e.label, 16, 0, false)->width;
+      if (!e.shortcut.empty()) w += 24 + text_layout(view->text_engine, e.shortcut, 14, 0, false)->width;
       widest = std::max(widest, w);
     }
     const double R = 12 + widest;
@@ -94,14 +95,14 @@ TEST(Menu, RegionsKindsSubsAndOrder) {
 }
 
 TEST(Menu, KeyboardAndPointerHighlightsShowTogether) {
-  auto app = make_app();
-  app->ui.screen = Screen::Empty;
-  app->ui.focus.reset();
-  app->ui.menu_open = true;
-  app->ui.menu_highlight = 2;
-  app->ui.hovered = Place::of(Place::MenuItem, 0);
-  Scene scene;
-  build_view(*app, 1280, 800, 1, scene);
+  auto view = make_view();
+  view->ui.screen = Screen::Empty;
+  view->ui.focus.reset();
+  view->ui.menu_open = true;
+  view->ui.menu_highlight = 2;
+  view->ui.hovered = Place::of(Place::MenuItem, 0);
+  const ViewFrame frame = view->frame(1280, 800, 1);
+  const Scene& scene = frame.scene;
   std::vector<Rect> lit;
   for (auto* f : fills_of(scene, palette::text_at(26)))
     if (test::box_of(*f).x0 == 18) lit.push_back(test::box_of(*f));
@@ -109,16 +110,16 @@ TEST(Menu, KeyboardAndPointerHighlightsShowTogether) {
   EXPECT_EQ(lit[0], (Rect{18, 70, 246, 104}));
   EXPECT_EQ(lit[1], (Rect{18, 164, 246, 198}));
 
-  app->ui.menu_highlight.reset();
-  app->ui.hovered = Place::of(Place::MenuCatch);
-  Scene quiet;
-  build_view(*app, 1280, 800, 1, quiet);
+  view->ui.menu_highlight.reset();
+  view->ui.hovered = Place::of(Place::MenuCatch);
+  const ViewFrame quiet_frame = view->frame(1280, 800, 1);
+  const Scene& quiet = quiet_frame.scene;
   for (auto* f : fills_of(quiet, palette::text_at(26))) EXPECT_NE(test::box_of(*f).x0, 18);
 }
 
 TEST(Toast, WidthPositionAndUndo) {
-  auto app = make_app();
-  TextEngine& te = app->text_engine;
+  auto view = make_view();
+  TextEngine& te = view->text_engine;
   const std::string text = "Left out 2 files Zavrin can\u2019t read";
   const double wT = text_layout(te, text, 16, 0, false)->width;
   const double wU = text_layout(te, "Undo", 16, 0, false)->width + 22;
@@ -137,9 +138,10 @@ TEST(Toast, WidthPositionAndUndo) {
     UiState ui;
     ui.toast = Toast{text, {}, c.undo};
     ui.hovered = c.hovered;
-    Scene scene;
-    std::vector<HitRegion> regions;
-    draw_toast(te, scene, 1000, ui, regions);
+    ViewFrame frame;
+    draw_toast(te, frame, 1000, ui);
+    const Scene& scene = frame.scene;
+    const auto& regions = frame.regions;
     auto pills = fills_of(scene, palette::control);
     ASSERT_EQ(pills.size(), 1u);
     const Rect pill = test::box_of(*pills[0]);
@@ -161,13 +163,12 @@ TEST(Toast, WidthPositionAndUndo) {
 }
 
 TEST(Toast, APressBesideUndoLandsOnWhatLiesBelow) {
-  test::ViewClockGuard clock;
-  auto app = test::editor_app(64);
+  auto view = test::editor_view(64);
   // The banner's body lies under the toast.
-  app->ui.banner = zavrin::Banner{"Genre", "Synthwave", Instant{1, 0}, "genre"};
-  app->ui.toast = Toast{"Fixed 4 things", {}, true};
-  Scene scene;
-  const auto regions = build_view(*app, 1280, 800, 1, scene);
+  view->ui.banner = zavrin::Banner{"Genre", "Synthwave", Instant{1, 0}, "genre"};
+  view->ui.toast = Toast{"Fixed 4 things", {}, true};
+  const ViewFrame frame = view->frame(1280, 800, 1);
+  const auto& regions = frame.regions;
   const HitRegion undo = from_kind(regions, Place::Undo).at(0);
   EXPECT_EQ(hit_test(regions, undo.x0 - 10, 100), Place::of(Place::Card));
   EXPECT_EQ(hit_test(regions, undo.x0 + 1, 100), Place::of(Place::Undo));
@@ -175,17 +176,16 @@ TEST(Toast, APressBesideUndoLandsOnWhatLiesBelow) {
 
 class Banner : public ::testing::Test {
  protected:
-  test::ViewClockGuard clock;
-  std::unique_ptr<App> app = test::editor_app(64);
+  std::unique_ptr<test::ViewState> view = test::editor_view(64);
   void SetUp() override {
-    app->ui.banner = zavrin::Banner{"Genre", "Synthwave", test::ViewClockGuard::now, "genre"};
+    view->ui.banner = zavrin::Banner{"Genre", "Synthwave", view->now, "genre"};
   }
   std::vector<HitRegion> regions;
   Scene draw(double scale = 1) {
-    Scene scene;
-    regions.clear();
-    draw_banner(*app, scene, 1280, scale, test::ViewClockGuard::now, regions);
-    return scene;
+    ViewFrame frame;
+    draw_banner(view->text_engine, view->ui, view->input(1280, 800, scale), frame);
+    regions = frame.regions;
+    return std::move(frame.scene);
   }
 };
 
@@ -197,7 +197,7 @@ TEST_F(Banner, SlidesAndFadesInAndEndsExactlyInPlace) {
   } cases[] = {{0, 24, 0}, {320, 0, 1}, {5000, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.after_ms);
-    test::ViewClockGuard::now = app->ui.banner->shown_at.plus_ms(c.after_ms);
+    view->now = view->ui.banner->shown_at.plus_ms(c.after_ms);
     const Scene scene = draw();
     auto* layer = scene.commands.at(0).get<SceneCommand::PushLayer>();
     ASSERT_TRUE(layer);
@@ -210,19 +210,19 @@ TEST_F(Banner, SlidesAndFadesInAndEndsExactlyInPlace) {
     EXPECT_TRUE(scene.commands.back().is<SceneCommand::PopLayer>());
   }
   // Half-way it is on its way.
-  test::ViewClockGuard::now = app->ui.banner->shown_at.plus_ms(160);
+  view->now = view->ui.banner->shown_at.plus_ms(160);
   const float mid = draw().commands.at(0).get<SceneCommand::PushLayer>()->opacity;
   EXPECT_GT(mid, 0.5f);
   EXPECT_LT(mid, 1.0f);
   // A shown time after now counts as just shown.
-  test::ViewClockGuard::now = app->ui.banner->shown_at;
-  app->ui.banner->shown_at = test::ViewClockGuard::now.plus_ms(900);
+  view->now = view->ui.banner->shown_at;
+  view->ui.banner->shown_at = view->now.plus_ms(900);
   EXPECT_EQ(draw().commands.at(0).get<SceneCommand::PushLayer>()->opacity, 0.0f);
 }
 
 TEST_F(Banner, ContentCoverAndHover) {
-  test::ViewClockGuard::now = app->ui.banner->shown_at.plus_ms(1000);
-  app->ui.banner->value = std::string(80, 'x');
+  view->now = view->ui.banner->shown_at.plus_ms(1000);
+  view->ui.banner->value = std::string(80, 'x');
   const Scene scene = draw(2);
   // The thumbnail: 40 px at scale 2.
   const SceneCommand::Image* image = nullptr;
@@ -242,26 +242,27 @@ TEST_F(Banner, ContentCoverAndHover) {
   EXPECT_EQ(fills_of(scene, palette::control_hot).size(), 1u) << "the close disc at rest";
   EXPECT_EQ(fills_of(scene, palette::text).size(), 1u) << "the apply button at rest";
 
-  app->ui.hovered = Place::of(Place::BannerApply);
+  view->ui.hovered = Place::of(Place::BannerApply);
   EXPECT_EQ(fills_of(draw(), palette::text_bright).size(), 1u);
-  app->ui.hovered = Place::of(Place::BannerX);
+  view->ui.hovered = Place::of(Place::BannerX);
   EXPECT_EQ(fills_of(draw(), palette::close_disc_hot).size(), 1u);
 
-  app->ui.release->cover.reset();
+  view->ui.release->cover.reset();
   for (auto& c : draw().commands) EXPECT_FALSE(c.is<SceneCommand::Image>()) << "no thumbnail without a cover";
-  app->ui.release.reset();
+  view->ui.release.reset();
   EXPECT_TRUE(draw().commands.empty()) << "no release, no banner";
 }
 
 TEST(Sheets, AboutRegionsAndGeometry) {
-  auto app = make_app();
-  TextEngine& te = app->text_engine;
+  auto view = make_view();
+  TextEngine& te = view->text_engine;
   UiState ui;
   ui.sheet = SheetKind::About;
   ui.hovered = Place::of(Place::Sheet, 13);
-  Scene scene;
-  std::vector<HitRegion> regions;
-  draw_sheet(te, scene, 1280, 800, ui, regions);
+  ViewFrame frame;
+  draw_sheet(te, frame, 1280, 800, ui);
+  const Scene& scene = frame.scene;
+  const auto& regions = frame.regions;
 
   std::string site = "zavrin.app/zavrin";
   const double w1 = text_layout(te, site, 16, 0, false)->width, w2 = text_layout(te, "Support", 16, 0, false)->width,
@@ -292,16 +293,17 @@ TEST(Sheets, AboutRegionsAndGeometry) {
 }
 
 TEST(Sheets, CrashRegionsHaveNoCloseMark) {
-  auto app = make_app();
-  TextEngine& te = app->text_engine;
+  auto view = make_view();
+  TextEngine& te = view->text_engine;
   for (double width : {1280.0, 300.0}) {
     SCOPED_TRACE(width);
     UiState ui;
     ui.sheet = SheetKind::Crash;
     ui.hovered = Place::of(Place::Sheet, 17);
-    Scene scene;
-    std::vector<HitRegion> regions;
-    draw_sheet(te, scene, width, 800, ui, regions);
+    ViewFrame frame;
+    draw_sheet(te, frame, width, 800, ui);
+    const Scene& scene = frame.scene;
+    const auto& regions = frame.regions;
     const double h1 = wrapped_text_height(te, "Zavrin quit unexpectedly.", 368, 40, 38);
     const double h2 =
         wrapped_text_height(te, "Send us the report? It holds the error, never your music or\u00a0tags.", 368, 20, 24);
@@ -321,13 +323,12 @@ TEST(Sheets, CrashRegionsHaveNoCloseMark) {
 }
 
 TEST(Sheets, NoneDrawsNothing) {
-  auto app = make_app();
+  auto view = make_view();
   UiState ui;
-  Scene scene;
-  std::vector<HitRegion> regions;
-  draw_sheet(app->text_engine, scene, 1280, 800, ui, regions);
-  EXPECT_TRUE(scene.commands.empty());
-  EXPECT_TRUE(regions.empty());
+  ViewFrame frame;
+  draw_sheet(view->text_engine, frame, 1280, 800, ui);
+  EXPECT_TRUE(frame.scene.commands.empty());
+  EXPECT_TRUE(frame.regions.empty());
 }
 
 TEST(Sheets, AboutVersion) {

@@ -42,9 +42,8 @@ struct Frame {
   }
 };
 
-Frame render(App& app, double lw, double lh, double s, const char* name) {
-  Scene scene;
-  build_view(app, lw, lh, s, scene);
+Frame render(test::ViewState& view, double lw, double lh, double s, const char* name) {
+  const Scene scene = view.frame(lw, lh, s).scene;
   Frame f;
   f.w = static_cast<uint32_t>(lw * s);
   f.h = static_cast<uint32_t>(lh * s);
@@ -80,11 +79,11 @@ void expect_rgb(uint32_t got, uint32_t want, int tol, const char* what) {
 TEST(ScreensRender, FirstScreenPaletteAndText) {
   for (double s : {1.0, 2.0}) {
     SCOPED_TRACE(s);
-    auto app = test::make_app();
-    app->ui.screen = Screen::First;
-    app->ui.focus.reset();
+    auto view = test::make_view();
+    view->ui.screen = Screen::First;
+    view->ui.focus.reset();
     const double u = 360, y = 312;  // 1280 × 800 without suggestions
-    Frame f = render(*app, 1280, 800, s, s == 1 ? "first_empty" : "first_empty_2x");
+    Frame f = render(*view, 1280, 800, s, s == 1 ? "first_empty" : "first_empty_2x");
     expect_rgb(f.at(5, 795), 0x141414, 0, "background");
     expect_rgb(f.at(u + 8, y + 12), 0x1E1E1E, 0, "card");
     expect_rgb(f.at(u + 30, y + 62), over(0x1E1E1E, 0xE6E2DA, 10), 1, "name field at rest");
@@ -109,14 +108,14 @@ TEST(ScreensRender, FirstScreenPaletteAndText) {
 }
 
 TEST(ScreensRender, FirstScreenWithAName) {
-  auto app = test::make_app();
-  app->ui.screen = Screen::First;
-  app->ui.focus = FieldId::First;
-  app->ui.edit.text = "Mira Lune";
-  app->ui.edit.caret = app->ui.edit.anchor = 9;
-  app->ui.suggestions = {"Mira Lune", "The Quiet Hours"};
+  auto view = test::make_view();
+  view->ui.screen = Screen::First;
+  view->ui.focus = FieldId::First;
+  view->ui.edit.text = "Mira Lune";
+  view->ui.edit.caret = view->ui.edit.anchor = 9;
+  view->ui.suggestions = {"Mira Lune", "The Quiet Hours"};
   const double u = 360, y = 288;
-  Frame f = render(*app, 1280, 800, 1, "first_named");
+  Frame f = render(*view, 1280, 800, 1, "first_named");
   expect_rgb(f.at(u + 24, y + 62), 0xD75329, 0, "filled name field");
   expect_rgb(f.at(u + 30, y + 172 + 74), 0xE6E2DA, 0, "enabled Continue");
   expect_rgb(f.at(u + 30, y + 110 + 18), 0x272727, 0, "a chip");
@@ -125,11 +124,11 @@ TEST(ScreensRender, FirstScreenWithAName) {
 }
 
 TEST(ScreensRender, EmptyScreenPaletteAndCentring) {
-  auto app = test::make_app();
-  app->ui.screen = Screen::Empty;
-  app->ui.focus.reset();
+  auto view = test::make_view();
+  view->ui.screen = Screen::Empty;
+  view->ui.focus.reset();
   const double u = 360, z = 242;
-  Frame f = render(*app, 1280, 800, 1, "empty");
+  Frame f = render(*view, 1280, 800, 1, "empty");
   expect_rgb(f.at(u + 8, z + 8), 0x1E1E1E, 0, "drop zone");
   expect_rgb(f.at(u + 100, z + 16.5), over(0x1E1E1E, 0xE6E2DA, 26), 1, "drop target border");
   expect_rgb(f.at(u + 100, z + 30), 0x1E1E1E, 0, "inside the target");
@@ -141,14 +140,14 @@ TEST(ScreensRender, EmptyScreenPaletteAndCentring) {
   const Rect save = f.ink(Rect{u + 20, z + 316, u + 540, z + 360}, 0x272727, 12);
   EXPECT_NEAR((save.x0 + save.x1) / 2, u + 280, 2);
 
-  app->ui.drop_hover = true;
-  Frame hot = render(*app, 1280, 800, 1, "empty_hot");
+  view->ui.drop_hover = true;
+  Frame hot = render(*view, 1280, 800, 1, "empty_hot");
   expect_rgb(hot.at(u + 100, z + 30), over(0x1E1E1E, 0xE6E2DA, 5), 1, "hot target fill");
   expect_rgb(hot.at(u + 280, z + 112), 0x2F2F2F, 0, "hot Choose files pill");
 
-  app->ui.drop_hover = false;
-  app->ui.busy = "Reading the files";
-  Frame busy = render(*app, 1280, 800, 1, "empty_busy");
+  view->ui.drop_hover = false;
+  view->ui.busy = "Reading the files";
+  Frame busy = render(*view, 1280, 800, 1, "empty_busy");
   const Rect all = busy.ink(Rect{u + 20, z + 20, u + 540, z + 244}, 0x1E1E1E);
   EXPECT_NEAR((all.x0 + all.x1) / 2, u + 280, 2) << "text and dot centred together";
   EXPECT_GT(all.y0, z + 118);
@@ -159,12 +158,11 @@ TEST(ScreensRender, EmptyScreenPaletteAndCentring) {
 // The release editor and its card at 1280 × 800: colours at known points of the
 // panels, rows and buttons, and the texts inside their bands.
 TEST(ScreensRender, EditorPaletteAndPlaces) {
-  test::ViewClockGuard clock;
-  auto app = test::editor_app(600);
-  app->ui.order_check = true;
-  const Release& r = *app->ui.release;
+  auto view = test::editor_view(600);
+  view->ui.order_check = true;
+  const Release& r = *view->ui.release;
   // No selection: u 360, header at 104, list 256 … 644 (388 high), save panel from 668.
-  Frame f = render(*app, 1280, 800, 1, "editor");
+  Frame f = render(*view, 1280, 800, 1, "editor");
   expect_rgb(f.at(365, 200), 0x1E1E1E, 0, "header block");
   expect_rgb(f.at(600, 250), 0x1E1E1E, 0, "header join");
   expect_rgb(f.at(300, 250), 0x141414, 0, "left of the join");
@@ -183,22 +181,22 @@ TEST(ScreensRender, EditorPaletteAndPlaces) {
   EXPECT_NEAR((label.x0 + label.x1) / 2, 640, 2);
 
   // One track selected, its card in place: column at 96, card at 704.
-  app->ui.selection = Selection::one(r.tracks[2].id);
-  Frame one = render(*app, 1280, 800, 1, "editor_track");
+  view->ui.selection = Selection::one(r.tracks[2].id);
+  Frame one = render(*view, 1280, 800, 1, "editor_track");
   expect_rgb(one.at(96 + 5, 200), 0x1E1E1E, 0, "header block moved left");
   expect_rgb(one.at(96 + 150, 104 + 152 + 26 + 128 + 5), 0x272727, 0, "the selected row, indented");
   expect_rgb(one.at(96 + 20, 104 + 152 + 26 + 128 + 5), 0x1E1E1E, 0, "left of the indented row");
   expect_rgb(one.at(704 + 8, 110 + 20), 0x1E1E1E, 0, "card top block");
   expect_rgb(one.at(704 + 30, 104 + 26 + 36), 0xA77C37, 0, "title box in the track colour (slot 2)");
 
-  app->ui.selection = Selection::header();
-  Frame rel = render(*app, 1280, 800, 1, "editor_release");
+  view->ui.selection = Selection::header();
+  Frame rel = render(*view, 1280, 800, 1, "editor_release");
   expect_rgb(rel.at(704 + 8, 104 + 120), 0x1E1E1E, 0, "cover block");
   expect_rgb(rel.at(704 + 300, 104 + 120), 0x141414, 0, "beside the 256-wide cover block");
   expect_rgb(rel.at(96 + 300, 104 + 10), 0x232323, 0, "the selected header's inner area");
 
-  app->ui.selection = Selection::none();
-  render(*app, 1280, 800, 1.5, "editor_15");
+  view->ui.selection = Selection::none();
+  render(*view, 1280, 800, 1.5, "editor_15");
 }
 
 // The states a fresh start shows in its window, as the window test compares them:
@@ -211,16 +209,16 @@ TEST(ScreensRender, WindowReferenceFrames) {
   } states[] = {{"window_first_start", ""}, {"window_first_typed", "Mira Lune"}};
   for (const State& st : states) {
     SCOPED_TRACE(st.name);
-    auto app = test::make_app();
-    app->ui.screen = Screen::First;
-    app->ui.focus = FieldId::First;
-    app->ui.edit.text = st.typed;
-    app->ui.edit.caret = app->ui.edit.anchor = st.typed.size();
-    app->ui.caret_shown = true;
-    Frame on = render(*app, 1280, 800, 1, (std::string(st.name) + "_caret_on").c_str());
-    app->ui.caret_shown = false;
-    Frame off = render(*app, 1280, 800, 1, (std::string(st.name) + "_caret_off").c_str());
-    const double caret_x = 360 + 44 + text_layout(app->text_engine, st.typed, 40, -0.6f, false)->width;
+    auto view = test::make_view();
+    view->ui.screen = Screen::First;
+    view->ui.focus = FieldId::First;
+    view->ui.edit.text = st.typed;
+    view->ui.edit.caret = view->ui.edit.anchor = st.typed.size();
+    view->ui.caret_shown = true;
+    Frame on = render(*view, 1280, 800, 1, (std::string(st.name) + "_caret_on").c_str());
+    view->ui.caret_shown = false;
+    Frame off = render(*view, 1280, 800, 1, (std::string(st.name) + "_caret_off").c_str());
+    const double caret_x = 360 + 44 + text_layout(view->text_engine, st.typed, 40, -0.6f, false)->width;
     const Rect caret{caret_x, 312 + 42, caret_x + 2, 312 + 82};
     std::size_t changed = 0, outside = 0;
     for (uint32_t y = 0; y < on.h; ++y)
@@ -233,19 +231,19 @@ TEST(ScreensRender, WindowReferenceFrames) {
     EXPECT_GT(changed, 40u) << "the caret shows in one phase";
     EXPECT_EQ(outside, 0u);
   }
-  auto app = test::make_app();
-  app->ui.screen = Screen::First;
-  app->ui.focus = FieldId::First;
+  auto view = test::make_view();
+  view->ui.screen = Screen::First;
+  view->ui.focus = FieldId::First;
   for (bool shown : {true, false}) {
-    app->ui.caret_shown = shown;
+    view->ui.caret_shown = shown;
     // A window of 1920 × 1200 device pixels at 144 dpi.
-    render(*app, 1280, 800, 1.5, shown ? "window_first_start_15_caret_on" : "window_first_start_15_caret_off");
+    render(*view, 1280, 800, 1.5, shown ? "window_first_start_15_caret_on" : "window_first_start_15_caret_off");
   }
-  app->ui.screen = Screen::Empty;
-  app->ui.focus.reset();
-  Frame rest = render(*app, 1280, 800, 1, "window_empty");
-  app->ui.hovered = Place::of(Place::ChooseFiles);
-  Frame hover = render(*app, 1280, 800, 1, "window_empty_hover");
+  view->ui.screen = Screen::Empty;
+  view->ui.focus.reset();
+  Frame rest = render(*view, 1280, 800, 1, "window_empty");
+  view->ui.hovered = Place::of(Place::ChooseFiles);
+  Frame hover = render(*view, 1280, 800, 1, "window_empty_hover");
   // Hovering lights the target and the pill and changes nothing outside the zone.
   for (uint32_t y = 0; y < rest.h; ++y)
     for (uint32_t x = 0; x < rest.w; ++x) {

@@ -1,6 +1,8 @@
 // The name prompt and the drop zone: geometry, colours and regions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "view/build_view.h"
 #include "ui/palette.h"
 #include "support/view_fixture.h"
@@ -10,7 +12,7 @@ namespace {
 
 using test::fills_of;
 using test::glyph_runs;
-using test::make_app;
+using test::make_view;
 using test::same_color;
 
 Rect rect_of(const HitRegion& r) { return Rect{r.x0, r.y0, r.x1, r.y1}; }
@@ -30,8 +32,8 @@ std::size_t glyphs_in(const Scene& scene, const Color& color) {
 }
 
 TEST(Screens, FirstScreenGeometryWithAndWithoutSuggestions) {
-  auto app = make_app();
-  app->ui.screen = Screen::First;
+  auto view = make_view();
+  view->ui.screen = Screen::First;
   struct Case {
     std::vector<std::string> suggestions;
     double card_h, top;
@@ -39,9 +41,10 @@ TEST(Screens, FirstScreenGeometryWithAndWithoutSuggestions) {
                {{"Ann", "Bo"}, 172, std::round((800 - 72 - 296) / 2.0 + 72)}};  // 288: 24 higher
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card_h);
-    app->ui.suggestions = c.suggestions;
-    Scene scene;
-    auto regions = build_view(*app, 1280, 800, 1, scene);
+    view->ui.suggestions = c.suggestions;
+    const ViewFrame frame = view->frame(1280, 800, 1);
+    const Scene& scene = frame.scene;
+    const auto& regions = frame.regions;
     const double u = 360, y = c.top;
     const HitRegion* field = find(regions, Place::First);
     const HitRegion* cont = find(regions, Place::Continue);
@@ -73,8 +76,8 @@ TEST(Screens, FirstScreenGeometryWithAndWithoutSuggestions) {
 }
 
 TEST(Screens, NameFieldColoursFollowTheTrimmedName) {
-  auto app = make_app();
-  app->ui.screen = Screen::First;
+  auto view = make_view();
+  view->ui.screen = Screen::First;
   struct Case {
     const char* what;
     std::string text;
@@ -90,12 +93,13 @@ TEST(Screens, NameFieldColoursFollowTheTrimmedName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    app->ui.focus = c.focused ? std::optional<FieldId>(FieldId::First) : std::nullopt;
-    app->ui.edit.text = c.focused ? c.text : "";
-    app->ui.edit.caret = app->ui.edit.anchor = app->ui.edit.text.size();
-    app->ui.first_name = c.focused ? "" : c.text;
-    Scene scene;
-    auto regions = build_view(*app, 1280, 800, 1, scene);
+    view->ui.focus = c.focused ? std::optional<FieldId>(FieldId::First) : std::nullopt;
+    view->ui.edit.text = c.focused ? c.text : "";
+    view->ui.edit.caret = view->ui.edit.anchor = view->ui.edit.text.size();
+    view->ui.first_name = c.focused ? "" : c.text;
+    const ViewFrame frame = view->frame(1280, 800, 1);
+    const Scene& scene = frame.scene;
+    const auto& regions = frame.regions;
     const Rect field = rect_of(*find(regions, Place::First));
     bool found = false;
     for (auto* f : fills_of(scene, c.field)) found |= path_bounds(f->path) == field;
@@ -110,34 +114,35 @@ TEST(Screens, NameFieldColoursFollowTheTrimmedName) {
     }
   }
   // The hovered field lightens an empty one.
-  app->ui.focus.reset();
-  app->ui.first_name = "";
-  app->ui.hovered = Place::of(Place::First);
-  Scene scene;
-  build_view(*app, 1280, 800, 1, scene);
+  view->ui.focus.reset();
+  view->ui.first_name = "";
+  view->ui.hovered = Place::of(Place::First);
+  const ViewFrame frame = view->frame(1280, 800, 1);
+  const Scene& scene = frame.scene;
   EXPECT_FALSE(fills_of(scene, palette::text_at(18)).empty());
 }
 
 TEST(Screens, FirstScreenPlaceholderAndHit) {
-  auto app = make_app();
-  app->ui.screen = Screen::First;
-  app->ui.focus.reset();
-  Scene scene;
-  build_view(*app, 1280, 800, 1, scene);
+  auto view = make_view();
+  view->ui.screen = Screen::First;
+  view->ui.focus.reset();
+  const ViewFrame frame = view->frame(1280, 800, 1);
+  const Scene& scene = frame.scene;
   // "Who’s releasing?" in the placeholder colour at u + 44.
-  ASSERT_EQ(app->text_engine.text_inputs.size(), 1u);
-  EXPECT_DOUBLE_EQ(app->text_engine.text_inputs[0].x, 360 + 44);
-  EXPECT_FLOAT_EQ(app->text_engine.text_inputs[0].size, 40);
-  EXPECT_FLOAT_EQ(app->text_engine.text_inputs[0].letter_spacing, -0.6f);
+  ASSERT_EQ(frame.text_inputs.size(), 1u);
+  EXPECT_DOUBLE_EQ(frame.text_inputs[0].x, 360 + 44);
+  EXPECT_FLOAT_EQ(frame.text_inputs[0].size, 40);
+  EXPECT_FLOAT_EQ(frame.text_inputs[0].letter_spacing, -0.6f);
   EXPECT_EQ(glyphs_in(scene, palette::secondary), 16u);
 }
 
 TEST(Screens, EmptyScreenGeometryAndRegions) {
-  auto app = make_app();
-  app->ui.screen = Screen::Empty;
-  app->ui.focus.reset();
-  Scene scene;
-  auto regions = build_view(*app, 1280, 800, 1, scene);
+  auto view = make_view();
+  view->ui.screen = Screen::Empty;
+  view->ui.focus.reset();
+  const ViewFrame frame = view->frame(1280, 800, 1);
+  const Scene& scene = frame.scene;
+  const auto& regions = frame.regions;
   const double u = 360, z = 242;  // round((800 − 460) / 2 + 72)
   ASSERT_EQ(regions.size(), 2u);
   EXPECT_EQ(rect_of(regions[1]), (Rect{u + 16, z + 16, u + 544, z + 248}));
@@ -154,9 +159,9 @@ TEST(Screens, EmptyScreenGeometryAndRegions) {
 }
 
 TEST(Screens, DropTargetLightsWhenHoveredOrDraggedOver) {
-  auto app = make_app();
-  app->ui.screen = Screen::Empty;
-  app->ui.focus.reset();
+  auto view = make_view();
+  view->ui.screen = Screen::Empty;
+  view->ui.focus.reset();
   struct Case {
     const char* what;
     Place hovered;
@@ -167,10 +172,10 @@ TEST(Screens, DropTargetLightsWhenHoveredOrDraggedOver) {
                {"files dragged over", Place{}, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    app->ui.hovered = c.hovered;
-    app->ui.drop_hover = c.drop;
-    Scene scene;
-    build_view(*app, 1280, 800, 1, scene);
+    view->ui.hovered = c.hovered;
+    view->ui.drop_hover = c.drop;
+    const ViewFrame frame = view->frame(1280, 800, 1);
+    const Scene& scene = frame.scene;
     EXPECT_EQ(fills_of(scene, palette::text_at(5)).size(), c.hot ? 1u : 0u);
     EXPECT_EQ(fills_of(scene, hex_color(0xE6E2DA, 0.2f)).size(), c.hot ? 2u : 1u);  // + header rule
     EXPECT_EQ(fills_of(scene, palette::text_at(26)).size(), c.hot ? 0u : 1u);
@@ -179,18 +184,19 @@ TEST(Screens, DropTargetLightsWhenHoveredOrDraggedOver) {
 }
 
 TEST(Screens, BusyTextReplacesTheDropContent) {
-  auto app = make_app();
-  app->ui.screen = Screen::Empty;
-  app->ui.focus.reset();
-  app->ui.busy = "Reading the files";
-  app->ui.empty_folder = true;
-  Scene scene;
-  auto regions = build_view(*app, 1280, 800, 1, scene);
+  auto view = make_view();
+  view->ui.screen = Screen::Empty;
+  view->ui.focus.reset();
+  view->ui.busy = "Reading the files";
+  view->ui.empty_folder = true;
+  const ViewFrame frame = view->frame(1280, 800, 1);
+  const Scene& scene = frame.scene;
+  const auto& regions = frame.regions;
   EXPECT_EQ(find(regions, Place::ChooseFiles) != nullptr, true);
   EXPECT_EQ(glyphs_in(scene, palette::text), 6u) << "only the product name";
   auto dot = fills_of(scene, palette::busy_dot);
   ASSERT_EQ(dot.size(), 1u);
-  const double w = text_layout(app->text_engine, "Reading the files", 20, 0, false)->width;
+  const double w = text_layout(view->text_engine, "Reading the files", 20, 0, false)->width;
   const double x = 360 + 280 - (w + 16) / 2;
   const Rect b = path_bounds(dot[0]->path);
   EXPECT_NEAR((b.x0 + b.x1) / 2, x + w + 12, 1e-6);
@@ -198,22 +204,22 @@ TEST(Screens, BusyTextReplacesTheDropContent) {
 }
 
 TEST(Screens, EmptyFolderHeading) {
-  auto app = make_app();
-  app->ui.screen = Screen::Empty;
-  app->ui.focus.reset();
-  app->ui.empty_folder = true;
-  Scene scene;
-  build_view(*app, 1280, 800, 1, scene);
+  auto view = make_view();
+  view->ui.screen = Screen::Empty;
+  view->ui.focus.reset();
+  view->ui.empty_folder = true;
+  const ViewFrame frame = view->frame(1280, 800, 1);
+  const Scene& scene = frame.scene;
   EXPECT_EQ(glyphs_in(scene, palette::text), 6u + 23u /*No songs in that folder*/ + 12u);
 }
 
 TEST(Screens, NarrowAndTinyWindowsDoNotBreak) {
-  auto app = make_app();
+  auto view = make_view();
   for (Screen s : {Screen::First, Screen::Empty}) {
-    app->ui.screen = s;
+    view->ui.screen = s;
     for (auto [w, h] : {std::pair{400.0, 300.0}, {0.0, 0.0}, {-10.0, -10.0}}) {
-      Scene scene;
-      auto regions = build_view(*app, w, h, 1, scene);
+      const ViewFrame frame = view->frame(w, h, 1);
+      const auto& regions = frame.regions;
       EXPECT_GE(regions.size(), 2u);
       if (w == 400) {
         EXPECT_LT(regions[1].x0, 16 + 0.0);  // a negative column x, unclamped

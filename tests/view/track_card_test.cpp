@@ -29,16 +29,15 @@ CardRow field_of(FieldId id, std::string value = "x") {
 }
 
 TEST(TrackCard, HeightsAndDrawingAgree) {
-  auto app = test::make_app();
-  TextEngine& te = app->text_engine;
-  UiState& ui = app->ui;
+  auto view = test::make_view();
+  TextEngine& te = view->text_engine;
+  UiState& ui = view->ui;
   ui.focus.reset();
   CardRows none;
   EXPECT_EQ(card_height(te, none, ui), 0);
-  Scene empty;
-  std::vector<HitRegion> regions;
-  draw_track_card(te, empty, none, ui, 0, 0, Rect{0, 0, 1000, 1000}, regions);
-  EXPECT_TRUE(empty.commands.empty());
+  ViewFrame empty;
+  draw_track_card(te, empty, none, ui, 0, 0, Rect{0, 0, 1000, 1000});
+  EXPECT_TRUE(empty.scene.commands.empty());
 
   CardRows rows;
   rows.push_back(field_of(FieldId::Writers));
@@ -56,17 +55,17 @@ TEST(TrackCard, HeightsAndDrawingAgree) {
   // Many suggestions wrap: the drawn chips and the height agree line for line.
   ui.suggestions.clear();
   for (int i = 0; i < 12; ++i) ui.suggestions.push_back("Writer number " + std::to_string(i));
-  Scene scene;
-  regions.clear();
-  draw_track_card(te, scene, rows, ui, 10, 20, Rect{-1e6, -1e6, 1e6, 1e6}, regions);
+  ViewFrame frame;
+  draw_track_card(te, frame, rows, ui, 10, 20, Rect{-1e6, -1e6, 1e6, 1e6});
+  const auto& regions = frame.regions;
   double chips_bottom = 0;
   for (const HitRegion& r : regions)
     if (r.place.kind == Place::Chip) chips_bottom = std::max(chips_bottom, r.y1);
   const double row_bottom = chips_bottom - 12 + 16;  // the chips start 12 below the row
   EXPECT_DOUBLE_EQ(20 + card_height(te, rows, ui) - (8 + 46 + 56 - 16), row_bottom);
   ASSERT_GT(chips_bottom - (20 + 56 + 12), 36) << "several lines";
-  EXPECT_EQ(te.caret.shown, 1);
-  EXPECT_DOUBLE_EQ(te.caret.bottom, row_bottom);
+  EXPECT_EQ(frame.caret.shown, 1);
+  EXPECT_DOUBLE_EQ(frame.caret.bottom, row_bottom);
   // The explicit row's region starts where the height says.
   for (const HitRegion& r : regions)
     if (r.place.kind == Place::Explicit) {
@@ -75,9 +74,9 @@ TEST(TrackCard, HeightsAndDrawingAgree) {
 }
 
 TEST(TrackCard, RowLooks) {
-  auto app = test::make_app();
-  TextEngine& te = app->text_engine;
-  UiState& ui = app->ui;
+  auto view = test::make_view();
+  TextEngine& te = view->text_engine;
+  UiState& ui = view->ui;
   ui.focus = FieldId::Writers;
   ui.hovered = Place::of(Place::Field, f(FieldId::Writers));
   CardRows rows;
@@ -85,9 +84,10 @@ TEST(TrackCard, RowLooks) {
   rows.push_back(CardRow::More{});
   rows.push_back(CardRow::Info{"", "Disc", "", true});
   rows.push_back(CardRow::Explicit{false});
-  Scene scene;
-  std::vector<HitRegion> regions;
-  draw_track_card(te, scene, rows, ui, 0, 0, Rect{0, 0, 448, 150}, regions);
+  ViewFrame frame;
+  draw_track_card(te, frame, rows, ui, 0, 0, Rect{0, 0, 448, 150});
+  const Scene& scene = frame.scene;
+  const auto& regions = frame.regions;
   EXPECT_EQ(fills_of(scene, hex_color(0x353535)).size(), 1u) << "focused and hovered keeps #353535";
   // The More row has no background unless hovered; its chevron points down.
   std::vector<const SceneCommand::Stroke*> chevrons;
@@ -110,9 +110,9 @@ TEST(TrackCard, RowLooks) {
 
   ui.more_details = true;
   ui.hovered = Place::of(Place::More);
-  Scene up;
-  regions.clear();
-  draw_track_card(te, up, rows, ui, 0, 0, Rect{0, 0, 448, 1000}, regions);
+  ViewFrame up_frame;
+  draw_track_card(te, up_frame, rows, ui, 0, 0, Rect{0, 0, 448, 1000});
+  const Scene& up = up_frame.scene;
   for (auto& c : up.commands)
     if (auto* s = c.get<SceneCommand::Stroke>()) {
       EXPECT_DOUBLE_EQ(s->path[1].p[0].y, 56 + 25.5) << "pointing up";
@@ -165,12 +165,11 @@ TEST(TrackCard, RowTexts) {
 }
 
 struct CardRig {
-  test::ViewClockGuard clock;
-  std::unique_ptr<App> app = test::editor_app();
+  std::unique_ptr<test::ViewState> view = test::editor_view();
+  ViewFrame last;  // the whole of the last frame built
   Scene build() {
-    Scene s;
-    app->hit_regions = build_view(*app, 1280, 800, 1, s);
-    return s;
+    last = view->frame(1280, 800, 1);
+    return last.scene;
   }
   // The card's layer: the first rounded layer clipped to the card rectangle.
   static const SceneCommand::PushLayer* card_layer(const Scene& s) {
@@ -187,10 +186,10 @@ struct CardRig {
 
 TEST(CardColumn, SlidesInAndEndsInPlace) {
   CardRig rig;
-  rig.app->ui.selection = Selection::one(rig.app->ui.release->tracks[0].id);
+  rig.view->ui.selection = Selection::one(rig.view->ui.release->tracks[0].id);
   const std::vector<std::uint64_t> resting = CardRig::hashes(rig.build());
 
-  rig.app->ui.selection_changed_at = test::ViewClockGuard::now;
+  rig.view->ui.selection_changed_at = rig.view->now;
   Scene start = rig.build();
   const auto* layer = CardRig::card_layer(start);
   ASSERT_TRUE(layer);
@@ -200,51 +199,51 @@ TEST(CardColumn, SlidesInAndEndsInPlace) {
   bool shifted = false;
   for (auto* p : fills_of(start, palette::panel)) shifted |= test::box_of(*p) == (Rect{728, 104, 1208, 228});
   EXPECT_TRUE(shifted);
-  EXPECT_EQ(rig.app->hit_regions[0].place, Place::of(Place::Menu));
+  EXPECT_EQ(rig.last.regions[0].place, Place::of(Place::Menu));
 
-  test::ViewClockGuard::advance_ms(140);  // p = 0.5
+  rig.view->advance_ms(140);  // p = 0.5
   Scene half = rig.build();
   EXPECT_NEAR(CardRig::card_layer(half)->opacity, 0.946, 0.002);
 
   for (int ms : {140, 500}) {  // 0.28 s and after: exactly the resting frame
-    test::ViewClockGuard::advance_ms(static_cast<std::uint64_t>(ms));
+    rig.view->advance_ms(static_cast<std::uint64_t>(ms));
     EXPECT_EQ(CardRig::hashes(rig.build()), resting) << ms;
   }
 }
 
 TEST(CardColumn, PanelsAndMetrics) {
   CardRig rig;
-  Release& rel = *rig.app->ui.release;
+  Release& rel = *rig.view->ui.release;
   // A save error of three lines: its panel is 72 + 84 high.
   Track& t = rel.tracks[1];
   t.save_error = "The song could not be saved because another program holds it open "
                  "and the disk is full right now.";
-  TextEngine& te = rig.app->text_engine;
+  TextEngine& te = rig.view->text_engine;
   ASSERT_DOUBLE_EQ(wrapped_text_height(te, t.save_error, 432, 20, 24), 72) << "the text wraps to three lines";
-  rig.app->ui.selection = Selection::one(t.id);
+  rig.view->ui.selection = Selection::one(t.id);
   Scene s = rig.build();
   bool error_panel = false;
   for (auto* p : fills_of(s, palette::panel)) error_panel |= test::box_of(*p).height() == 156;
   EXPECT_TRUE(error_panel);
-  EXPECT_DOUBLE_EQ(te.card_content_height, 124 + 24 + 348 + 24 + 156);
+  EXPECT_DOUBLE_EQ(rig.last.card_content_height, 124 + 24 + 348 + 24 + 156);
 
   // An id that names no track: the card's region only, content height 0.
-  rig.app->ui.selection = Selection::one(999999);
+  rig.view->ui.selection = Selection::one(999999);
   rig.build();
-  EXPECT_EQ(rig.app->hit_regions.back().place, Place::of(Place::Card));
-  EXPECT_EQ(te.card_content_height, 0);
+  EXPECT_EQ(rig.last.regions.back().place, Place::of(Place::Card));
+  EXPECT_EQ(rig.last.card_content_height, 0);
 
   // Several ids, one gone: "2 tracks".
-  rig.app->ui.selection = Selection::many({rel.tracks[0].id, 999999, rel.tracks[3].id});
+  rig.view->ui.selection = Selection::many({rel.tracks[0].id, 999999, rel.tracks[3].id});
   s = rig.build();
   const auto two = text_layout(te, "2 tracks", 40, -0.6f, false);
   bool count = false;
   for (auto* g : glyph_runs(s)) count |= g->size == 40 && g->transform.e == 720 && g->glyphs.size() == two->lines[0].runs[0].glyphs.size();
   EXPECT_TRUE(count);
-  EXPECT_DOUBLE_EQ(te.card_content_height, 90 + 24 + (3 * 56 + 2 * 8 - 16 + 52));
+  EXPECT_DOUBLE_EQ(rig.last.card_content_height, 90 + 24 + (3 * 56 + 2 * 8 - 16 + 52));
 
   // The release card with a cover note: the cover block is 286 high with an amber dot.
-  rig.app->ui.selection = Selection::header();
+  rig.view->ui.selection = Selection::header();
   s = rig.build();
   auto note_dots = [](const Scene& sc) {
     std::size_t n = 0;  // the amber of the note's dot is also a track colour: find the dot by its box
@@ -265,11 +264,11 @@ TEST(CardColumn, PanelsAndMetrics) {
 
 TEST(CardColumn, TitleBlockFollowsTheTitle) {
   CardRig rig;
-  Track& t = rig.app->ui.release->tracks[0];
+  Track& t = rig.view->ui.release->tracks[0];
   t.title.clear();
   t.title_missing = true;
   t.title_suggestion = "Morning Light";
-  rig.app->ui.selection = Selection::one(t.id);
+  rig.view->ui.selection = Selection::one(t.id);
   auto top_block = [&](const Scene& s) {
     for (auto* p : fills_of(s, palette::panel))
       if (test::box_of(*p).y0 == 104 && test::box_of(*p).x0 == 704) return test::box_of(*p).height();
@@ -277,17 +276,17 @@ TEST(CardColumn, TitleBlockFollowsTheTitle) {
   };
   EXPECT_EQ(top_block(rig.build()), 210);
   // Typing anything takes the offer away; the grey box stays until the text is not blank.
-  rig.app->ui.focus = FieldId::Title;
-  rig.app->ui.edit = new_edit_field(" ");
+  rig.view->ui.focus = FieldId::Title;
+  rig.view->ui.edit = new_edit_field(" ");
   EXPECT_EQ(top_block(rig.build()), 210);
-  rig.app->ui.edit = new_edit_field("M");
+  rig.view->ui.edit = new_edit_field("M");
   Scene s = rig.build();
   EXPECT_EQ(top_block(s), 158);
   bool coloured_box = false;
   for (auto* p : fills_of(s, track_color(t.color_slot))) coloured_box |= test::box_of(*p) == (Rect{720, 164, 1168, 236});
   EXPECT_TRUE(coloured_box) << "the box takes the track colour";
   t.title_missing = false;
-  rig.app->ui.focus.reset();
+  rig.view->ui.focus.reset();
   t.title = "Morning";
   EXPECT_EQ(top_block(rig.build()), 124);
 }

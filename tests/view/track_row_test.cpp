@@ -17,13 +17,13 @@ using test::glyph_runs;
 using test::same_color;
 
 struct RowRig {
-  std::unique_ptr<App> app = test::make_app();
+  std::unique_ptr<test::ViewState> view = test::make_view();
   Scene scene;
   Instant now{500, 0};
 
   Rect draw(const Track& t, std::uint32_t number = 1, bool hovered = false) {
     scene = Scene{};
-    return draw_track_row(app->text_engine, scene, app->ui, t, number, 100, 0, 560, hovered, now);
+    return draw_track_row(view->text_engine, scene, view->ui, t, number, 100, 0, 560, hovered, now);
   }
   std::vector<std::uint64_t> hashes() const {
     std::vector<std::uint64_t> out;
@@ -31,7 +31,7 @@ struct RowRig {
     return out;
   }
   double width(const std::string& text, float size, float spacing, bool tabular = false) {
-    return text_layout(app->text_engine, text, size, spacing, tabular)->width;
+    return text_layout(view->text_engine, text, size, spacing, tabular)->width;
   }
 };
 
@@ -171,7 +171,7 @@ TEST(TrackRow, TitleShortensEarlierWithTheBadge) {
     if (g->size == 26) with_badge = static_cast<double>(g->glyphs.size());
   EXPECT_LT(with_badge, plain);
   const double dx = 544 - 24 - rig.width("3:20", 16, 0, true);
-  const std::string cut = ellipsize(rig.app->text_engine, long_title, 26, -0.39f, dx - 16 - 72 - 30);
+  const std::string cut = ellipsize(rig.view->text_engine, long_title, 26, -0.39f, dx - 16 - 72 - 30);
   EXPECT_LE(rig.width(cut, 26, -0.39f), dx - 16 - 72 - 30);
   // The badge square sits 10 px after the cut title.
   for (auto& c : rig.scene.commands)
@@ -188,7 +188,7 @@ TEST(TrackRow, SelectedRowsAndTheMark) {
     for (auto& c : rig.scene.commands) n += c.is<SceneCommand::Stroke>();
     return n;
   };
-  rig.app->ui.selection = Selection::one(t.id);
+  rig.view->ui.selection = Selection::one(t.id);
   EXPECT_EQ(rig.draw(t, 0), (Rect{48, 100, 560, 164}));
   EXPECT_EQ(strokes(), 1u) << "the > mark";
   auto runs = glyph_runs(rig.scene);
@@ -196,7 +196,7 @@ TEST(TrackRow, SelectedRowsAndTheMark) {
       << "no number; the duration ends at x1 − 48";
   EXPECT_DOUBLE_EQ(runs.back()->transform.e, 48 + 56);
 
-  rig.app->ui.selection = Selection::many({77, t.id});
+  rig.view->ui.selection = Selection::many({77, t.id});
   EXPECT_EQ(rig.draw(t, 0), (Rect{48, 100, 560, 164}));
   EXPECT_EQ(strokes(), 0u) << "no mark in a multi-selection";
   EXPECT_NEAR(glyph_runs(rig.scene)[0]->transform.e, 560 - 24 - rig.width("3:20", 16, 0, true), 1e-9);

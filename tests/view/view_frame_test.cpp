@@ -13,22 +13,14 @@ namespace zavrin {
 namespace {
 
 using test::fills_of;
-using test::make_app;
+using test::make_view;
 using test::same_color;
 
-struct LookGuard {
-  static inline CaptionLook look;
-  LookGuard(CaptionLook l) {
-    look = l;
-    set_caption_look_source([] { return look; });
-  }
-  ~LookGuard() { set_caption_look_source(nullptr); }
-};
-
 TEST(ViewFrame, HeaderAndFirstRegion) {
-  auto app = make_app();
-  Scene scene;
-  auto regions = build_view(*app, 1280, 800, 1, scene);
+  auto view = make_view();
+  const ViewFrame frame = view->frame();
+  const Scene& scene = frame.scene;
+  const auto& regions = frame.regions;
   ASSERT_FALSE(regions.empty());
   EXPECT_EQ(regions[0].place, Place::of(Place::Menu));
   EXPECT_EQ((Rect{regions[0].x0, regions[0].y0, regions[0].x1, regions[0].y1}), (Rect{16, 18, 52, 54}));
@@ -48,7 +40,7 @@ TEST(ViewFrame, HeaderAndFirstRegion) {
 }
 
 TEST(ViewFrame, MenuButtonColours) {
-  auto app = make_app();
+  auto view = make_view();
   struct Case {
     const char* what;
     uint8_t active;
@@ -64,11 +56,10 @@ TEST(ViewFrame, MenuButtonColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LookGuard guard(CaptionLook{c.active, 0, 0, false});
-    app->ui.menu_open = c.open;
-    app->ui.hovered = c.hovered;
-    Scene scene;
-    build_view(*app, 1280, 800, 1, scene);
+    view->caption = CaptionLook{c.active, 0, 0, false};
+    view->ui.menu_open = c.open;
+    view->ui.hovered = c.hovered;
+    const Scene scene = view->frame().scene;
     const SceneCommand::Stroke* icon = nullptr;
     for (auto& cmd : scene.commands)
       if (auto* s = cmd.get<SceneCommand::Stroke>(); s && s->transform == Affine::translate(22, 24)) icon = s;
@@ -176,14 +167,15 @@ TEST(ViewFrame, MaximisedWindowShowsTheRestoreIcon) {
 }
 
 TEST(ViewFrame, OverlaysComeInLayerOrder) {
-  auto app = make_app();
-  app->ui.screen = Screen::Empty;
-  app->ui.focus.reset();
-  app->ui.sheet = SheetKind::About;
-  app->ui.toast = Toast{"Hello", {}, true};
-  app->ui.menu_open = true;
-  Scene scene;
-  auto regions = build_view(*app, 1280, 800, 1, scene);
+  auto view = make_view();
+  view->ui.screen = Screen::Empty;
+  view->ui.focus.reset();
+  view->ui.sheet = SheetKind::About;
+  view->ui.toast = Toast{"Hello", {}, true};
+  view->ui.menu_open = true;
+  const ViewFrame frame = view->frame();
+  const Scene& scene = frame.scene;
+  const auto& regions = frame.regions;
 
   // Regions: the screen's, then the sheet's (backdrop first), the toast's Undo, the
   // menu's catcher and items; nothing of the caption buttons.
@@ -226,12 +218,12 @@ TEST(ViewFrame, OverlaysComeInLayerOrder) {
   EXPECT_LT(cross, menu);
   EXPECT_LT(menu, scene.commands.size());
 
-  app->ui.sheet = SheetKind::None;
-  app->ui.toast.reset();
-  app->ui.menu_open = false;
-  Scene plain;
-  auto none = build_view(*app, 1280, 800, 1, plain);
-  for (const HitRegion& r : none) {
+  view->ui.sheet = SheetKind::None;
+  view->ui.toast.reset();
+  view->ui.menu_open = false;
+  const ViewFrame plain_frame = view->frame();
+  const Scene& plain = plain_frame.scene;
+  for (const HitRegion& r : plain_frame.regions) {
     EXPECT_NE(r.place.kind, Place::Sheet);
     EXPECT_NE(r.place.kind, Place::MenuCatch);
   }
@@ -239,20 +231,19 @@ TEST(ViewFrame, OverlaysComeInLayerOrder) {
 }
 
 TEST(ViewFrame, ReleaseScreenDrawsThePill) {
-  auto app = make_app();
-  app->ui.screen = Screen::Release;
-  app->ui.focus.reset();
-  Scene without;
-  auto none = build_view(*app, 1280, 800, 1, without);
-  ASSERT_EQ(none.size(), 1u) << "no release: nothing more than the frame";
+  auto view = make_view();
+  view->ui.screen = Screen::Release;
+  view->ui.focus.reset();
+  ASSERT_EQ(view->frame().regions.size(), 1u) << "no release: nothing more than the frame";
 
-  app->ui.release = Release{};
-  app->ui.hovered = Place::of(Place::NewRelease);
-  Scene scene;
-  auto regions = build_view(*app, 1280, 800, 1, scene);
+  view->ui.release = Release{};
+  view->ui.hovered = Place::of(Place::NewRelease);
+  const ViewFrame frame = view->frame();
+  const Scene& scene = frame.scene;
+  const auto& regions = frame.regions;
   ASSERT_GE(regions.size(), 2u);
   EXPECT_EQ(regions[1].place, Place::of(Place::NewRelease));
-  const double w = text_layout(app->text_engine, "New release", 16, 0, false)->width;
+  const double w = text_layout(view->text_engine, "New release", 16, 0, false)->width;
   EXPECT_DOUBLE_EQ(regions[1].x1, 1280 - 170);
   EXPECT_NEAR(regions[1].x0, 1280 - 170 - 28 - w, 1e-9);
   bool pill = false;
@@ -260,32 +251,30 @@ TEST(ViewFrame, ReleaseScreenDrawsThePill) {
   EXPECT_TRUE(pill);
 }
 
-TEST(ViewFrame, ViewRecordsAreResetEveryFrame) {
-  auto app = make_app();
-  app->text_engine.text_inputs.push_back(TextInputHit{1, 2, 3, 4, 0});
-  app->text_engine.caret = CaretRecord{1, 5, 6};
-  app->text_engine.card_view_rect = ViewRect{1, 2, 3, 4};
-  app->text_engine.card_content_height = 77;
-  app->ui.screen = Screen::Empty;
-  Scene scene;
-  build_view(*app, 1280, 800, 1, scene);
-  EXPECT_TRUE(app->text_engine.text_inputs.empty());
-  EXPECT_EQ(app->text_engine.caret.shown, 0);
-  EXPECT_EQ(app->text_engine.card_view_rect, ViewRect{});
-  EXPECT_EQ(app->text_engine.card_content_height, 77) << "kept in frames without a card";
+TEST(ViewFrame, AFrameWithoutTheEditorRecordsNoneOfIt) {
+  auto view = make_view();
+  view->ui.screen = Screen::Empty;
+  const ViewFrame frame = view->frame();
+  EXPECT_TRUE(frame.text_inputs.empty());
+  EXPECT_EQ(frame.caret.shown, 0);
+  EXPECT_EQ(frame.card_rect, ViewRect{});
+  EXPECT_EQ(frame.card_content_height, 0);
+  EXPECT_EQ(frame.list_rect, ViewRect{});
+  EXPECT_EQ(frame.list_scroll_limit, 0);
 }
 
 TEST(ViewFrame, AnUnchangedStateGivesTheSameCommands) {
-  auto app = make_app();
-  app->ui.suggestions = {"Ann", "Bo Diddley"};
-  app->ui.edit.text = "Some name";
-  app->ui.edit.caret = 4;
+  auto view = make_view();
+  view->ui.suggestions = {"Ann", "Bo Diddley"};
+  view->ui.edit.text = "Some name";
+  view->ui.edit.caret = 4;
   for (Screen screen : {Screen::First, Screen::Empty}) {
-    app->ui.screen = screen;
-    Scene a, b;
-    auto ra = build_view(*app, 1280, 800, 1.5, a);
-    auto rb = build_view(*app, 1280, 800, 1.5, b);
-    const auto da = digest_scene(a), db = digest_scene(b);
+    view->ui.screen = screen;
+    const ViewFrame a = view->frame(1280, 800, 1.5);
+    const ViewFrame b = view->frame(1280, 800, 1.5);
+    const auto& ra = a.regions;
+    const auto& rb = b.regions;
+    const auto da = digest_scene(a.scene), db = digest_scene(b.scene);
     ASSERT_EQ(da.size(), db.size());
     for (std::size_t i = 0; i < da.size(); ++i) EXPECT_EQ(da[i].hash, db[i].hash) << i;
     ASSERT_EQ(ra.size(), rb.size());

@@ -17,7 +17,7 @@ namespace {
 
 using test::fills_of;
 using test::glyph_runs;
-using test::make_app;
+using test::make_view;
 
 constexpr uint8_t kYear = static_cast<uint8_t>(FieldId::Year);
 const std::string kEllipsis = "\xE2\x80\xA6";
@@ -37,21 +37,21 @@ TextInputStyle style(double x0, double x1, bool right = false) {
 }
 
 TEST(Widgets, UnfocusedFieldShortensAndRecordsWhereTheTextStarts) {
-  auto app = make_app();
-  app->ui.focus.reset();
-  TextEngine& te = app->text_engine;
+  auto view = make_view();
+  view->ui.focus.reset();
+  TextEngine& te = view->text_engine;
   const std::string value = "A value far too long for a field only eighty pixels wide";
   for (bool right : {false, true}) {
     SCOPED_TRACE(right);
-    te.text_inputs.clear();
-    Scene scene;
+    ViewFrame frame;
+    const Scene& scene = frame.scene;
     Color caret = palette::text;
-    draw_text_input(te, scene, app->ui, kYear, value, "Add year", style(10, 90, right), caret);
+    draw_text_input(te, frame, view->ui, kYear, value, "Add year", style(10, 90, right), caret);
     const std::string shown = truncate_text(te, value, 16, 0, false, 80);
     ASSERT_NE(shown, value);
     EXPECT_EQ(shown.substr(shown.size() - kEllipsis.size()), kEllipsis);
-    ASSERT_EQ(te.text_inputs.size(), 1u);
-    const TextInputHit hit = te.text_inputs[0];
+    ASSERT_EQ(frame.text_inputs.size(), 1u);
+    const TextInputHit hit = frame.text_inputs[0];
     const double w = text_layout(te, shown, 16, 0, false)->width;
     EXPECT_LE(w, 80);
     EXPECT_DOUBLE_EQ(hit.x, right ? 90 - w : 10);
@@ -65,15 +65,16 @@ TEST(Widgets, UnfocusedFieldShortensAndRecordsWhereTheTextStarts) {
 }
 
 TEST(Widgets, EmptyRightAlignedFieldEndsItsPlaceholderAtX1) {
-  auto app = make_app();
-  app->ui.focus.reset();
-  TextEngine& te = app->text_engine;
-  Scene scene;
+  auto view = make_view();
+  view->ui.focus.reset();
+  TextEngine& te = view->text_engine;
+  ViewFrame frame;
+  const Scene& scene = frame.scene;
   Color caret = palette::text;
-  draw_text_input(te, scene, app->ui, kYear, "", "Add year", style(10, 200, true), caret);
+  draw_text_input(te, frame, view->ui, kYear, "", "Add year", style(10, 200, true), caret);
   const double pw = text_layout(te, "Add year", 16, 0, false)->width;
-  ASSERT_EQ(te.text_inputs.size(), 1u);
-  EXPECT_DOUBLE_EQ(te.text_inputs[0].x, 200);
+  ASSERT_EQ(frame.text_inputs.size(), 1u);
+  EXPECT_DOUBLE_EQ(frame.text_inputs[0].x, 200);
   auto runs = glyph_runs(scene);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_DOUBLE_EQ(runs[0]->transform.e, 200 - pw);
@@ -81,19 +82,20 @@ TEST(Widgets, EmptyRightAlignedFieldEndsItsPlaceholderAtX1) {
 }
 
 struct Focused {
-  std::unique_ptr<App> app = make_app();
-  Scene scene;
+  std::unique_ptr<test::ViewState> view = make_view();
+  ViewFrame frame;
+  Scene& scene = frame.scene;
   Color caret = palette::text;
   Focused(std::string text, uint64_t caret_at, uint64_t anchor_at) {
-    app->ui.focus = FieldId::Year;
-    app->ui.edit.text = std::move(text);
-    app->ui.edit.caret = caret_at;
-    app->ui.edit.anchor = anchor_at;
+    view->ui.focus = FieldId::Year;
+    view->ui.edit.text = std::move(text);
+    view->ui.edit.caret = caret_at;
+    view->ui.edit.anchor = anchor_at;
   }
   void draw(const TextInputStyle& s, std::string_view value = "ignored value") {
-    draw_text_input(app->text_engine, scene, app->ui, kYear, value, "Add year", s, caret);
+    draw_text_input(view->text_engine, frame, view->ui, kYear, value, "Add year", s, caret);
   }
-  double width(std::string_view t) { return text_layout(app->text_engine, t, 16, 0, false)->width; }
+  double width(std::string_view t) { return text_layout(view->text_engine, t, 16, 0, false)->width; }
   // The last Fill before the PopLayer: the caret.
   const SceneCommand::Fill* caret_fill() const {
     for (auto it = scene.commands.rbegin(); it != scene.commands.rend(); ++it)
@@ -121,20 +123,20 @@ TEST(Widgets, FocusedWideTextScrollsWithTheCaret) {
     f.draw(style(10, 110));
     const double full = f.width(text);
     ASSERT_GT(full, 100);
-    EXPECT_NEAR(f.app->text_engine.text_inputs.at(0).x + full, 110, 1e-6) << "its end touches x1";
+    EXPECT_NEAR(f.frame.text_inputs.at(0).x + full, 110, 1e-6) << "its end touches x1";
     const Rect caret = path_bounds(f.caret_fill()->path);
     EXPECT_NEAR(caret.x0, 110, 1e-6);
   }
   {
     Focused f(text, 0, 0);
     f.draw(style(10, 110));
-    EXPECT_DOUBLE_EQ(f.app->text_engine.text_inputs.at(0).x, 10) << "back to its start";
+    EXPECT_DOUBLE_EQ(f.frame.text_inputs.at(0).x, 10) << "back to its start";
   }
   {
     // Right-aligned and wide: shows its end while the caret is there.
     Focused f(text, text.size(), text.size());
     f.draw(style(10, 110, true));
-    EXPECT_NEAR(f.app->text_engine.text_inputs.at(0).x + f.width(text), 110, 1e-6);
+    EXPECT_NEAR(f.frame.text_inputs.at(0).x + f.width(text), 110, 1e-6);
   }
 }
 
@@ -152,10 +154,10 @@ TEST(Widgets, RecordedHitPredictsTheDrawnCaretAtEveryBoundary) {
         s.tabular = tabular;
         s.letter_spacing = -0.6f;
         f.draw(s);
-        const TextInputHit hit = f.app->text_engine.text_inputs.at(0);
+        const TextInputHit hit = f.frame.text_inputs.at(0);
         EXPECT_EQ(hit.tabular, tabular ? 1 : 0);
         const double predicted =
-            hit.x + text_layout(f.app->text_engine, text.substr(0, k), hit.size, hit.letter_spacing, hit.tabular)->width;
+            hit.x + text_layout(f.view->text_engine, text.substr(0, k), hit.size, hit.letter_spacing, hit.tabular)->width;
         EXPECT_NEAR(path_bounds(f.caret_fill()->path).x0, predicted, 1e-9) << k;
         // The caret never leaves the room.
         EXPECT_GE(predicted, 10 - 1e-9);
@@ -170,7 +172,7 @@ TEST(Widgets, EmptyFocusedRightAlignedFieldPutsTheCaretAtTheRightEdge) {
   const Rect caret = path_bounds(f.caret_fill()->path);
   EXPECT_DOUBLE_EQ(caret.x0, 110 - 1);
   EXPECT_DOUBLE_EQ(caret.x1, 110);
-  EXPECT_EQ(f.app->text_engine.text_inputs.at(0).x, 110);
+  EXPECT_EQ(f.frame.text_inputs.at(0).x, 110);
 }
 
 TEST(Widgets, SelectionSpansTheBoxAndHidesTheCaret) {
@@ -189,7 +191,7 @@ TEST(Widgets, SelectionSpansTheBoxAndHidesTheCaret) {
 
 TEST(Widgets, CaretBlinkKeepsTheSameCommands) {
   Focused on("abc", 2, 2), off("abc", 2, 2);
-  off.app->ui.caret_shown = false;
+  off.view->ui.caret_shown = false;
   on.draw(style(10, 200));
   off.draw(style(10, 200));
   ASSERT_EQ(on.scene.commands.size(), off.scene.commands.size());
@@ -218,7 +220,7 @@ TEST(Widgets, RightToLeftFieldPutsCaretAndSelectionWhereTheLineShowsThem) {
       "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // שלום עולם مرحبا
   auto focused = [&](std::string t, std::size_t caret, std::size_t anchor) {
     auto f = std::make_unique<Focused>(std::move(t), caret, anchor);
-    install_fonts(f->app->text_engine, FontCollection::with_system_fonts());
+    install_fonts(f->view->text_engine, FontCollection::with_system_fonts());
     return f;
   };
   {
@@ -263,11 +265,11 @@ TEST(Widgets, RightToLeftFieldPutsCaretAndSelectionWhereTheLineShowsThem) {
 }
 
 TEST(Widgets, TitleFieldColoursHoverClipAndCaretRecord) {
-  auto app = make_app();
-  TextEngine& te = app->text_engine;
+  auto view = make_view();
+  TextEngine& te = view->text_engine;
   const uint8_t title = static_cast<uint8_t>(FieldId::Title);
-  app->ui.focus.reset();
-  app->ui.hovered = Place::of(Place::Field, title);
+  view->ui.focus.reset();
+  view->ui.hovered = Place::of(Place::Field, title);
   const Rect box{100, 50, 600, 122};
   struct Case {
     std::optional<Color> box_color;
@@ -275,10 +277,10 @@ TEST(Widgets, TitleFieldColoursHoverClipAndCaretRecord) {
   } cases[] = {{std::nullopt, palette::control_hot, palette::text},
                {hex_color(0x4477AA), hex_color(0x4477AA), palette::on_name}};
   for (const Case& c : cases) {
-    Scene scene;
-    std::vector<HitRegion> regions;
-    draw_title_input(te, scene, app->ui, title, "Song", "Add title", box, c.box_color,
-                     Rect{0, 80, 1000, 1000}, regions);
+    ViewFrame frame;
+    const Scene& scene = frame.scene;
+    const auto& regions = frame.regions;
+    draw_title_input(te, frame, view->ui, title, "Song", "Add title", box, c.box_color, Rect{0, 80, 1000, 1000});
     auto* first = scene.commands.front().get<SceneCommand::Fill>();
     ASSERT_TRUE(first);
     EXPECT_TRUE(test::same_color(first->color, c.want_box));
@@ -290,16 +292,14 @@ TEST(Widgets, TitleFieldColoursHoverClipAndCaretRecord) {
     EXPECT_EQ(regions[0].place, Place::of(Place::Field, title));
     EXPECT_DOUBLE_EQ(regions[0].y0, 80) << "cut to the clip";
     EXPECT_DOUBLE_EQ(regions[0].y1, 122);
+    EXPECT_EQ(frame.caret.shown, 0);
   }
-  EXPECT_EQ(te.caret.shown, 0);
-  app->ui.focus = FieldId::Title;
-  Scene scene;
-  std::vector<HitRegion> regions;
-  draw_title_input(te, scene, app->ui, title, "Song", "Add title", box, std::nullopt, Rect{0, 0, 1e4, 1e4},
-                   regions);
-  EXPECT_EQ(te.caret.shown, 1);
-  EXPECT_EQ(te.caret.top, 50);
-  EXPECT_EQ(te.caret.bottom, 122);
+  view->ui.focus = FieldId::Title;
+  ViewFrame frame;
+  draw_title_input(te, frame, view->ui, title, "Song", "Add title", box, std::nullopt, Rect{0, 0, 1e4, 1e4});
+  EXPECT_EQ(frame.caret.shown, 1);
+  EXPECT_EQ(frame.caret.top, 50);
+  EXPECT_EQ(frame.caret.bottom, 122);
   // A clip that misses the box leaves an empty region, never an inverted one.
   const Rect cut = clip_region(box, Rect{0, 500, 50, 600});
   EXPECT_GE(cut.x1, cut.x0);
@@ -307,18 +307,19 @@ TEST(Widgets, TitleFieldColoursHoverClipAndCaretRecord) {
 }
 
 TEST(Widgets, ChipsWrapAndRecordRemoveMarks) {
-  auto app = make_app();
-  TextEngine& te = app->text_engine;
-  app->ui.suggestions = {"Alpha", "Beta Longer Name", "Cy"};
+  auto view = make_view();
+  TextEngine& te = view->text_engine;
+  view->ui.suggestions = {"Alpha", "Beta Longer Name", "Cy"};
   const double w0 = text_layout(te, "Alpha", 16, 0, false)->width + 44;
   const double w1 = text_layout(te, "Beta Longer Name", 16, 0, false)->width + 44;
   const double w2 = text_layout(te, "Cy", 16, 0, false)->width + 44;
   // Room for the first chip only; the second and third fit on the next line.
   const double width = w0 + 8 + w1 - 1;
   ASSERT_GE(width, w1 + 8 + w2);
-  Scene scene;
-  std::vector<HitRegion> regions;
-  const double h = draw_chips(te, scene, app->ui, 20, 300, width, true, Rect{-1e6, -1e6, 1e6, 1e6}, regions);
+  ViewFrame frame;
+  const Scene& scene = frame.scene;
+  const auto& regions = frame.regions;
+  const double h = draw_chips(te, frame, view->ui, 20, 300, width, true, Rect{-1e6, -1e6, 1e6, 1e6});
   EXPECT_DOUBLE_EQ(h, 80);
   ASSERT_EQ(regions.size(), 6u);
   EXPECT_EQ(regions[0].place, Place::of(Place::Chip, 0));
@@ -332,10 +333,10 @@ TEST(Widgets, ChipsWrapAndRecordRemoveMarks) {
   EXPECT_EQ(hit_test(regions, 20 + w0 - 5, 310), Place::of(Place::ChipX, 0));
   EXPECT_EQ(hit_test(regions, 25, 310), Place::of(Place::Chip, 0));
 
-  app->ui.hovered = Place::of(Place::ChipX, 1);
-  Scene hovered;
-  regions.clear();
-  draw_chips(te, hovered, app->ui, 20, 300, width, true, Rect{-1e6, -1e6, 1e6, 1e6}, regions);
+  view->ui.hovered = Place::of(Place::ChipX, 1);
+  ViewFrame hovered_frame;
+  const Scene& hovered = hovered_frame.scene;
+  draw_chips(te, hovered_frame, view->ui, 20, 300, width, true, Rect{-1e6, -1e6, 1e6, 1e6});
   ASSERT_EQ(test::count_of(hovered, 1), 1u);
   auto strokes = std::find_if(hovered.commands.begin(), hovered.commands.end(),
                               [](auto& c) { return c.template is<SceneCommand::Stroke>(); });
@@ -343,20 +344,21 @@ TEST(Widgets, ChipsWrapAndRecordRemoveMarks) {
   EXPECT_EQ(fills_of(hovered, palette::control_hot).size(), 1u);
 
   // Not removable: narrower chips, no ChipX regions, text 14 px in.
-  Scene plain;
-  regions.clear();
-  draw_chips(te, plain, app->ui, 20, 300, 2000, false, Rect{-1e6, -1e6, 1e6, 1e6}, regions);
-  ASSERT_EQ(regions.size(), 3u);
-  EXPECT_NEAR(regions[0].x1 - regions[0].x0, w0 - 16, 1e-9);
-  EXPECT_DOUBLE_EQ(glyph_runs(plain)[0]->transform.e, 34);
+  ViewFrame plain;
+  draw_chips(te, plain, view->ui, 20, 300, 2000, false, Rect{-1e6, -1e6, 1e6, 1e6});
+  ASSERT_EQ(plain.regions.size(), 3u);
+  EXPECT_NEAR(plain.regions[0].x1 - plain.regions[0].x0, w0 - 16, 1e-9);
+  EXPECT_DOUBLE_EQ(glyph_runs(plain.scene)[0]->transform.e, 34);
 
-  app->ui.suggestions.clear();
-  EXPECT_EQ(draw_chips(te, plain, app->ui, 0, 0, 100, true, Rect{}, regions), 0);
+  view->ui.suggestions.clear();
+  ViewFrame none;
+  EXPECT_EQ(draw_chips(te, none, view->ui, 0, 0, 100, true, Rect{}), 0);
+  EXPECT_TRUE(none.regions.empty());
 }
 
 TEST(Widgets, ButtonsAndTheJoinStrip) {
-  auto app = make_app();
-  TextEngine& te = app->text_engine;
+  auto view = make_view();
+  TextEngine& te = view->text_engine;
   for (bool enabled : {true, false}) {
     Scene scene;
     draw_button(te, scene, Rect{544, 98, 16, 50}, "Continue", enabled);  // given inverted

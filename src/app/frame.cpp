@@ -1,20 +1,23 @@
-// render_frame: the App-facing side of the tile renderer.
-#include "view/frame.h"
+// render_frame: the App-facing side of the view and the tile renderer.
+#include "app/frame.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
 
-#include "ui/state.h"
+#include "app/clock.h"
+#include "app/state.h"
 #include "diag/fatal.h"
 #include "diag/note.h"
 #include "platform/window.h"
 #include "render/renderer.h"
 #include "view/build_view.h"
+#include "winchrome/chrome.h"
 
 namespace zavrin {
 
@@ -40,9 +43,46 @@ void note_first_frame(App& app) {
   note(fmt::format("time: first frame {} ms after start (clock {})", since, wall < 0 ? 0 : wall));
 }
 
+// After a key or a focus change in a card field (keep_caret_visible), the card scroll
+// that brings the focused field's caret into the card; none when nothing moves.
+std::optional<double> caret_reveal(const App& app, const ViewFrame& frame) {
+  if (!app.keep_caret_visible || app.ui.selection.kind == Selection::None || !frame.caret.shown) return std::nullopt;
+  const ViewRect& card = frame.card_rect;
+  const double scroll = reveal_caret_scroll(frame.caret.top, frame.caret.bottom, card.y0, card.y1,
+                                            frame.card_content_height, app.ui.card_scroll);
+  if (scroll == app.ui.card_scroll) return std::nullopt;
+  return scroll;
+}
+
 }  // namespace
 
 const FrameStats& last_frame_stats() { return stats; }
+
+ClientArea client_area(const App& app) {
+  if (!app.window) return ClientArea{};
+  const double s = app.window->scale();
+  const double scale = s > 0 ? s : 1.0;
+  return ClientArea{app.window->pixel_width() / scale, app.window->pixel_height() / scale, scale};
+}
+
+FrameInput frame_input(const App& app) {
+  const ClientArea area = client_area(app);
+  FrameInput input;
+  input.width = area.width;
+  input.height = area.height;
+  input.scale = area.scale;
+  input.now = clock_now();  // the view animates on the shell's clock
+  input.caption = caption_look(chrome_state());
+  return input;
+}
+
+void keep_frame(App& app, const ViewFrame& frame) {
+  app.hit_regions = frame.regions;
+  app.text_inputs = frame.text_inputs;
+  app.card_rect = frame.card_rect;
+  app.card_content_height = frame.card_content_height;
+  app.list_rect = frame.list_rect;
+}
 
 double reveal_caret_scroll(double top, double bottom, double view_top, double view_bottom, double content_height,
                            double scroll) {
@@ -66,30 +106,26 @@ void render_frame(App& app) {
   // The window library promises a positive scale; anything else is a broken invariant.
   if (!(s > 0) || !std::isnormal(s) || !std::isfinite(s)) fatal("the window's scale factor is not a positive number");
 
-  Scene scene;
-  app.hit_regions = build_view(app, w / s, h / s, s, scene);
+  const FrameInput input = frame_input(app);
+  ViewFrame frame = build_view(app.ui, input, app.text_engine);
   stats.built = true;
 
-  const bool reveal = app.keep_caret_visible;
+  // The card scrolls to the focused field's caret, and the view draws the frame again
+  // at the same instant before anything is shown.
+  const std::optional<double> scroll = caret_reveal(app, frame);
   app.keep_caret_visible = false;
-  const CaretRecord& caret = app.text_engine.caret;
-  if (reveal && app.ui.selection.kind != Selection::None && caret.shown) {
-    const ViewRect& v = app.text_engine.card_view_rect;
-    const double scroll = reveal_caret_scroll(caret.top, caret.bottom, v.y0, v.y1,
-                                              app.text_engine.card_content_height, app.ui.card_scroll);
-    if (scroll != app.ui.card_scroll) {
-      app.ui.card_scroll = scroll;
-      scene = Scene{};
-      app.hit_regions = build_view(app, w / s, h / s, s, scene);
-      stats.rebuilt = true;
-    }
+  if (scroll) {
+    app.ui.card_scroll = *scroll;
+    frame = build_view(app.ui, input, app.text_engine);
+    stats.rebuilt = true;
   }
+  keep_frame(app, frame);
 
   w = window.pixel_width();
   h = window.pixel_height();
   if (w > 0 && h > 0) {
     TileRenderer& r = renderers()[window.id()];
-    const FrameUpdate u = r.update(scene, w, h, s);
+    const FrameUpdate u = r.update(frame.scene, w, h, s);
     stats.full = u.full;
     stats.rects = static_cast<std::uint32_t>(u.rects.size());
     for (const DirtyRect& d : u.rects) stats.pixels += std::uint64_t{d.w} * d.h;

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "view/frame.h"
+#include "app/frame.h"
 
 namespace zavrin {
 namespace {

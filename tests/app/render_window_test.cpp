@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "ui/state.h"
+#include "app/frame.h"
+#include "app/state.h"
 #include "platform/window.h"
-#include "view/frame.h"
 #include "render/renderer.h"
-#include "view/build_view.h"
 #include "support/private_display.h"
+#include "view/build_view.h"
 
 // X11's headers come last: their macros (None, Status) would rename our names.
 #include <SDL2/SDL.h>
@@ -95,8 +95,7 @@ class RenderWindow : public ::testing::Test {
     const std::vector<std::uint32_t> shown = reader_.read(*app_.window, w, h);
     ASSERT_EQ(shown.size(), static_cast<std::size_t>(w) * h) << step;
     // The kept frame of this window is what a fresh render of the same state gives.
-    Scene scene;
-    build_view(app_, w / app_.window->scale(), h / app_.window->scale(), app_.window->scale(), scene);
+    const Scene scene = build_view(app_.ui, frame_input(app_), app_.text_engine).scene;
     const std::vector<std::uint32_t> expected = render_full(scene, w, h, app_.window->scale());
     std::size_t bad = 0, first = 0;
     for (std::size_t i = 0; i < shown.size(); ++i)
@@ -227,8 +226,11 @@ TEST(RenderWindowScaled, DrawsAtTheServersScale) {
   XReader reader;
   const std::vector<std::uint32_t> shown = reader.read(*app.window, w, h);
   ASSERT_EQ(shown.size(), static_cast<std::size_t>(w) * h);
-  Scene scene;
-  build_view(app, w / 1.5, h / 1.5, 1.5, scene);
+  FrameInput input = frame_input(app);
+  input.width = w / 1.5;
+  input.height = h / 1.5;
+  input.scale = 1.5;
+  const Scene scene = build_view(app.ui, input, app.text_engine).scene;
   const std::vector<std::uint32_t> expected = render_full(scene, w, h, 1.5);
   std::size_t bad = 0;
   for (std::size_t i = 0; i < shown.size(); ++i) bad += shown[i] != (expected[i] & 0xFFFFFF);

@@ -1,0 +1,146 @@
+#pragma once
+// The one state record of the running program (App), owned by the UI thread for the
+// whole run: the UiState the view draws from, and everything else only the shell
+// reads (the schedule, a row drag in progress, the window, what the last frame drew).
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "memory/name_memory.h"
+#include "platform/events.h"
+#include "platform/instant.h"
+#include "release/release.h"
+#include "tags/intake.h"
+#include "text/engine.h"
+#include "ui/place.h"
+#include "ui/sender.h"
+#include "ui/state.h"
+#include "ui/view_frame.h"
+
+namespace zavrin {
+
+class Window;  // platform/window.h: the program's one window
+
+// The state of a pressed track row.
+struct RowDrag {
+  std::vector<double> offsets;
+  Instant last_move;
+  Instant last_frame;
+  std::optional<Instant> settle_start;
+  double drop_displacement = 0;
+  double drop_tilt = 0;
+  bool commit = false;
+  double drop_scale = 1;
+  std::size_t grabbed = 0;
+  std::size_t target = 0;
+  double press_y = 0;
+  double press_scroll = 0;
+  double pointer_y = 0;
+  double last_y = 0;
+  double velocity = 0;
+  double tilt = -1.2;
+  bool dragging = false;
+};
+
+// What a scheduled action does (its payload is in ScheduledAction).
+enum class ActionKind : std::uint8_t {
+  CheckCrashReport = 0,
+  FinishRead = 1,
+  ConvertCover = 2,
+  OpenQueued = 3,
+  ApplyTitle = 4,
+  ApplyGenre = 5,
+  RevealTrackFix = 6,  // id: track id
+  FixesDone = 7,       // flag: show the toast; stamp.secs: the number of fixes
+  HideToast = 8,       // stamp: the toast's shown_at
+  SaveDone = 9,
+  FocusTrackTitle = 10,  // id: track id
+  FocusMissingTitle = 11,
+  HideBanner = 12,  // stamp: the banner's shown_at
+};
+
+// An action with its payload, as run_action receives it.
+struct Action {
+  ActionKind kind = ActionKind::CheckCrashReport;
+  std::uint8_t flag = 0;
+  std::uint32_t id = 0;
+  Instant stamp;
+
+  static Action of(ActionKind k) { return Action{k, 0, 0, {}}; }
+  bool operator==(const Action&) const = default;
+};
+
+// One entry of the App's schedule, run once `due` has passed.
+struct ScheduledAction {
+  Instant due;
+  ActionKind kind = ActionKind::CheckCrashReport;
+  std::uint8_t flag = 0;
+  std::uint32_t id = 0;
+  Instant stamp;
+
+  Action action() const { return Action{kind, flag, id, stamp}; }
+};
+
+// The application state record, owned by the UI thread for the whole run.
+struct App {
+  TextEngine text_engine;
+  UiState ui;
+  EventSender sender;
+  std::vector<ScheduledAction> schedule;  // in the order of scheduling
+  std::vector<std::filesystem::path> open_queue;
+  std::filesystem::path app_data;
+  std::vector<std::string> removed_names;
+  std::string focus_text;
+  std::string crash_reason;
+  std::optional<IntakeResult> pending_read;
+  std::optional<Release> undo_release;
+  std::optional<RowDrag> row_drag;
+  Instant caret_phase_at;
+  Instant last_press_at;
+  double last_press_x = 0;
+  double last_press_y = 0;
+  std::uint8_t press_count = 0;
+  std::optional<Instant> read_started;
+  bool first_frame_noted = false;
+  std::optional<Instant> save_started;
+  NameMemory memory;
+  // The program's one window, absent until the loop's first resume, and the thread
+  // that created it (frames are presented only from there).
+  std::shared_ptr<Window> window;
+  std::thread::id window_thread;
+  double pointer_x = 0;
+  double pointer_y = 0;
+  Modifiers modifiers;
+  bool installer_handed = false;
+  bool adding_tracks = false;
+  bool edited_since_focus = false;
+  bool keep_caret_visible = false;
+  bool press_consumed = false;
+  bool lone_alt = false;
+  std::optional<FieldId> pressed_field;
+
+  // What the last frame drew, kept from its ViewFrame by render_frame (app/frame.h)
+  // for the input that arrives before the next one.
+  std::vector<HitRegion> hit_regions;
+  std::vector<TextInputHit> text_inputs;
+  ViewRect card_rect;
+  double card_content_height = 0;
+  ViewRect list_rect;
+
+  // Bookkeeping that ties a save's results to the save and the release it was
+  // started for (see lifecycle.cpp).
+  std::uint64_t release_serial = 0;   // changes whenever another release is opened
+  std::uint64_t save_serial = 0;      // the id of the last save started
+  std::uint64_t save_release = 0;     // release_serial of that save
+  bool save_in_flight = false;        // its worker has not reported SaveFinished yet
+  std::string save_fingerprint;       // the release's saved content when it started
+
+  // A redraw was asked for since the last frame; the loop draws once before it sleeps.
+  bool redraw_requested = false;
+};
+
+}  // namespace zavrin
