@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "render/renderer.h"
 #include "support/private_display.h"
+#include "support/release_builder.h"
 #include "view/build_view.h"
 
 // X11's headers come last: their macros (None, Status) would rename our names.
@@ -196,6 +197,38 @@ TEST_F(RenderWindow, ExposedWindowGetsTheWholeFrameAgain) {
   const std::uint64_t again = app_.window->presented_pixel_count();
   render_frame(app_);
   EXPECT_EQ(app_.window->presented_pixel_count(), again);
+}
+
+// A key in a card field below the card's visible rows: the shell scrolls the card
+// until the field's caret shows 16 px above the card's bottom, and has the view draw
+// the frame again before anything reaches the window.
+TEST_F(RenderWindow, TheCardScrollsToTheFocusedFieldBeforeTheFrameIsShown) {
+  app_.ui.screen = Screen::Release;
+  app_.ui.release = test::ReleaseBuilder().artist("Mira Lune").tracks(3).build();
+  app_.ui.selection = Selection::one(app_.ui.release->tracks[1].id);
+  app_.ui.more_details = true;
+  app_.ui.focus = FieldId::TrackNo;
+  app_.ui.edit = new_edit_field("2");
+  app_.keep_caret_visible = true;
+  render_frame(app_);
+  EXPECT_TRUE(last_frame_stats().rebuilt);
+  EXPECT_FALSE(app_.keep_caret_visible);
+  EXPECT_GT(app_.ui.card_scroll, 0);
+
+  const ViewFrame shown = build_view(app_.ui, frame_input(app_), app_.text_engine);
+  ASSERT_EQ(shown.caret.shown, 1);
+  EXPECT_DOUBLE_EQ(shown.caret.bottom + 16, shown.card_rect.y1);
+  EXPECT_EQ(app_.card_rect, shown.card_rect) << "what the shell keeps is the frame shown";
+  EXPECT_EQ(app_.hit_regions.size(), shown.regions.size());
+  expect_screen_matches_frame("card scrolled to the caret");
+
+  // Without a key in the field the card stays where it is.
+  const double scroll = app_.ui.card_scroll;
+  app_.ui.card_scroll = 0;
+  render_frame(app_);
+  EXPECT_FALSE(last_frame_stats().rebuilt);
+  EXPECT_EQ(app_.ui.card_scroll, 0);
+  app_.ui.card_scroll = scroll;
 }
 
 // At 150 %: the X resources say 144 dpi before the window exists.
