@@ -20,6 +20,8 @@ struct EditorMetrics {
   double order_bar = 46;      // Room the album-order question takes above the rows while it is asked.
   double add_tracks_gap = 8;  // Gap between the last row and the "Add tracks" row (one row_pitch high).
 
+  // Where the rows, buttons and fields of a column panel end, from the column's left edge.
+  constexpr double inner_right() const { return column_width - column_inset; }
   // Everything of the column but the list: header block, two gaps, save panel.
   constexpr double fixed_height() const { return header_height + panel_gap + panel_gap + save_height; }
   // The list panel's top below the header block's.

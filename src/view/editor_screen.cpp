@@ -22,8 +22,6 @@ namespace zavrin {
 namespace {
 
 constexpr EditorMetrics m = editor_metrics;
-// A column panel's right edge less its inset: where its rows, buttons and fields end.
-constexpr double inner_right = m.column_width - m.column_inset;
 
 bool overlaps_vertically(const Rect& panel, double top, double height) {
   return panel.y0 < top + height && panel.y1 > top;
@@ -82,13 +80,13 @@ void Editor::header() {
 
   const double tx = cover ? u + 136 : u + 128;
   const std::string_view title = release.title.empty() ? std::string_view("Untitled") : std::string_view(release.title);
-  band_text(te(), scene, ellipsize(te(), title, 40, -0.6f, u + inner_right - tx), tx, y + 25, 38, 40, -0.6f, false,
+  band_text(te(), scene, ellipsize(te(), title, 40, -0.6f, u + m.inner_right() - tx), tx, y + 25, 38, 40, -0.6f, false,
             palette::text);
 
   // Artist · year; without an artist the year alone, without a year no dot.
   double year_x = tx;
   if (!release.artist.empty()) {
-    const std::string artist = ellipsize(te(), release.artist, 20, 0, u + inner_right - tx - 80);
+    const std::string artist = ellipsize(te(), release.artist, 20, 0, u + m.inner_right() - tx - 80);
     const double wa = band_text(te(), scene, artist, tx, y + 79, 24, 20, 0, false, palette::secondary)->width;
     if (!release.year.empty()) {
       const double dot_x = tx + wa + 10;
@@ -103,7 +101,7 @@ void Editor::header() {
 
 void Editor::add_tracks_row(double a) {
   const double u = lay.u;
-  const Rect extent{u + m.column_inset, a, u + inner_right, a + m.row_pitch};
+  const Rect extent{u + m.column_inset, a, u + m.inner_right(), a + m.row_pitch};
   if (!overlaps_vertically(lay.list, a, m.row_pitch)) return;
   Color content = palette::secondary;
   if (ui().hovered.kind == Place::AddTracks) {
@@ -130,7 +128,7 @@ void Editor::lifted_row(const RowDragView& drag, double y) {
   const double u = lay.u;
   const double top = y + m.row_pitch * static_cast<double>(drag.grabbed);
   const bool selected = in_selection(ui().selection, track.id);
-  const double ex0 = selected ? u + 48 : u + m.column_inset, ex1 = selected ? u + m.column_width : u + inner_right;
+  const double ex0 = selected ? u + 48 : u + m.column_inset, ex1 = selected ? u + m.column_width : u + m.inner_right();
   const double cx = (ex0 + ex1) / 2, cy = top + m.row_pitch / 2;
   const double rad = drag.tilt * 0.017453292519943295;
   const double c = std::cos(rad), s = std::sin(rad);
@@ -212,7 +210,7 @@ void Editor::save_panel() {
   const ReleaseStatus status = release_status(release, s.save_run);
   const std::string label = save_button_label(status);
   const double top = lay.save.y0 + m.list_padding;
-  const Rect button{u + m.column_inset, top, u + inner_right, top + 48};
+  const Rect button{u + m.column_inset, top, u + m.inner_right(), top + 48};
   const RoundedRect shape = capped_round(button, 24);
   const bool hovered = s.hovered.kind == Place::Stub;
   const double cx = (button.x0 + button.x1) / 2;
@@ -221,7 +219,7 @@ void Editor::save_panel() {
     case ReleaseStatus::Saving: {
       fill_shape(scene, palette::control, shape);
       push_layer(scene, 1, shape);
-      const double done = (inner_right - m.column_inset) * static_cast<double>(status.saved) /
+      const double done = (m.inner_right() - m.column_inset) * static_cast<double>(status.saved) /
                           static_cast<double>(std::max<std::uint64_t>(status.total, 1));
       fill_rect(scene, palette::text_at(36), Rect{u + m.column_inset, top, u + m.column_inset + done, top + 48});
       pop_layer(scene);
@@ -251,7 +249,7 @@ void Editor::save_panel() {
 }  // namespace
 
 EditorLayout editor_layout(const UiState& ui, double width, double height) {
-  // The list panel's top, and the save panel's top and bottom, below the header block's top.
+  // The save panel's top and bottom below the header block's top (the list's is list_offset()).
   constexpr double save_top = m.list_offset() + m.panel_gap;
   constexpr double column_bottom = m.fixed_height();
   EditorLayout l;
@@ -264,8 +262,9 @@ EditorLayout editor_layout(const UiState& ui, double width, double height) {
     l.y = top;
   } else {
     l.u = std::round((width - m.column_width) / 2);
-    l.y = std::round(std::max((height - (m.header_band + 2 * m.column_margin) - (l.list_height + column_bottom)) / 2, 0.0) +
-                     top);
+    // Centred in what the band and the margins leave of the window.
+    const double room = height - (m.header_band + 2 * m.column_margin);
+    l.y = std::round(std::max((room - (l.list_height + column_bottom)) / 2, 0.0) + top);
   }
   const double u = l.u, y = l.y, h = l.list_height;
   l.header = Rect{u, y, u + m.column_width, y + m.header_height};

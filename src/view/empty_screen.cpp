@@ -13,7 +13,6 @@ namespace zavrin {
 namespace {
 
 constexpr EditorMetrics m = editor_metrics;
-constexpr double inner_right = m.column_width - m.column_inset;
 
 // A single-line text centred horizontally on cx in the band (top, height).
 void centred_text(TextEngine& te, Scene& scene, std::string_view text, double cx, double top,
@@ -31,7 +30,7 @@ void draw_empty_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
   const double cx = u + m.column_width / 2;
 
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z, u + m.column_width, z + 264}, 24));
-  const Rect target{u + m.column_inset, z + 16, u + inner_right, z + 248};
+  const Rect target{u + m.column_inset, z + 16, u + m.inner_right(), z + 248};
   const bool hot = ui.hovered.kind == Place::ChooseFiles || ui.drop_hover;
   if (hot) {
     fill_shape(scene, palette::text_at(5), RoundedRect::uniform(target, 12));
@@ -64,7 +63,7 @@ void draw_empty_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
 
   draw_placeholder_strip(scene, u, z + 263);
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z + 288, u + m.column_width, z + 388}, 24));
-  draw_button(te, scene, Rect{u + m.column_inset, z + 314, u + inner_right, z + 362}, "Save", false);
+  draw_button(te, scene, Rect{u + m.column_inset, z + 314, u + m.inner_right(), z + 362}, "Save", false);
 }
 
 }  // namespace zavrin

@@ -16,7 +16,6 @@ namespace zavrin {
 
 namespace {
 constexpr EditorMetrics m = editor_metrics;
-constexpr double inner_right = m.column_width - m.column_inset;
 }  // namespace
 
 double column_x(double width) { return std::round((width - m.column_width) / 2); }
@@ -33,7 +32,7 @@ void draw_first_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
 
   const bool focused = ui.focus == FieldId::First;
   const std::string name = trim_white_space(focused ? ui.edit.text : ui.first_name);
-  const Rect field{u + m.column_inset, y + 26, u + inner_right, y + 98};
+  const Rect field{u + m.column_inset, y + 26, u + m.inner_right(), y + 98};
   Color fill = palette::text_at(10);
   if (!name.empty())
     fill = palette::name_filled;
@@ -53,7 +52,7 @@ void draw_first_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
 
   draw_placeholder_strip(scene, u, y + hc - 1);
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y + hc + 24, u + m.column_width, y + hc + 124}, 24));
-  const Rect button{u + m.column_inset, y + hc + 50, u + inner_right, y + hc + 98};
+  const Rect button{u + m.column_inset, y + hc + 50, u + m.inner_right(), y + hc + 98};
   draw_button(te, scene, button, "Continue", !name.empty());
   add_region(regions, button, Place::of(Place::Continue));
 }
