@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "app/clock.h"
 #include "app/fields.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
@@ -121,7 +120,7 @@ std::uint64_t pending_fix_count(const Release& r) {
 }
 
 void run_action(App& app, const Action& a) {
-  const Instant now = clock_now();
+  const Instant now = app.services.clock();
   switch (a.kind) {
     case ActionKind::CheckCrashReport: check_crash_report(app); break;
     case ActionKind::FinishRead: finish_read(app); break;

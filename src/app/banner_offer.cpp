@@ -1,7 +1,6 @@
 #include "app/banner_offer.h"
 
 #include "app/role_on_selection.h"
-#include "app/clock.h"
 #include "app/schedule.h"
 
 namespace zavrin {
@@ -28,7 +27,7 @@ void offer_banner(App& app, const Track& committed, std::string_view role) {
     if (t.id != committed.id && shown_value(r, t, role) != v) all_equal = false;
   }
   if (all_equal) return;
-  const Instant now = clock_now();
+  const Instant now = app.services.clock();
   app.ui.banner = Banner{std::string(role_label(role)), v, now, std::string(role)};
   Action hide = Action::of(ActionKind::HideBanner);
   hide.stamp = now;

@@ -4,15 +4,12 @@
 #include "app/lifecycle.h"
 #include "app/schedule.h"
 #include "app/sheets.h"
-#include "platform/thread.h"
 #include "util/build_settings.h"
 #include "product/product.h"
 #include "updater/updater.h"
 
 namespace zavrin {
 namespace {
-
-std::function<bool()> g_check_starter;  // UI thread only
 
 // The maker's web-site address without its scheme ("zavrin.app").
 std::string maker_domain() {
@@ -22,21 +19,20 @@ std::string maker_domain() {
   return std::string(site);
 }
 
-bool start_update_check() {
-  if (g_check_starter) return g_check_starter();
-  return start_named_thread("update-check", [] { update_check_thread(); });
+bool start_update_check(const ShellServices& services) {
+  return services.start_thread("update-check", [] { update_check_thread(); });
 }
 
 }  // namespace
 
 void open_release_dialog(App& app) {
   if (app.ui.screen == Screen::First || app.ui.busy) return;
-  if (auto paths = choose_files("Choose your release", true, true, audio_extension_list)) {
+  if (auto paths = choose_files(app.services, "Choose your release", true, true, audio_extension_list)) {
     load_release(app, std::move(*paths));
   }
 }
 
-void check_for_updates() {
+void check_for_updates(const ShellServices& services) {
   // Every notice is queued once the updater's lock is let go: queueing takes the
   // lock itself.
   switch (begin_user_update_check()) {
@@ -45,7 +41,7 @@ void check_for_updates() {
           "Updates are off in this build.",
           "Only the " + std::string(product_name) + " you download from " + maker_domain() + " looks for updates."));
       break;
-    case UserUpdateCheck::Start: (void)start_update_check(); break;
+    case UserUpdateCheck::Start: (void)start_update_check(services); break;
     case UserUpdateCheck::Running: break;
     case UserUpdateCheck::Downloading:
       push_update_notice(UpdateNotice::info("An update is downloading.",
@@ -58,7 +54,7 @@ void check_for_updates() {
 void run_command(App& app, MenuAction action) {
   switch (action) {
     case MenuAction::Open: open_release_dialog(app); break;
-    case MenuAction::Updates: check_for_updates(); break;
+    case MenuAction::Updates: check_for_updates(app.services); break;
     case MenuAction::Report: make_report_now(app, "problem"); break;
     case MenuAction::About: open_sheet(app, SheetKind::About); break;
     case MenuAction::NewRelease:
@@ -67,7 +63,5 @@ void run_command(App& app, MenuAction action) {
   }
   request_redraw(app);
 }
-
-void set_update_check_starter_for_tests(std::function<bool()> starter) { g_check_starter = std::move(starter); }
 
 }  // namespace zavrin

@@ -1,7 +1,6 @@
 #pragma once
 // What the menu's items run, and the release dialog they share with Ctrl+O and
 // the drop zone.
-#include <functional>
 #include <string>
 
 #include "ui/menu.h"
@@ -18,10 +17,8 @@ void open_release_dialog(App& app);
 
 // "Check for Updates…" as the updater's state asks: a check started, the running
 // one told to report, the download's notice, the ready update offered, or the
-// notice that this build does not look for updates.
-void check_for_updates();
-
-// Starts the "update-check" thread; replaceable in tests (false: not started).
-void set_update_check_starter_for_tests(std::function<bool()> starter);
+// notice that this build does not look for updates. A check runs on a thread
+// called "update-check" started through `services`.
+void check_for_updates(const ShellServices& services);
 
 }  // namespace zavrin

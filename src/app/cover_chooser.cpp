@@ -40,7 +40,7 @@ Result<std::vector<std::uint8_t>> read_cover_file(const std::filesystem::path& p
 }
 
 void choose_cover(App& app) {
-  auto paths = choose_files("Choose a cover", false, false, image_extension_list);
+  auto paths = choose_files(app.services, "Choose a cover", false, false, image_extension_list);
   if (!paths || paths->empty()) return;
   auto read = read_cover_file(paths->front());
   if (!read.ok()) {

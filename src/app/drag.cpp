@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "app/clock.h"
 #include "app/frame.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
@@ -163,7 +162,7 @@ bool press_row(App& app, std::uint32_t track_id) {
   const std::vector<Track>& tracks = app.ui.release->tracks;
   const auto it = std::find_if(tracks.begin(), tracks.end(), [&](const Track& t) { return t.id == track_id; });
   if (it == tracks.end()) return false;
-  const Instant now = clock_now();
+  const Instant now = app.services.clock();
   RowDrag d;
   d.offsets.assign(tracks.size(), 0.0);
   d.grabbed = d.target = static_cast<std::size_t>(it - tracks.begin());
@@ -180,7 +179,7 @@ bool press_row(App& app, std::uint32_t track_id) {
 void drag_move(App& app) {
   if (!app.row_drag || app.row_drag->settle_start) return;
   RowDrag& d = *app.row_drag;
-  const Instant now = clock_now();
+  const Instant now = app.services.clock();
   const double y = app.pointer_y;
   const double dt = std::max(min_sample_ms, static_cast<double>(now.nanos_since(d.last_move)) / 1e6);
   d.velocity += ((y - d.last_y) / dt - d.velocity) * velocity_smoothing;
@@ -207,7 +206,7 @@ void animate_drag(App& app) {
     return;
   }
   RowDrag& d = *app.row_drag;
-  const Instant now = clock_now();
+  const Instant now = app.services.clock();
   const double dt = std::min(now.seconds_since(d.last_frame), step_cap);
   d.last_frame = now;
   if (d.settle_start) {
@@ -226,7 +225,7 @@ bool drop_row(App& app, bool commit) {
     return false;
   }
   if (d.settle_start) return true;
-  d.settle_start = clock_now();
+  d.settle_start = app.services.clock();
   const RowDragView view = app.ui.row_drag_view.value_or(RowDragView{});
   d.drop_displacement = view.displacement;
   d.drop_tilt = view.tilt;

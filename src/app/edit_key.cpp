@@ -9,7 +9,7 @@ namespace zavrin {
 
 bool edit_key(App& app, FieldId field, std::string_view key, std::string_view key_text) {
   KeyPress press{key, key_text, app.modifiers.shift, app.modifiers.control};
-  const KeyOutcome out = apply_key(app.ui.edit, press);
+  const KeyOutcome out = apply_key(app.ui.edit, press, app.services.clipboard);
   if (!out.handled) return false;
   if (out.changed) {
     set_field_value(app, field, app.ui.edit.text);

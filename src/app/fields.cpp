@@ -4,7 +4,6 @@
 
 #include "app/banner_offer.h"
 #include "app/role_on_selection.h"
-#include "app/clock.h"
 #include "app/field_numbers.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
@@ -41,7 +40,7 @@ void commit_title(App& app, Track& t) {
   }
   if (!t.title_missing) return;
   t.title_missing = false;
-  t.fix_shown_at = clock_now();
+  t.fix_shown_at = app.services.clock();
   Action next = Action::of(ActionKind::FocusTrackTitle);
   next.id = t.id;
   schedule_action(app, next_title_ms, next);

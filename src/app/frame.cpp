@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include "app/clock.h"
 #include "app/state.h"
 #include "diag/fatal.h"
 #include "diag/note.h"
@@ -71,7 +70,7 @@ FrameInput frame_input(const App& app) {
   input.width = area.width;
   input.height = area.height;
   input.scale = area.scale;
-  input.now = clock_now();  // the view animates on the shell's clock
+  input.now = app.services.clock();  // the view animates on the shell's clock
   input.caption = caption_look(chrome_state());
   return input;
 }

@@ -1,6 +1,5 @@
 #include "app/lifecycle.h"
 
-#include "app/clock.h"
 #include "app/drag.h"
 #include "ui/events.h"
 #include "app/schedule.h"
@@ -52,15 +51,15 @@ void load_release(App& app, std::vector<std::filesystem::path> paths) {
   drop_release_state(app);
   app.ui.empty_folder = false;
   app.ui.busy = "Reading the files";
-  app.read_started = clock_now();
-  start_reader(std::move(paths), false, app.sender);
+  app.read_started = app.services.clock();
+  start_reader(app.services, std::move(paths), false, app.sender);
   request_redraw(app);
 }
 
 void add_tracks(App& app, std::vector<std::filesystem::path> paths) {
   if (!app.ui.release || paths.empty() || app.adding_tracks || app.ui.save_run.kind == SaveRun::Run) return;
   app.adding_tracks = true;
-  start_reader(std::move(paths), true, app.sender);
+  start_reader(app.services, std::move(paths), true, app.sender);
 }
 
 std::optional<SaveRefusal> save_refusal(const App& app, bool again) {
@@ -137,9 +136,9 @@ void start_save(App& app, bool again) {
   app.save_release = app.release_serial;
   app.save_in_flight = true;
   app.save_fingerprint = release_fingerprint(r);
-  app.save_started = clock_now();
+  app.save_started = app.services.clock();
   app.ui.save_run = SaveRun::run(0, total);
-  start_save_worker(std::move(job), app.sender, app.save_serial);
+  start_save_worker(app.services, std::move(job), app.sender, app.save_serial);
 }
 
 void close_release(App& app) {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/actions.h"
-#include "app/clock.h"
 #include "ui/events.h"
 #include "app/drag.h"
 #include "app/keys.h"
@@ -254,11 +253,11 @@ void on_resume(App& app, LoopState& loop) {
   app.redraw_requested = true;  // draw again once the window is mapped
   if (loop.on_window_ready) loop.on_window_ready();
   schedule_action(app, 6000, ActionKind::CheckCrashReport);
-  loop.control.wake_at = clock_now().plus_ms(500);
+  loop.control.wake_at = app.services.clock().plus_ms(500);
 }
 
 void about_to_wait(App& app, LoopControl& loop) {
-  const Instant t = clock_now();
+  const Instant t = app.services.clock();
   for (const auto& a : take_due_actions(app, t)) {
     run_action(app, a.action());
     request_redraw(app);
@@ -267,12 +266,12 @@ void about_to_wait(App& app, LoopControl& loop) {
     animate_drag(app);
     request_redraw(app);
   }
-  if (app.ui.focus && clock_now().nanos_since(app.caret_phase_at) >= 500'000'000u) {
+  if (app.ui.focus && app.services.clock().nanos_since(app.caret_phase_at) >= 500'000'000u) {
     app.ui.caret_shown = !app.ui.caret_shown;
-    app.caret_phase_at = clock_now();
+    app.caret_phase_at = app.services.clock();
     request_redraw(app);
   }
-  const bool animating = something_animates(app, clock_now());
+  const bool animating = something_animates(app, app.services.clock());
   if (animating) request_redraw(app);
   loop.wake_at = next_wake(app, t, animating);
 }
@@ -309,7 +308,7 @@ void run_event_loop(App& app, LoopState& loop) {
     std::optional<std::uint64_t> timeout;
     if (loop.control.wake_at) {
       // Rounded up, so the loop never wakes a little early and spins once more.
-      timeout = (loop.control.wake_at->nanos_since(clock_now()) + 999'999u) / 1'000'000u;
+      timeout = (loop.control.wake_at->nanos_since(app.services.clock()) + 999'999u) / 1'000'000u;
     }
     if (auto e = wait_loop_event(timeout)) {
       handle(*e);

@@ -28,7 +28,9 @@ bool keeps_focus(std::uint8_t kind) {
 bool extend_held(const App& app) { return app.modifiers.shift || app.modifiers.control || app.modifiers.logo; }
 
 void add_tracks_dialog(App& app) {
-  if (auto paths = choose_files("Add tracks", false, true, audio_extension_list)) add_tracks(app, std::move(*paths));
+  if (auto paths = choose_files(app.services, "Add tracks", false, true, audio_extension_list)) {
+    add_tracks(app, std::move(*paths));
+  }
 }
 
 void toggle_explicit(App& app) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "app/clock.h"
 #include "app/drag.h"
 #include "app/schedule.h"
 #include "app/caret_hit.h"
@@ -22,7 +21,7 @@ std::optional<FieldId> field_of(std::uint8_t sub) {
 }  // namespace
 
 std::uint8_t count_press(App& app, double x, double y) {
-  const Instant now = clock_now();
+  const Instant now = app.services.clock();
   const bool same_spot = std::abs(x - app.last_press_x) < same_spot_px && std::abs(y - app.last_press_y) < same_spot_px;
   const bool soon = now.nanos_since(app.last_press_at) < click_run_ms * 1'000'000u;
   if (same_spot && soon) {

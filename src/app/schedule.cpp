@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-#include "app/clock.h"
-
 namespace zavrin {
 
 void schedule_action(App& app, std::uint32_t delay_ms, Action action) {
   ScheduledAction s;
-  s.due = clock_now().plus_ms(delay_ms);
+  s.due = app.services.clock().plus_ms(delay_ms);
   s.kind = action.kind;
   s.flag = action.flag;
   s.id = action.id;
@@ -23,7 +21,7 @@ void schedule_action(App& app, std::uint32_t delay_ms, ActionKind kind) {
 void show_toast(App& app, std::string text, bool with_undo) {
   Toast t;
   t.text = std::move(text);
-  t.shown_at = clock_now();
+  t.shown_at = app.services.clock();
   t.with_undo = with_undo;
   Action hide = Action::of(ActionKind::HideToast);
   hide.stamp = t.shown_at;
@@ -37,7 +35,7 @@ void request_redraw(App& app) {
 
 void restart_caret_blink(App& app) {
   app.ui.caret_shown = true;
-  app.caret_phase_at = clock_now();
+  app.caret_phase_at = app.services.clock();
 }
 
 std::vector<ScheduledAction> take_due_actions(App& app, Instant now) {

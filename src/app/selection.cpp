@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/clock.h"
 #include "app/fields.h"
 #include "app/schedule.h"
 
@@ -56,7 +55,7 @@ void set_selection(App& app, Selection selection) {
     if (selection.is(Selection::None)) {
       app.ui.selection_changed_at.reset();
     } else {
-      app.ui.selection_changed_at = clock_now();
+      app.ui.selection_changed_at = app.services.clock();
     }
     app.ui.card_scroll = 0;
   }

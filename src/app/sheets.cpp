@@ -15,23 +15,13 @@
 namespace zavrin {
 namespace {
 
-ReportServices g_report;  // UI thread only
-
-void clear_pending(bool keep_log) {
-  if (g_report.clear_pending) {
-    g_report.clear_pending(keep_log);
-  } else {
-    clear_pending_report(keep_log);
-  }
-}
-
 // The name prompt keeps the keyboard across a sheet: once the sheet is gone its
 // field has the focus again, caret at the end, so typing goes on where it was.
 void give_back_name_focus(App& app) {
   if (app.ui.screen == Screen::First && !app.ui.focus) commit_focus(app, FieldId::First);
 }
 
-void open_licenses() {
+void open_licenses(const ShellServices& services) {
   std::filesystem::path folder;
   if (auto exe = executable_path()) folder = exe->parent_path();
   auto address = licenses_address(folder);
@@ -39,7 +29,7 @@ void open_licenses() {
     note("licenses: no Licenses.txt next to the app (a development build)");
     return;
   }
-  open_with_shell(*address);
+  open_with_shell(services, *address);
 }
 
 }  // namespace
@@ -69,7 +59,7 @@ std::optional<std::string> licenses_address(const std::filesystem::path& exe_fol
 void make_report_now(App& app, const std::string& reason) {
   redact_open_release_names(app);  // the report is redacted with the names known now
   ReportSnapshot snapshot{reason};
-  ReportOutcome outcome = g_report.make_report ? g_report.make_report(snapshot) : make_problem_report(snapshot);
+  ReportOutcome outcome = app.services.make_report(snapshot);
   if (!outcome.toast.empty()) show_toast(app, outcome.toast, false);
 }
 
@@ -85,7 +75,7 @@ void close_sheet(App& app) {
   commit_focus(app, std::nullopt);
   if (app.ui.sheet == SheetKind::Crash) {
     note("report: Don’t send");
-    clear_pending(false);
+    app.services.clear_pending_report(false);
   }
   app.ui.sheet = SheetKind::None;
   give_back_name_focus(app);
@@ -102,13 +92,11 @@ void run_sheet_button(App& app, std::uint8_t id) {
       make_report_now(app, app.crash_reason.empty() ? std::string("crash") : app.crash_reason);
       give_back_name_focus(app);
       break;
-    case sheet_button::Site: open_with_shell(website_url()); break;
-    case sheet_button::Support: open_with_shell(std::string("mailto:") + build::support_email); break;
-    case sheet_button::Licenses: open_licenses(); break;
+    case sheet_button::Site: open_with_shell(app.services, website_url()); break;
+    case sheet_button::Support: open_with_shell(app.services, std::string("mailto:") + build::support_email); break;
+    case sheet_button::Licenses: open_licenses(app.services); break;
   }
   request_redraw(app);
 }
-
-void set_report_services_for_tests(ReportServices services) { g_report = std::move(services); }
 
 }  // namespace zavrin

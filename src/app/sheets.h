@@ -3,11 +3,9 @@
 // offer of the Crash sheet) and the buttons of the About and Crash sheets.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "diag/diag.h"
 #include "app/state.h"
 
 namespace zavrin {
@@ -29,14 +27,8 @@ void close_sheet(App& app);
 // percent-encoded; none without one.
 std::optional<std::string> licenses_address(const std::filesystem::path& exe_folder);
 
-// The diagnostics calls of the Crash sheet, replaceable in tests.
-struct ReportServices {
-  std::function<ReportOutcome(const ReportSnapshot&)> make_report;
-  std::function<void(bool keep_log)> clear_pending;
-};
-// Replaces them; empty functions put the real ones back.
-void set_report_services_for_tests(ReportServices services);
-// Writes the problem report for `reason` and shows its toast.
+// Writes the problem report for `reason` (through the App's services) and shows its
+// toast.
 void make_report_now(App& app, const std::string& reason);
 
 }  // namespace zavrin

@@ -8,7 +8,6 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "app/clock.h"
 #include "ui/events.h"
 #include "app/handover.h"
 #include "app/suggestions.h"
@@ -105,8 +104,8 @@ int user_main(int argc, char** argv) {
   app->ui.edit = new_edit_field(app->ui.first_name);
   app->sender = sender;
   app->text_engine = init_text_engine();
-  app->caret_phase_at = clock_now();
-  app->last_press_at = clock_now();
+  app->caret_phase_at = app->services.clock();
+  app->last_press_at = app->services.clock();
   app->app_data = app_data;
   update_suggestions(*app);
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/services.h"
 #include "memory/name_memory.h"
 #include "platform/events.h"
 #include "platform/instant.h"
@@ -87,6 +88,8 @@ struct ScheduledAction {
 
 // The application state record, owned by the UI thread for the whole run.
 struct App {
+  // The outside world as the shell reaches it (real by default, fakes in tests).
+  ShellServices services;
   TextEngine text_engine;
   UiState ui;
   EventSender sender;

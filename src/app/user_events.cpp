@@ -6,7 +6,6 @@
 #include <cfloat>
 
 #include "app/actions.h"
-#include "app/clock.h"
 #include "app/drag.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
@@ -21,10 +20,6 @@
 
 namespace zavrin {
 namespace {
-
-std::function<std::size_t(const TaskDialog&)> g_shower;  // UI thread only
-
-std::size_t show_dialog(const TaskDialog& d) { return g_shower ? g_shower(d) : show_task_dialog(d); }
 
 // The file name up to its last "."; empty when it has none or starts with it.
 std::string stem_of(const std::string& file_name) {
@@ -91,7 +86,7 @@ void on_release_read(App& app, UserEvent::ReleaseRead ev) {
   app.read_started.reset();
   if (ev.failed) return on_read_failed(app, ev.add);
   if (!ev.add && started) {
-    note(fmt::format("time: read {} files in {} ms", ev.result.tracks.size(), clock_now().millis_since(*started)));
+    note(fmt::format("time: read {} files in {} ms", ev.result.tracks.size(), app.services.clock().millis_since(*started)));
   }
   redact_read_names(ev.result);
 
@@ -173,7 +168,7 @@ void on_save_finished(App& app, UserEvent::SaveFinished ev) {
   std::optional<Instant> started = app.save_started;
   app.save_started.reset();
   if (started) {
-    note(fmt::format("time: saved {} files in {} ms", ev.results.size(), clock_now().millis_since(*started)));
+    note(fmt::format("time: saved {} files in {} ms", ev.results.size(), app.services.clock().millis_since(*started)));
   }
   if (ev.save_id == app.save_serial) app.save_in_flight = false;
   // The results belong to the release the save was started for: when another one
@@ -279,7 +274,7 @@ void show_update_notices(App& app, LoopControl& loop, std::vector<UpdateNotice> 
   for (const auto& n : notices) {
     TaskDialog d = dialog_for_notice(n);
     note(fmt::format("alert: {} | {} | {}", d.title, d.body, join_labels(d.buttons)));
-    const std::size_t answer = show_dialog(d);
+    const std::size_t answer = app.services.show_dialog(d);
     if (n.kind != UpdateNoticeKind::ReadyToInstall) continue;
     if (answer == 0) {
       if (start_installer(true)) {
@@ -288,14 +283,10 @@ void show_update_notices(App& app, LoopControl& loop, std::vector<UpdateNotice> 
         return;  // the remaining notices are released unshown
       }
     } else if (answer == 2) {
-      open_with_shell(website_url() + "/changes/");
+      open_with_shell(app.services, website_url() + "/changes/");
       clear_ready_offered();
     }
   }
-}
-
-void set_dialog_shower_for_tests(std::function<std::size_t(const TaskDialog&)> shower) {
-  g_shower = std::move(shower);
 }
 
 void handle_user_event(App& app, LoopControl& loop, UserEvent event) {

@@ -37,11 +37,9 @@ std::string save_error_text(SaveOutcome outcome);
 // The dialog of one update notice.
 TaskDialog dialog_for_notice(const UpdateNotice& notice);
 
-// Shows the notices in order and acts on the ready-to-install answer. Stops early
+// Shows the notices in order (the dialogs of the App's services) and acts on the
+// ready-to-install answer. Stops early
 // when "Restart Now" handed the update to its installer (the loop then ends).
 void show_update_notices(App& app, LoopControl& loop, std::vector<UpdateNotice> notices);
-
-// Replaces the dialog (tests); an empty function puts the real one back.
-void set_dialog_shower_for_tests(std::function<std::size_t(const TaskDialog&)> shower);
 
 }  // namespace zavrin

@@ -2,7 +2,6 @@
 
 #include "edit/clipboard.h"
 #include "edit/field_ops.h"
-#include "platform/clipboard.h"
 #include "util/utf8.h"
 
 namespace zavrin {
@@ -36,21 +35,21 @@ bool typed_character(const KeyPress& k) {
 
 // Control with a character key: the clipboard chords and select-all; any other
 // letter, and any other character, is not the field's.
-KeyOutcome control_chord(EditField& f, char letter) {
+KeyOutcome control_chord(EditField& f, char letter, const Clipboard& clipboard) {
   KeyOutcome out{true, false, FocusMove::None};
   switch (letter) {
     case 'a': select_all(f); break;
     case 'c':
-      if (const std::string s = selected_text(f); !s.empty()) write_clipboard_text(s);
+      if (const std::string s = selected_text(f); !s.empty()) clipboard.write(s);
       break;
     case 'x':
       if (const std::string s = selected_text(f); !s.empty()) {
-        write_clipboard_text(s);
+        clipboard.write(s);
         out.changed = delete_toward(f, f.caret);
       }
       break;
     case 'v':
-      if (auto text = clipboard_text_for_field()) {
+      if (auto text = clipboard_text_for_field(clipboard)) {
         insert_text(f, *text);
         out.changed = true;  // a paste is a step even when it inserts nothing
       }
@@ -68,7 +67,7 @@ bool is_enter_key(std::string_view key) { return key == "Return" || key == "Keyp
 
 bool is_character_key(std::string_view key) { return !key.empty() && utf8::scalar_count(key) == 1; }
 
-KeyOutcome apply_key(EditField& f, const KeyPress& k) {
+KeyOutcome apply_key(EditField& f, const KeyPress& k, const Clipboard& clipboard) {
   clamp_caret(f);
   const char letter = k.control ? chord_letter(k.key) : 0;
   if (letter == 'z' || letter == 'y') {
@@ -80,7 +79,7 @@ KeyOutcome apply_key(EditField& f, const KeyPress& k) {
   KeyOutcome out;
 
   if (k.control && is_character_key(k.key)) {
-    out = control_chord(f, letter);
+    out = control_chord(f, letter, clipboard);
     if (!out.handled) return out;
   } else {
     const bool word = k.control;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "edit/edit_field.h"
+#include "platform/clipboard.h"
 
 namespace zavrin {
 
@@ -37,7 +38,7 @@ bool is_enter_key(std::string_view key);
 bool is_character_key(std::string_view key);
 
 // The field's part of a key: caret moves, selection, deleting, typing, the
-// clipboard chords and undo/redo. Touches only `field` and the clipboard.
-KeyOutcome apply_key(EditField& field, const KeyPress& key);
+// clipboard chords and undo/redo. Touches only `field` and `clipboard`.
+KeyOutcome apply_key(EditField& field, const KeyPress& key, const Clipboard& clipboard);
 
 }  // namespace zavrin

@@ -1,6 +1,5 @@
 #include "edit/clipboard.h"
 
-#include "platform/clipboard.h"
 #include "util/utf8.h"
 
 namespace zavrin {
@@ -13,8 +12,8 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> clipboard_text_for_field() {
-  std::optional<std::string> text = read_clipboard_text();
+std::optional<std::string> clipboard_text_for_field(const Clipboard& clipboard) {
+  std::optional<std::string> text = clipboard.read();
   if (!text) return std::nullopt;
   return one_line(utf8::is_valid(*text) ? *text : utf8::repaired(*text));
 }

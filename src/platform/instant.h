@@ -53,8 +53,8 @@ struct Instant {
   }
 };
 
-// The real monotonic clock. The shell reads time through clock_now() (app/clock.h),
-// which tests can replace.
+// The real monotonic clock. The shell reads time through the clock of its services
+// (app/services.h), which tests build with a clock of their own.
 inline Instant monotonic_now() { return Instant::from_steady(std::chrono::steady_clock::now()); }
 
 // The process start, recorded once by the first step of start-up and read for the

@@ -64,19 +64,17 @@ std::size_t EventSender::pending() const {
   return channel_->queue.size();
 }
 
-IntakePoster bind_intake_poster(EventSender sender) {
-  return [sender = std::move(sender)](IntakeResult&& result, bool add) {
-    return sender.send(UserEvent::ReleaseRead{std::move(result), add}).ok();
+IntakePoster bind_intake_poster(EventPost post) {
+  return [post = std::move(post)](IntakeResult&& result, bool add) {
+    return post(UserEvent::ReleaseRead{std::move(result), add});
   };
 }
 
-SaveSink bind_save_sink(EventSender sender, std::uint64_t save_id) {
+SaveSink bind_save_sink(EventPost post, std::uint64_t save_id) {
   SaveSink sink;
-  sink.progress = [sender, save_id](SaveProgress p) {
-    return sender.send(UserEvent::SaveProgress{p.saved, p.total, save_id}).ok();
-  };
-  sink.finished = [sender, save_id](SaveFinished f) {
-    return sender.send(UserEvent::SaveFinished{std::move(f.results), save_id}).ok();
+  sink.progress = [post, save_id](SaveProgress p) { return post(UserEvent::SaveProgress{p.saved, p.total, save_id}); };
+  sink.finished = [post, save_id](SaveFinished f) {
+    return post(UserEvent::SaveFinished{std::move(f.results), save_id});
   };
   return sink;
 }

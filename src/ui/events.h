@@ -57,10 +57,14 @@ struct UserEvent {
   UserEvent(T&& payload) : v(std::forward<T>(payload)) {}  // implicit on purpose
 };
 
-// Callbacks for the worker libraries, each posting through its own copy of `sender`
-// and returning false once the loop has ended (the payload is then released).
-IntakePoster bind_intake_poster(EventSender sender);
-SaveSink bind_save_sink(EventSender sender, std::uint64_t save_id);
+// Hands one event to the loop; false once the loop has ended (the event is then
+// released).
+using EventPost = std::function<bool(UserEvent event)>;
+
+// Callbacks for the worker libraries, posting through `post` or their own copy of
+// `sender`, and returning false once the loop has ended (the payload is then released).
+IntakePoster bind_intake_poster(EventPost post);
+SaveSink bind_save_sink(EventPost post, std::uint64_t save_id);
 std::function<bool(std::unique_ptr<FontCollection>)> bind_fonts_ready(EventSender sender);
 // The updater's wake-up: posts UpdateDialogs; a failed send is ignored.
 std::function<void()> bind_update_wake(EventSender sender);

@@ -236,7 +236,7 @@ TEST_F(Drag, ADragEndsWhenItsRowsGoAway) {
       {"the release is undone",
        [](Drag& t) {
          t.app().undo_release = clone_release(*t.app().ui.release);
-         t.app().ui.toast = Toast{"Fixed 5 things", clock_now(), true};
+         t.app().ui.toast = Toast{"Fixed 5 things", t.clock_now(), true};
          perform_place_action(t.app(), Place::of(Place::Undo));
        }},
       {"added tracks arrive",

@@ -29,8 +29,12 @@ struct Mods {
   bool ctrl = false;
 };
 
+// The clipboard the keys see: a test's own text, none unless a test puts one there.
+std::optional<std::string> clip;
+const Clipboard test_clipboard{[] { return clip; }, [](std::string_view s) { clip = std::string(s); }};
+
 KeyOutcome press(EditField& f, std::string_view key, Mods m = {}, std::string_view text = {}) {
-  return apply_key(f, KeyPress{key, text, m.shift, m.ctrl});
+  return apply_key(f, KeyPress{key, text, m.shift, m.ctrl}, test_clipboard);
 }
 
 // Typing as the window delivers it: the key press carries no text; the text comes
@@ -163,8 +167,7 @@ TEST(EditKey, TypedCharactersFormOneUndoStepUntilTheCaretMovesByKey) {
 }
 
 TEST(EditKey, APasteAfterTypingIsItsOwnStep) {
-  std::optional<std::string> clip = "Bob";
-  set_clipboard_for_tests({[&] { return clip; }, [&](std::string_view s) { clip = std::string(s); }});
+  clip = "Bob";
   EditField f = new_edit_field("");
   type(f, "Ann ");
   EXPECT_TRUE(press(f, "v", ctrl).changed);
@@ -176,7 +179,7 @@ TEST(EditKey, APasteAfterTypingIsItsOwnStep) {
   type(f, "x");
   press(f, "z", ctrl);
   EXPECT_EQ(f.text, "") << "characters typed after an undo start a new step";
-  set_clipboard_for_tests({});
+  clip = std::nullopt;
 }
 
 TEST(EditKey, UndoKeepsAHundredStepsAndRedoEndsWithANewChange) {
@@ -234,8 +237,7 @@ TEST(EditKey, ControlChordsAreMatchedOnTheKeyAndInsertNothing) {
 }
 
 TEST(EditKey, CopyCutAndPaste) {
-  std::optional<std::string> clip;
-  set_clipboard_for_tests({[&] { return clip; }, [&](std::string_view s) { clip = std::string(s); }});
+  clip = std::nullopt;
 
   EditField f = field_of("Anna Berg", 5, 9);
   press(f, "c", ctrl);
@@ -278,7 +280,7 @@ TEST(EditKey, CopyCutAndPaste) {
   press(sel, "v", ctrl);
   EXPECT_EQ(sel.text, "Ann Bob") << "a paste replaces the selection";
   EXPECT_EQ(sel.caret, 7u);
-  set_clipboard_for_tests({});
+  clip = std::nullopt;
 }
 
 TEST(EditKey, TextWithAControlCharacterIsNotHandled) {

@@ -27,26 +27,26 @@ class InputTest : public ShellTest {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     app().app_data = dir_ / "appdata";
-    set_file_chooser_for_tests([this](const FileDialog& d) {
+    ShellServices& s = app().services;
+    s.file_dialog = [this](const FileDialog& d) {
       asked_.push_back(d);
-      return chosen_;
-    });
-    set_report_services_for_tests({[this](const ReportSnapshot& s) {
-                                     reports_.push_back(s.reason);
-                                     ReportOutcome o;
-                                     o.toast = "report toast";
-                                     return o;
-                                   },
-                                   [this](bool keep_log) { cleared_.push_back(keep_log); }});
-    set_update_check_starter_for_tests([this] {
+      return FileDialogAnswer{true, chosen_.value_or(std::vector<std::filesystem::path>{})};
+    };
+    s.make_report = [this](const ReportSnapshot& snapshot) {
+      reports_.push_back(snapshot.reason);
+      ReportOutcome o;
+      o.toast = "report toast";
+      return o;
+    };
+    s.clear_pending_report = [this](bool keep_log) { cleared_.push_back(keep_log); };
+    // The update check is only counted; every other thread is kept as before.
+    s.start_thread = [this, keep = s.start_thread](std::string name, std::function<void()> body) {
+      if (name != "update-check") return keep(std::move(name), std::move(body));
       ++checks_started_;
       return true;
-    });
+    };
   }
   void TearDown() override {
-    set_file_chooser_for_tests({});
-    set_report_services_for_tests({});
-    set_update_check_starter_for_tests({});
     std::filesystem::remove_all(dir_);
     ShellTest::TearDown();
   }

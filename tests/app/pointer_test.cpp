@@ -189,7 +189,7 @@ TEST_F(Pointer, SaveButtonByStatus) {
        [](Pointer& t) {
          ASSERT_EQ(t.app().schedule.size(), 2u);
          EXPECT_EQ(t.app().schedule[0].kind, ActionKind::RevealTrackFix);
-         EXPECT_EQ(t.app().schedule[0].due.millis_since(clock_now()), 140u);
+         EXPECT_EQ(t.app().schedule[0].due.millis_since(t.clock_now()), 140u);
          EXPECT_EQ(t.app().schedule[1].kind, ActionKind::FixesDone);
          EXPECT_EQ(t.app().schedule[1].flag, 0);
        }},

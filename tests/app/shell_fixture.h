@@ -1,6 +1,7 @@
 #pragma once
-// A headless App for the shell's tests: a clock the test moves by hand, worker
-// threads kept instead of started, and no window.
+// A headless App for the shell's tests: its services are fakes (a clock the test
+// moves by hand, worker threads kept instead of started, dialogs answered and links
+// recorded by the test), and it has no window.
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
 #include "ui/events.h"
 #include "app/state.h"
 #include "app/user_events.h"
@@ -22,34 +22,38 @@ class ShellTest : public ::testing::Test {
  public:
   void SetUp() override {
     now_ = Instant{1000, 0};
-    set_clock_for_tests([this] {
-      Instant t = now_;
-      now_ = now_.plus_ms(step_ms_);
-      return t;
-    });
-    set_thread_starter_for_tests([this](std::string, std::function<void()> body) {
-      started_.push_back(std::move(body));
-      return true;
-    });
-    set_dialog_shower_for_tests([this](const TaskDialog& d) {
-      dialogs_.push_back(d);
-      return answer_;
-    });
-    set_shell_opener_for_tests([this](const std::string& t) { opened_.push_back(t); });
     app_ = std::make_unique<App>();
+    app_->services = fake_services();
     app_->sender = EventSender::make_channel([this] {
       ++wakes_;
       return true;
     });
   }
-  void TearDown() override {
-    set_clock_for_tests({});
-    set_thread_starter_for_tests({});
-    set_dialog_shower_for_tests({});
-    set_shell_opener_for_tests({});
+
+  // The real services with the clock, the thread starter, the dialog and the
+  // opener replaced.
+  ShellServices fake_services() {
+    ShellServices s;
+    s.clock = [this] {
+      Instant t = now_;
+      now_ = now_.plus_ms(step_ms_);
+      return t;
+    };
+    s.start_thread = [this](std::string, std::function<void()> body) {
+      started_.push_back(std::move(body));
+      return true;
+    };
+    s.show_dialog = [this](const TaskDialog& d) {
+      dialogs_.push_back(d);
+      return answer_;
+    };
+    s.open_target = [this](const std::string& t) { opened_.push_back(t); };
+    return s;
   }
 
   App& app() { return *app_; }
+  // A reading of the App's clock (it moves the clock by step_ms_).
+  Instant clock_now() { return app_->services.clock(); }
   void advance_ms(std::uint64_t ms) { now_ = now_.plus_ms(ms); }
   // Milliseconds from the test's start instant.
   std::uint64_t at_ms(const Instant& t) const { return t.millis_since(Instant{1000, 0}); }

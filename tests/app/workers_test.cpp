@@ -70,7 +70,7 @@ void run_for(ShellTest& t, App& a, std::uint64_t ms) {
 
 // A fresh folder with an "album" of two untagged songs, for real threads.
 std::filesystem::path album_folder(ShellTest& t, const std::string& name) {
-  set_thread_starter_for_tests({});  // real threads
+  t.app().services.start_thread = ShellServices{}.start_thread;  // real threads
   const auto dir = std::filesystem::temp_directory_path() / ("zavrin-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "album");
@@ -133,16 +133,24 @@ TEST_F(Workers, ReadSaveUndoAndSaveAgain) {
   std::filesystem::remove_all(dir);
 }
 
-// A worker made to fail right before it posts (a fatal error ends just that thread).
+// A worker made to fail right before it posts (a fatal error ends just that thread):
+// the App's worker post with `fault` in front, for the workers started meanwhile.
 struct FailingWorkers {
-  explicit FailingWorkers(std::function<void()> fault) { set_worker_fault_for_tests(std::move(fault)); }
-  ~FailingWorkers() { set_worker_fault_for_tests({}); }
+  FailingWorkers(App& app, std::function<void()> fault) : app_(app), real_(app.services.worker_post) {
+    app.services.worker_post = [fault = std::move(fault), real = real_](const EventSender& s, UserEvent e) {
+      fault();
+      return real(s, std::move(e));
+    };
+  }
+  ~FailingWorkers() { app_.services.worker_post = real_; }
+  App& app_;
+  WorkerPost real_;
 };
 
 TEST_F(Workers, AReaderThatFailsLeavesTheUiWaitingForNothing) {
   const auto dir = album_folder(*this, "read-fails");
   {
-    FailingWorkers f([] { fatal("the reader broke"); });
+    FailingWorkers f(app(), [] { fatal("the reader broke"); });
     load_release(app(), {dir / "album"});
     pump_until<UserEvent::ReleaseRead>(*this, app());
   }
@@ -162,7 +170,7 @@ TEST_F(Workers, AReaderThatFailsLeavesTheUiWaitingForNothing) {
   write_wav(dir / "more" / "03 Third.wav", 2000);
   app().ui.toast.reset();
   {
-    FailingWorkers f([] { throw std::runtime_error("out of range"); });
+    FailingWorkers f(app(), [] { throw std::runtime_error("out of range"); });
     add_tracks(app(), {dir / "more"});
     EXPECT_TRUE(app().adding_tracks);
     pump_until<UserEvent::ReleaseRead>(*this, app());
@@ -191,7 +199,7 @@ TEST_F(Workers, ASaveThatStopsEndsWithEverySongFailed) {
   {
     // Every song's own save is done; the worker fails before it hands over the end.
     int posts = 0;
-    FailingWorkers f([&posts] {
+    FailingWorkers f(app(), [&posts] {
       if (++posts == 3) fatal("the save worker broke");
     });
     start_save(app(), false);

@@ -3,20 +3,10 @@
 #include <SDL2/SDL.h>
 
 #include <string>
-#include <utility>
 
 namespace zavrin {
-namespace {
-
-ClipboardHooks& hooks() {
-  static ClipboardHooks h;
-  return h;
-}
-
-}  // namespace
 
 std::optional<std::string> read_clipboard_text() {
-  if (hooks().read) return hooks().read();
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_HasClipboardText() != SDL_TRUE) return std::nullopt;
   char* text = SDL_GetClipboardText();
   if (!text) return std::nullopt;
@@ -26,16 +16,10 @@ std::optional<std::string> read_clipboard_text() {
 }
 
 void write_clipboard_text(std::string_view text) {
-  if (hooks().write) {
-    hooks().write(text);
-    return;
-  }
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
   // SDL wants a zero-terminated text; a zero inside would cut it there, as the
   // system clipboard would.
   (void)SDL_SetClipboardText(std::string(text).c_str());
 }
-
-void set_clipboard_for_tests(ClipboardHooks h) { hooks() = std::move(h); }
 
 }  // namespace zavrin
