@@ -12,8 +12,9 @@ import formatfixtures as fx  # noqa: E402
 from mutagen.flac import FLAC, Picture  # noqa: E402
 from mutagen import id3  # noqa: E402
 
-# Vorbis comment names and the tag each fills; the first comment for a tag wins,
-# except writers and producers, which collect every value.
+# Vorbis comment names and the tag each fills. A text field shows every value its
+# comments give, each once, joined with ", " (as the ID3 reader joins the values of
+# one frame); the year, the numbers and the explicit mark take the first comment.
 VORBIS_KEYS = {
     "TITLE": "title", "ARTIST": "artist", "ALBUMARTIST": "albumArtist", "ALBUM ARTIST": "albumArtist",
     "ALBUM": "album", "DATE": "year", "YEAR": "year", "GENRE": "genre", "TRACKNUMBER": "trackNo",
@@ -29,6 +30,7 @@ def expected_from_mutagen(path):
     """What the song's tags are, worked out from mutagen's view of the file."""
     f = FLAC(path)
     table = {}
+    seen = {}
     for name, value in (f.tags or []):
         key = VORBIS_KEYS.get(name.upper())
         if key is None:
@@ -36,8 +38,10 @@ def expected_from_mutagen(path):
         value = fx.trim(value)
         if key not in table:
             table[key] = value
-        elif key in ("writers", "producers") and value:
+            seen[key] = [value]
+        elif key in fx.TEXT_KEYS and key != "year" and value and value not in seen[key]:
             table[key] = f"{table[key]}, {value}" if table[key] else value
+            seen[key].append(value)
     want = fx.empty_tags()
     cover = None
     explicit_from_id3 = False

@@ -106,25 +106,32 @@ TEST(FlacRead, CommentRules) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {{"title=A", "TITLE=B"}, "title", "A"},
+      // A field given several times shows every value, joined as the ID3 reader joins
+      // the values of one frame; a value given twice shows once.
+      {{"title=A", "TITLE=B"}, "title", "A, B"},
       {{"COMPOSER=A", "SONGWRITER=B", "COMPOSER= "}, "writers", "A, B"},
+      {{"COMPOSER=A", "SONGWRITER=A"}, "writers", "A"},
+      {{"ALBUMARTIST=Various", "ALBUM ARTIST=Various"}, "albumArtist", "Various"},
       {{"COMPOSER=", "COMPOSER=B"}, "writers", "B"},
       {{"PRODUCER=P1", "producer=P2"}, "producers", "P1, P2"},
       {{"DATE=2021-03-04"}, "year", "2021"},
       {{"YEAR=1999", "DATE=2001"}, "year", "1999"},
       {{"ALBUM ARTIST=Various"}, "albumArtist", "Various"},
-      {{"ORGANIZATION=Org", "LABEL=Lab"}, "label", "Org"},
+      {{"ORGANIZATION=Org", "LABEL=Lab"}, "label", "Org, Lab"},
       {{"BARCODE=0123"}, "upc", "0123"},
       {{"ISRC= USRC17607839 "}, "isrc", "USRC17607839"},
       {{"FEATURING=Guest"}, "feat", "Guest"},
       {{"COPYRIGHT=2024 Label"}, "copyright", "2024 Label"},
-      {{"GENRE=Pop", "genre=Rock"}, "genre", "Pop"},
+      {{"GENRE=Pop", "genre=Rock"}, "genre", "Pop, Rock"},
+      {{"ARTIST=", "ARTIST=B"}, "artist", "B"},
+      {{"ARTIST=A", "artist=B", "ARTIST=A"}, "artist", "A, B"},
       {{"t\xC4\xB1tle=Dotless"}, "title", "Dotless"},  // names compare in full Unicode upper case
   };
   for (const Case& c : cases) {
     const ParsedFile p = read_ok(flac({{4, vorbis(c.comments)}}));
     const TagSet& t = p.tags;
     const std::string got = c.field == "title"       ? t.title
+                            : c.field == "artist"    ? t.artist
                             : c.field == "writers"   ? t.writers
                             : c.field == "producers" ? t.producers
                             : c.field == "year"      ? t.year
@@ -146,6 +153,7 @@ TEST(FlacRead, NumbersAndTotals) {
   };
   const std::vector<Case> cases = {
       {{"TRACKNUMBER=3/12"}, 3, 12, 0, 0},
+      {{"TRACKNUMBER=3", "TRACKNUMBER=4"}, 3, 0, 0, 0},  // numbers take their first comment
       {{"TRACKNUMBER=3/12", "TRACKTOTAL=10"}, 3, 10, 0, 0},
       {{"TRACKNUMBER=3/12", "TRACKTOTAL="}, 3, 12, 0, 0},
       {{"TRACKNUMBER=3", "TOTALTRACKS=9"}, 3, 9, 0, 0},
@@ -176,13 +184,20 @@ TEST(FlacRead, ExplicitFlag) {
 }
 
 TEST(FlacRead, CommentsKeptAsStoredForTheWriter) {
-  const ParsedFile p = read_ok(flac({{4, vorbis({"NOEQUALSIGN", "=value", "Custom= keep me ", "TITLE=\xFFX"})}}));
+  // Every comment and the vendor text keep their exact bytes, UTF-8 or not; those
+  // without "=" or without a name are kept too, but are no tags.
+  const ParsedFile p = read_ok(
+      flac({{4, vorbis({"NOEQUALSIGN", "=value", "Custom= keep me ", "TITLE=\xFFX", "COMMENT=Caf\xE9"}, "vend\xE9r")}}));
   const FlacLayout& layout = layout_of(p);
-  ASSERT_EQ(layout.comments.size(), 2u);
-  EXPECT_EQ(layout.comments[0], (std::pair<std::string, std::string>{"Custom", " keep me "}));
-  EXPECT_EQ(layout.comments[1].second, "\xEF\xBF\xBDX");  // invalid UTF-8 replaced
-  EXPECT_EQ(layout.vendor, "test vendor");
+  ASSERT_EQ(layout.comments.size(), 5u);
+  EXPECT_EQ(layout.comments[0], (VorbisComment{"NOEQUALSIGN", "", ""}));
+  EXPECT_EQ(layout.comments[1], (VorbisComment{"=value", "", ""}));
+  EXPECT_EQ(layout.comments[2], (VorbisComment{"Custom= keep me ", "Custom", " keep me "}));
+  EXPECT_EQ(layout.comments[3], (VorbisComment{"TITLE=\xFFX", "TITLE", "\xEF\xBF\xBDX"}));  // invalid UTF-8 replaced
+  EXPECT_EQ(layout.comments[4].stored, "COMMENT=Caf\xE9");
+  EXPECT_EQ(layout.vendor, "vend\xE9r");
   EXPECT_EQ(p.tags.title, "\xEF\xBF\xBDX");
+  EXPECT_EQ(p.tags.artist, "");
 }
 
 TEST(FlacRead, WithoutCommentsTheVendorIsTheProductName) {
@@ -203,6 +218,12 @@ TEST(FlacRead, PictureChoiceAndMime) {
   ASSERT_TRUE(only.tags.cover.has_value());
   EXPECT_EQ(only.tags.cover->mime, "image/jpeg");
   EXPECT_EQ(std::string(only.tags.cover->data.begin(), only.tags.cover->data.end()), "other");
+
+  // A picture without bytes is no cover: the next one is, or there is none.
+  const ParsedFile empty_front = read_ok(flac({{6, picture(3, "image/png", "")}, {6, picture(0, "image/png", "o")}}));
+  ASSERT_TRUE(empty_front.tags.cover.has_value());
+  EXPECT_EQ(std::string(empty_front.tags.cover->data.begin(), empty_front.tags.cover->data.end()), "o");
+  EXPECT_FALSE(read_ok(flac({{6, picture(3, "image/png", "")}})).tags.cover.has_value());
 }
 
 TEST(FlacRead, Id3PrefixCompletesButNeverOverrides) {
@@ -219,8 +240,11 @@ TEST(FlacRead, Id3PrefixCompletesButNeverOverrides) {
   EXPECT_EQ(p.tags.genre, "Rock");
   ASSERT_TRUE(p.tags.cover.has_value());
   EXPECT_EQ(std::string(p.tags.cover->data.begin(), p.tags.cover->data.end()), "id3 cover");
-  // The stream (and its block offsets) start after the ID3 tag.
+  // The stream (and its block offsets) start after the ID3 tag, which the layout
+  // keeps for the writer.
   EXPECT_EQ(layout_of(p).blocks.front().offset, prefix.size() + 4);
+  EXPECT_EQ(layout_of(p).id3_length, prefix.size());
+  EXPECT_EQ(layout_of(p).id3_frames.size(), 5u);
 }
 
 TEST(FlacRead, Id3v24PrefixWithFooter) {
@@ -285,7 +309,8 @@ TEST(FlacRead, TextsThatRunPastTheirBlockAreCutQuietly) {
   // A comment claims 100 bytes but only 5 remain; the count claims 9 comments.
   const Bytes body = le32(0) + le32(9) + le32(100) + "TITLE";
   const ParsedFile p = read_ok("fLaC" + block(4, body, true) + kAudio);
-  EXPECT_TRUE(layout_of(p).comments.empty());  // "TITLE" has no "="
+  EXPECT_EQ(layout_of(p).comments, (std::vector<VorbisComment>{{"TITLE", "", ""}}));  // no "=": no tag
+  EXPECT_EQ(p.tags.title, "");
   const Bytes body2 = le32(0) + le32(9) + le32(100) + "TITLE=Cut";
   EXPECT_EQ(read_ok("fLaC" + block(4, body2, true) + kAudio).tags.title, "Cut");
 }

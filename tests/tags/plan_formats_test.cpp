@@ -247,18 +247,18 @@ TEST(PlanFlac, CommentsBlocksPicturesAndPadding) {
   EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(vc + 4),
                   out.begin() + static_cast<std::ptrdiff_t>(vc + 4 + want_vc.size())),
             want_vc);
-  // The back cover is kept exactly as stored (its MIME text and description too), then
-  // comes the new front cover.
-  std::size_t pic = vc + 4 + want_vc.size();
-  Bytes back = picture_body(4, "IMAGE/PNG", Bytes{3, 4});
-  EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(pic + 4),
-                  out.begin() + static_cast<std::ptrdiff_t>(pic + 4 + back.size())),
-            back);
-  std::size_t front = pic + 4 + back.size();
+  // The new front cover takes the old one's place; the back cover after it is kept
+  // exactly as stored (its MIME text and description too).
+  std::size_t front = vc + 4 + want_vc.size();
   Bytes cover = build_flac_picture_block(3, "image/png", Bytes{9, 9, 9});
   EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(front + 4),
                   out.begin() + static_cast<std::ptrdiff_t>(front + 4 + cover.size())),
             cover);
+  std::size_t pic = front + 4 + cover.size();
+  Bytes back = picture_body(4, "IMAGE/PNG", Bytes{3, 4});
+  EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(pic + 4),
+                  out.begin() + static_cast<std::ptrdiff_t>(pic + 4 + back.size())),
+            back);
   EXPECT_EQ(load_u32_be(cover.data() + 4), 9u);  // "image/png" counts 9 bytes
 }
 

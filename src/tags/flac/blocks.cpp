@@ -40,6 +40,17 @@ bool flac_picture_prefix_decides(std::span<const std::uint8_t> prefix) {
   return data_length_at + 4 < size;
 }
 
+std::optional<std::size_t> flac_cover_index(const std::vector<FlacPicture>& pictures,
+                                            std::optional<std::size_t> leave_out) {
+  std::optional<std::size_t> any;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    if (pictures[i].data.empty() || leave_out == i) continue;
+    if (pictures[i].picture_type == 3) return i;
+    if (!any) any = i;
+  }
+  return any;
+}
+
 std::optional<double> streaminfo_duration(std::span<const std::uint8_t> body) {
   if (body.size() < 18) return std::nullopt;
   const std::uint32_t rate = (std::uint32_t{body[10]} << 12) | (std::uint32_t{body[11]} << 4) | (body[12] >> 4);

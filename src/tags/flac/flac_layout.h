@@ -1,11 +1,12 @@
 #pragma once
 // The structure of a FLAC file's metadata as read, kept so that a writer can
-// rebuild the file: every block, every Vorbis comment exactly as stored, the
-// vendor text and every picture.
+// rebuild the file: every block, every Vorbis comment and the vendor text as their
+// exact bytes, every picture, and the ID3v2 tag that may stand in front of "fLaC".
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "tags/id3/frames.h"
 
 namespace zavrin {
 
@@ -21,13 +22,30 @@ struct FlacPicture {
   std::uint32_t picture_type = 0;  // 3 = front cover
 };
 
+// One comment of a VORBIS_COMMENT block. `stored` holds its bytes exactly (they need
+// not be UTF-8, nor hold an "="), so a save can write back any comment it does not
+// replace as it was; `name` and `value` are the text before and after the first "=",
+// with invalid UTF-8 replaced. A comment without "=" or with nothing before it has no
+// name and is no tag.
+struct VorbisComment {
+  std::string stored;
+  std::string name;
+  std::string value;
+  bool operator==(const VorbisComment&) const = default;
+};
+
 struct FlacLayout {
   std::vector<FlacBlock> blocks;
-  // Every comment of every VORBIS_COMMENT block: name and value as stored
-  // (invalid UTF-8 replaced, not trimmed, case kept).
-  std::vector<std::pair<std::string, std::string>> comments;
+  // Every comment of every VORBIS_COMMENT block, in order.
+  std::vector<VorbisComment> comments;
+  // The vendor text of the last VORBIS_COMMENT block, its exact bytes; the product
+  // name when the file has no such block.
   std::string vendor = "Zavrin";
-  std::vector<FlacPicture> pictures;
+  std::vector<FlacPicture> pictures;  // one per PICTURE block, in block order
+  // The ID3v2 tag in front of "fLaC": its length (0 without one; the stream starts
+  // there) and its frames.
+  std::uint64_t id3_length = 0;
+  std::vector<Id3Frame> id3_frames;
 };
 
 }  // namespace zavrin

@@ -1,6 +1,7 @@
 // FLAC files: an optional ID3v2 tag in front, "fLaC", metadata blocks, audio.
 // Tags come from Vorbis comments and PICTURE blocks, completed from the ID3 tag;
 // the block list is kept so that a writer can rebuild the metadata.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -39,28 +40,42 @@ struct Trim {
 
 const char* const kHeaderCutShort = "this FLAC file’s header is cut short";
 
-// Values by TagSet key, in the order the comments first named them; a key that
-// is present with an empty value still counts as set.
+// Values by TagSet key; a key that is present with an empty value still counts as
+// set.
 using KeyTable = std::map<std::string, std::string, std::less<>>;
 
-KeyTable key_table(const std::vector<std::pair<std::string, std::string>>& comments) {
+// The fields that take every value their comments give (several ARTIST or GENRE
+// comments, as several taggers write them, or COMPOSER and SONGWRITER), joined with
+// ", " as the ID3 reader joins the values of one frame. Numbers, the year and the
+// explicit mark take their first comment.
+bool takes_every_value(std::string_view key) {
+  static constexpr std::string_view keys[] = {"title",     "artist", "albumArtist", "album", "genre", "writers",
+                                              "producers", "isrc",   "label",       "copyright", "upc", "feat"};
+  return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
+KeyTable key_table(const std::vector<VorbisComment>& comments) {
   KeyTable table;
-  for (const auto& [name, value] : comments) {
-    const std::optional<std::string_view> key = vorbis_key_field(vorbis_name_upper(name));
+  // The values joined so far, by key: a value given twice (the same name under
+  // ALBUMARTIST and ALBUM ARTIST, say) is shown once.
+  std::map<std::string_view, std::vector<std::string>, std::less<>> joined;
+  for (const VorbisComment& comment : comments) {
+    if (comment.name.empty()) continue;  // no "=" or no name: not a tag
+    const std::optional<std::string_view> key = vorbis_key_field(vorbis_name_upper(comment.name));
     if (!key) continue;
-    std::string trimmed = trim_owned(value);
+    std::string trimmed = trim_owned(comment.value);
     auto it = table.find(*key);
     if (it == table.end()) {
+      joined[*key].push_back(trimmed);
       table.emplace(std::string(*key), std::move(trimmed));
-    } else if ((*key == "writers" || *key == "producers") && !trimmed.empty()) {
-      // Several writers or producers are kept, in order, as one list.
-      if (it->second.empty()) {
-        it->second = std::move(trimmed);
-      } else {
-        it->second += ", ";
-        it->second += trimmed;
-      }
+      continue;
     }
+    std::vector<std::string>& seen = joined[*key];
+    if (!takes_every_value(*key) || trimmed.empty() || std::find(seen.begin(), seen.end(), trimmed) != seen.end())
+      continue;
+    if (!it->second.empty()) it->second += ", ";
+    it->second += trimmed;
+    seen.push_back(std::move(trimmed));
   }
   return table;
 }
@@ -141,16 +156,9 @@ TagSet tags_from_table(const KeyTable& table, bool explicit_from_id3) {
 }
 
 std::optional<CoverArt> cover_from_pictures(const std::vector<FlacPicture>& pictures) {
-  const FlacPicture* chosen = nullptr;
-  for (const FlacPicture& picture : pictures) {
-    if (picture.picture_type == 3) {
-      chosen = &picture;
-      break;
-    }
-  }
-  if (!chosen && !pictures.empty()) chosen = &pictures.front();
+  const std::optional<std::size_t> chosen = flac_cover_index(pictures);
   if (!chosen) return std::nullopt;
-  return CoverArt{chosen->mime, chosen->data};
+  return CoverArt{pictures[*chosen].mime, pictures[*chosen].data};
 }
 
 }  // namespace
@@ -158,7 +166,7 @@ std::optional<CoverArt> cover_from_pictures(const std::vector<FlacPicture>& pict
 Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size, const ReadOptions& options) {
   // An ID3v2 tag in front of the stream (only one is skipped).
   std::uint64_t stream_start = 0;
-  std::vector<Id3Frame> id3_frames;
+  FlacLayout layout;
   Trim trim;
   // The metadata blocks normally sit in the first few kilobytes: one read serves them.
   ReadWindow window(file, file_size, file_size, scratch);
@@ -168,7 +176,8 @@ Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size,
       const std::uint64_t tag_size = id3v2_tag_size(head);
       if (tag_size > 0) {
         stream_start = tag_size;
-        id3_frames = TRY(read_id3v2_frames_at(file, file_size, 0, tag_size, options.picture_bytes));
+        layout.id3_length = tag_size;
+        layout.id3_frames = TRY(read_id3v2_frames_at(file, file_size, 0, tag_size, options.picture_bytes));
       }
     }
   }
@@ -178,7 +187,6 @@ Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size,
     return err(read_error("not a FLAC file"));
   }
 
-  FlacLayout layout;
   double duration = 0;
   bool have_vendor = false;
   ShortReads short_reads;
@@ -224,7 +232,8 @@ Result<ParsedFile, IoError> read_flac(const File& file, std::uint64_t file_size,
   KeyTable table = key_table(layout.comments);
   bool explicit_from_id3 = false;
   std::optional<CoverArt> cover;
-  if (!id3_frames.empty()) complete_from_id3(table, tags_from_id3_frames(id3_frames), explicit_from_id3, cover);
+  if (!layout.id3_frames.empty())
+    complete_from_id3(table, tags_from_id3_frames(layout.id3_frames), explicit_from_id3, cover);
 
   ParsedFile parsed;
   parsed.tags = tags_from_table(table, explicit_from_id3);

@@ -11,6 +11,8 @@ namespace zavrin {
 
 namespace {
 
+// Comment names and the TagSet key each fills; a key's first name is the one the
+// writer writes.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kVorbisKeys{{
     {"TITLE", "title"},
     {"ARTIST", "artist"},
@@ -34,14 +36,21 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kVorbisK
     {"PUBLISHER", "label"},
     {"ORGANIZATION", "label"},
     {"COPYRIGHT", "copyright"},
-    {"UPC", "upc"},
     {"BARCODE", "upc"},
+    {"UPC", "upc"},
     {"FEATURING", "feat"},
-    {"EXPLICIT", "explicit"},
     {"ITUNESADVISORY", "explicit"},
+    {"EXPLICIT", "explicit"},
 }};
 
 }  // namespace
+
+std::string_view vorbis_name_of_key(std::string_view key) {
+  for (const auto& [name, k] : kVorbisKeys) {
+    if (k == key) return name;
+  }
+  return {};
+}
 
 std::optional<std::string_view> vorbis_key_field(std::string_view upper_name) {
   for (const auto& [name, key] : kVorbisKeys) {
@@ -62,7 +71,10 @@ Partial<VorbisComments> parse_vorbis_comment_block(std::span<const std::uint8_t>
   const std::uint64_t vendor_length = read.u32_le(0);
   const std::uint64_t vendor_start = std::min<std::uint64_t>(4, size);
   const std::uint64_t vendor_end = std::min<std::uint64_t>(4 + vendor_length, size);
-  out.value.vendor = lossy_utf8(body.subspan(vendor_start, vendor_end - vendor_start));
+  const auto bytes_at = [&](std::uint64_t from, std::uint64_t to) {
+    return std::string(reinterpret_cast<const char*>(body.data() + from), to - from);
+  };
+  out.value.vendor = bytes_at(vendor_start, vendor_end);
   const std::uint64_t count_at = 4 + vendor_length;
   if (!fits(size, count_at, 4)) {  // this covers a body too short for the vendor length too
     out.cut_short = true;
@@ -76,10 +88,16 @@ Partial<VorbisComments> parse_vorbis_comment_block(std::span<const std::uint8_t>
     const std::uint64_t start = pos + 4;
     const std::uint64_t end = std::min<std::uint64_t>(start + length, size);
     pos = start + length;  // both terms below 2^33: no wrap
-    const std::string text = lossy_utf8(body.subspan(start, end - start));
-    const std::size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) continue;
-    out.value.comments.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+    VorbisComment comment;
+    comment.stored = bytes_at(start, end);
+    // No invalid sequence decodes to "=", so the first "=" of the text is the first
+    // "=" of the bytes.
+    const std::size_t equals = comment.stored.find('=');
+    if (equals != std::string::npos && equals != 0) {
+      comment.name = lossy_utf8(std::string_view(comment.stored).substr(0, equals));
+      comment.value = lossy_utf8(std::string_view(comment.stored).substr(equals + 1));
+    }
+    out.value.comments.push_back(std::move(comment));
   }
   return out;
 }

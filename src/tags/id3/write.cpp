@@ -48,12 +48,21 @@ Bytes reencode_comment(const Id3Frame& f) {
   return id3_frame(f.id, ByteWriter().u8(new_enc).bytes(language).bytes(pair).view());
 }
 
+// An advisory that is not the explicit mark ("2", clean, as the stores ask for a
+// clean version; "0"): it stays while the track is not explicit, and gives way to
+// the explicit mark when it is.
+bool kept_advisory(const std::pair<std::string, std::string>& txxx, bool explicit_) {
+  return !explicit_ && txxx.second != "1";
+}
+
 // What becomes of one old frame: nothing (dropped) or its bytes in the new tag.
-std::optional<Bytes> carry_over(const Id3Frame& f) {
+std::optional<Bytes> carry_over(const Id3Frame& f, bool explicit_) {
   if (in_list(f.id, managed_ids, std::size(managed_ids))) return std::nullopt;
   if (f.id == "TXXX") {
-    std::string key = unicode_upper(decode_txxx(f.body).first);
-    if (in_list(key, managed_txxx, std::size(managed_txxx))) return std::nullopt;
+    const auto txxx = decode_txxx(f.body);
+    std::string key = unicode_upper(txxx.first);
+    const bool managed = in_list(key, managed_txxx, std::size(managed_txxx));
+    if (managed && !(key == "ITUNESADVISORY" && kept_advisory(txxx, explicit_))) return std::nullopt;
   }
   if (in_list(f.id, v24_only_ids, std::size(v24_only_ids))) return std::nullopt;
   if (!f.body.empty() && (f.body[0] == 2 || f.body[0] == 3)) {
@@ -117,7 +126,7 @@ Result<Bytes> build_id3v2_tag(const TagSet& t, const std::vector<Id3Frame>& old_
     if (total <= id3_max_frames_size) frames.bytes(f);
   };
   for (const auto& f : old_frames) {
-    if (auto kept = carry_over(f)) add(*kept);
+    if (auto kept = carry_over(f, t.explicit_)) add(*kept);
     if (total > id3_max_frames_size) break;
   }
   auto text = [&](const char* id, const std::string& v) {

@@ -48,11 +48,16 @@ Partial<std::vector<ChildAtom>> atom_children(std::span<const std::uint8_t> byte
     child.span.start = pos;
     child.span.end = pos + size;
     child.span.content = pos + header;
-    child.span.is_meta = child.atom_type == "meta";
+    child.span.is_meta = child.atom_type == "meta" && meta_has_version(bytes, child.span.content);
     children.value.push_back(std::move(child));
     pos += size;
   }
   return children;
+}
+
+bool meta_has_version(std::span<const std::uint8_t> bytes, std::uint64_t content) {
+  if (!fits(bytes.size(), content, 8)) return true;
+  return std::string_view(reinterpret_cast<const char*>(bytes.data() + content + 4), 4) != "hdlr";
 }
 
 Partial<std::optional<AtomSpan>> first_child(std::span<const std::uint8_t> bytes, const AtomSpan& parent,
@@ -62,6 +67,18 @@ Partial<std::optional<AtomSpan>> first_child(std::span<const std::uint8_t> bytes
     if (child.atom_type == atom_type) return {child.span, children.cut_short};
   }
   return {std::nullopt, children.cut_short};
+}
+
+Partial<std::optional<ItemData>> item_data(std::span<const std::uint8_t> bytes, const AtomSpan& item) {
+  const auto [data, cut_short] = first_child(bytes, item, "data");
+  if (!data) return {std::nullopt, cut_short};
+  ByteReader read(bytes);
+  ItemData out;
+  out.atom = *data;
+  out.type_indicator = read.u32_be(data->content) & 0x00FFFFFFu;
+  if (data->end <= bytes.size() && data->end >= data->content && data->end - data->content >= 8)
+    out.value = bytes.subspan(data->content + 8, data->end - data->content - 8);
+  return {out, cut_short || read.cut_short()};
 }
 
 Partial<std::string> freeform_name(std::span<const std::uint8_t> bytes, const AtomSpan& item) {

@@ -18,7 +18,10 @@ struct AtomSpan {
   std::uint64_t start = 0;
   std::uint64_t end = 0;      // exclusive
   std::uint64_t content = 0;  // first byte after the header
-  bool is_meta = false;       // the atom is "meta" (a full atom: 4 bytes before its children)
+  // The atom is a "meta" with 4 bytes of version and flags before its children (a full
+  // atom, as MP4 files have it); false for QuickTime's own "meta", which some
+  // encoders write, whose children follow its header.
+  bool is_meta = false;
 };
 
 struct ChildAtom {

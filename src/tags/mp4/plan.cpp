@@ -55,53 +55,6 @@ bool managed_freeform(std::string_view upper_name) {
 
 Span span_bytes(Span buf, const AtomSpan& s) { return buf.subspan(s.start, s.end - s.start); }
 
-// The helpers of one plan below note in the plan's ShortReads whether the walks they
-// make came up short.
-
-Bytes build_ilst(const FileLayout::Mp4& layout, const TagSet& t, ShortReads& short_reads) {
-  Span moov(layout.moov_bytes);
-  std::vector<Bytes> items;
-  if (layout.ilst) {
-    for (const auto& child : short_reads.take(atom_children(moov, *layout.ilst))) {
-      if (managed_item(child.atom_type)) continue;
-      if (child.atom_type == "----" &&
-          managed_freeform(unicode_upper(short_reads.take(freeform_name(moov, child.span)))))
-        continue;
-      auto b = span_bytes(moov, child.span);
-      items.emplace_back(b.begin(), b.end());
-    }
-  }
-  auto text = [&](std::string_view type, const std::string& v) {
-    if (!v.empty()) items.push_back(item(type, 1, bytes_of(v)));
-  };
-  text("\u00a9nam", t.title);
-  text("\u00a9ART", t.artist);
-  text("aART", t.albumArtist);
-  text("\u00a9alb", t.album);
-  text("\u00a9day", t.year);
-  text("\u00a9gen", t.genre);
-  text("\u00a9wrt", t.writers);
-  text("cprt", stored_copyright(t.copyright));
-  // Numbers as 16-bit pairs after two zero bytes; "trkn" ends with two more.
-  if (t.trackNo != 0)
-    items.push_back(item("trkn", 0, ByteWriter().u16_be(0).u16_be(t.trackNo).u16_be(t.trackTotal).u16_be(0).view()));
-  if (t.discNo != 0)
-    items.push_back(item("disk", 0, ByteWriter().u16_be(0).u16_be(t.discNo).u16_be(t.discTotal).view()));
-  if (t.explicit_) items.push_back(item("rtng", 21, Bytes{1}));
-  auto freeform = [&](std::string_view name, const std::string& v) {
-    if (!v.empty()) items.push_back(freeform_item(name, v));
-  };
-  freeform("ISRC", t.isrc);
-  freeform("PRODUCER", t.producers);
-  freeform("LABEL", t.label);
-  freeform("BARCODE", t.upc);
-  freeform("FEATURING", t.feat);
-  if (t.cover && !t.cover->data.empty())
-    items.push_back(item("covr", t.cover->mime == "image/png" ? 14 : 13, t.cover->data));
-  std::vector<Span> pieces(items.begin(), items.end());
-  return mp4_atom("ilst", pieces);
-}
-
 Bytes build_hdlr() {
   // Version and flags, pre-defined 0, handler "mdir", "appl", then reserved zeros and
   // an empty name.
@@ -190,6 +143,116 @@ bool walks_whole(Span buf, const AtomSpan& span, ShortReads& short_reads) {
   return pos >= end || end - pos < 8;
 }
 
+// The helpers of one plan below note in the plan's ShortReads whether the walks they
+// make came up short.
+
+// Whether an "rtng" item marks the track explicit (1, or 4 as some taggers write).
+bool rates_explicit(Span moov, const ChildAtom& item, ShortReads& short_reads) {
+  const std::optional<ItemData> data = short_reads.take(item_data(moov, item.span));
+  return data && !data->value.empty() && (data->value[0] == 1 || data->value[0] == 4);
+}
+
+// The "covr" item whose first image the reader takes as the cover: the last one whose
+// first image holds bytes. Its position in the moov, none when no item shows a cover.
+std::optional<std::uint64_t> cover_item(Span moov, const std::vector<ChildAtom>& items, ShortReads& short_reads) {
+  std::optional<std::uint64_t> at;
+  for (const auto& child : items) {
+    if (child.atom_type != "covr") continue;
+    const std::optional<ItemData> data = short_reads.take(item_data(moov, child.span));
+    if (data && !data->value.empty()) at = child.span.start;
+  }
+  return at;
+}
+
+bool same_cover(const std::optional<CoverArt>& a, const std::optional<CoverArt>& b) {
+  return a.has_value() == b.has_value() && (!a || a->data == b->data);
+}
+
+Bytes cover_data(const CoverArt& cover) { return data_atom(cover.mime == "image/png" ? 14 : 13, cover.data); }
+
+// The items of the new "ilst": the old ones the save keeps, as their exact bytes and
+// in their order, then the new items of the managed fields, then the "covr" items
+// (last, where a save puts a new one, so that a second save gives the same bytes). Of
+// the managed items, two kinds stay when their meaning does not change:
+// - the cover: when the wanted cover is the one the song shows, every "covr" item
+//   stays; when it changes, only the image that showed it gives way (further images of
+//   that item, a back cover say, stay in their order after the new one); with no
+//   cover wanted, every "covr" item goes;
+// - "rtng": a rating that does not mark the track explicit (2, clean, as the stores
+//   ask for a clean version) stays while the track is not explicit; marked explicit,
+//   the track gets "rtng" 1 instead.
+Result<Bytes> build_ilst(const ParsedFile& song, const FileLayout::Mp4& layout, const TagSet& t,
+                         ShortReads& short_reads) {
+  Span moov(layout.moov_bytes);
+  const bool cover_changes = !same_cover(t.cover, song.tags.cover);
+  std::vector<Bytes> items;
+  std::vector<Bytes> covers;
+  std::optional<std::uint64_t> shows_cover;  // the item that shows the cover now
+  if (layout.ilst) {
+    const std::vector<ChildAtom> old = short_reads.take(atom_children(moov, *layout.ilst));
+    shows_cover = cover_item(moov, old, short_reads);
+    for (const auto& child : old) {
+      if (child.atom_type == "covr") {
+        if (cover_changes && !t.cover) continue;
+        if (!cover_changes || child.span.start != shows_cover) {
+          const auto b = span_bytes(moov, child.span);
+          covers.emplace_back(b.begin(), b.end());
+          continue;
+        }
+        if (!walks_whole(moov, child.span, short_reads)) return err(std::string(cut_short_message));
+        const std::optional<ItemData> image = short_reads.take(item_data(moov, child.span));
+        ChildRule replace_image = [&](const ChildAtom& c) {
+          ChildAction a;
+          if (image && c.span.start == image->atom.start) {
+            a.kind = ChildAction::Kind::Replace;
+            a.bytes = cover_data(*t.cover);
+          }
+          return a;
+        };
+        covers.push_back(mp4_rebuild_path(moov, "covr", child.span, replace_image, {}, short_reads));
+        continue;
+      }
+      const bool kept_rating = child.atom_type == "rtng" && !t.explicit_ && !rates_explicit(moov, child, short_reads);
+      if (managed_item(child.atom_type) && !kept_rating) continue;
+      if (child.atom_type == "----" &&
+          managed_freeform(unicode_upper(short_reads.take(freeform_name(moov, child.span)))))
+        continue;
+      auto b = span_bytes(moov, child.span);
+      items.emplace_back(b.begin(), b.end());
+    }
+  }
+  auto text = [&](std::string_view type, const std::string& v) {
+    if (!v.empty()) items.push_back(item(type, 1, bytes_of(v)));
+  };
+  text("\u00a9nam", t.title);
+  text("\u00a9ART", t.artist);
+  text("aART", t.albumArtist);
+  text("\u00a9alb", t.album);
+  text("\u00a9day", t.year);
+  text("\u00a9gen", t.genre);
+  text("\u00a9wrt", t.writers);
+  text("cprt", stored_copyright(t.copyright));
+  // Numbers as 16-bit pairs after two zero bytes; "trkn" ends with two more.
+  if (t.trackNo != 0)
+    items.push_back(item("trkn", 0, ByteWriter().u16_be(0).u16_be(t.trackNo).u16_be(t.trackTotal).u16_be(0).view()));
+  if (t.discNo != 0)
+    items.push_back(item("disk", 0, ByteWriter().u16_be(0).u16_be(t.discNo).u16_be(t.discTotal).view()));
+  if (t.explicit_) items.push_back(item("rtng", 21, Bytes{1}));
+  auto freeform = [&](std::string_view name, const std::string& v) {
+    if (!v.empty()) items.push_back(freeform_item(name, v));
+  };
+  freeform("ISRC", t.isrc);
+  freeform("PRODUCER", t.producers);
+  freeform("LABEL", t.label);
+  freeform("BARCODE", t.upc);
+  freeform("FEATURING", t.feat);
+  // A new cover where no item showed one before.
+  if (t.cover && cover_changes && !shows_cover) covers.push_back(mp4_atom("covr", {cover_data(*t.cover)}));
+  std::vector<Span> pieces(items.begin(), items.end());
+  pieces.insert(pieces.end(), covers.begin(), covers.end());
+  return mp4_atom("ilst", pieces);
+}
+
 }  // namespace
 
 Bytes mp4_atom(std::string_view atom_type, const std::vector<Span>& pieces) {
@@ -242,7 +305,7 @@ PlanResult plan_m4a(const ParsedFile& song, const TagSet& wanted) {
   Span moov(layout->moov_bytes);
   ShortReads short_reads;
 
-  const Bytes ilst = build_ilst(*layout, wanted, short_reads);
+  const Bytes ilst = TRY(build_ilst(song, *layout, wanted, short_reads));
   const Bytes hdlr = build_hdlr();
   MetaContext ctx{moov, ilst, hdlr, short_reads};
 

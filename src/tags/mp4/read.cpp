@@ -98,15 +98,10 @@ void set_once(std::string& field, std::span<const std::uint8_t> value) {
 // not read).
 void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet& tags, bool whole_cover,
                ShortReads& short_reads) {
-  const std::optional<AtomSpan> data = short_reads.take(first_child(moov, item.span, "data"));
+  const std::optional<ItemData> data = short_reads.take(item_data(moov, item.span));
   if (!data) return;
-  ByteReader read(moov);
-  const std::uint32_t type_indicator = read.u32_be(data->content) & 0x00FFFFFFu;
-  short_reads.add(read.cut_short());
-  std::span<const std::uint8_t> value;
-  if (data->end <= moov.size() && data->end >= data->content && data->end - data->content >= 8) {
-    value = moov.subspan(data->content + 8, data->end - data->content - 8);
-  }
+  const std::uint32_t type_indicator = data->type_indicator;
+  std::span<const std::uint8_t> value = data->value;
   const std::string& key = item.atom_type;
   if (key == "©nam") {
     set_once(tags.title, value);
@@ -138,6 +133,8 @@ void read_item(std::span<const std::uint8_t> moov, const ChildAtom& item, TagSet
   } else if (key == "rtng") {
     tags.explicit_ = !value.empty() && (value[0] == 1 || value[0] == 4);
   } else if (key == "covr") {
+    // A picture without bytes is no cover (and leaves an earlier one in place).
+    if (value.empty()) return;
     if (!whole_cover) value = value.first(std::min<std::size_t>(value.size(), kept_cover_bytes));
     tags.cover = CoverArt{type_indicator == 14 ? "image/png" : "image/jpeg",
                           std::vector<std::uint8_t>(value.begin(), value.end())};

@@ -68,6 +68,9 @@ class HeaderWalk {
     return true;
   }
 
+  // The atom as far as it was copied; bytes not copied yet hold what the buffer held.
+  std::span<const std::uint8_t> bytes() const { return {buf_, static_cast<std::size_t>(size_)}; }
+
  private:
   ReadWindow window_;
   std::uint64_t base_, size_;
@@ -104,7 +107,9 @@ Result<std::optional<std::vector<Hole>>, IoError> find_holes(HeaderWalk& walk, c
   const Step meta = TRY(first_of(walk, udta.child->content, udta.child->end, "meta"));
   if (!meta.readable) return Out();
   if (!meta.child) return Out(holes);
-  const Step ilst = TRY(first_of(walk, sat_add_u64(meta.child->content, 4), meta.child->end, "ilst"));
+  const std::uint64_t meta_children =
+      meta_has_version(walk.bytes(), meta.child->content) ? sat_add_u64(meta.child->content, 4) : meta.child->content;
+  const Step ilst = TRY(first_of(walk, meta_children, meta.child->end, "ilst"));
   if (!ilst.readable) return Out();
   if (!ilst.child) return Out(holes);
   std::vector<Child> items;
