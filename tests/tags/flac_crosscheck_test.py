@@ -75,8 +75,10 @@ def expected_from_mutagen(path):
             parts = text.split("/")
             want[total] = fx.leading_number(parts[1]) if len(parts) > 1 else 0
     want["explicit"] = explicit_from_id3 or table.get("explicit", "").lower() in ("1", "yes", "true", "explicit")
-    if cover is None and f.pictures:
-        front = [p for p in f.pictures if p.type == 3] or f.pictures
+    # A picture without bytes is no cover.
+    with_bytes = [p for p in f.pictures if p.data]
+    if cover is None and with_bytes:
+        front = [p for p in with_bytes if p.type == 3] or with_bytes
         cover = fx.cover_summary(front[0].data, "image/png" if "png" in front[0].mime.lower() else "image/jpeg")
     want["cover"] = cover
     return want
@@ -162,6 +164,27 @@ def main():
         tag.add(id3.APIC(encoding=3, mime="image/png", type=3, desc="front", data=png))
         tag.save(path, v2_version=3)
         songs["id3prefix"] = path
+
+        # A field given several times, under one name or under two, and a value given twice.
+        path = fx.tone(os.path.join(work, "several.flac"))
+        f = FLAC(path)
+        f["TITLE"] = ["One", "Two"]
+        f["ARTIST"] = ["Ada", "Bo", "Ada"]
+        f["ALBUMARTIST"] = ["The Band"]
+        f["ALBUM ARTIST"] = ["The Band"]
+        f["LABEL"] = ["Label"]
+        f["ORGANIZATION"] = ["Org"]
+        f["DATE"] = ["2020", "2021"]
+        f.save()
+        songs["several"] = path
+
+        # An empty front cover (as some taggers leave behind) beside an "other" picture.
+        path = fx.tone(os.path.join(work, "emptypicture.flac"))
+        f = FLAC(path)
+        add_picture(f, b"", "image/png", 3)
+        add_picture(f, jpeg, "image/jpeg", 0)
+        f.save()
+        songs["emptypicture"] = path
 
         # 24-bit 96 kHz mono with a cover of a megabyte (a PICTURE block far
         # larger than the others).

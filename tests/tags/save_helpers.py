@@ -62,6 +62,50 @@ def png(path, size="64x48"):
     return path
 
 
+def flac_parts(path):
+    """A FLAC file as (bytes in front of "fLaC", [(block type, body)], audio bytes)."""
+    data = open(path, "rb").read()
+    start = data.find(b"fLaC")
+    check(start >= 0, f"{path}: no fLaC")
+    p, blocks = start + 4, []
+    while True:
+        head = data[p]
+        n = int.from_bytes(data[p + 1:p + 4], "big")
+        blocks.append((head & 0x7F, data[p + 4:p + 4 + n]))
+        p += 4 + n
+        if head & 0x80:
+            return data[:start], blocks, data[p:]
+
+
+def write_flac(path, prefix, blocks, audio):
+    out = prefix + b"fLaC"
+    for i, (kind, body) in enumerate(blocks):
+        out += bytes([kind | (0x80 if i == len(blocks) - 1 else 0)]) + len(body).to_bytes(3, "big") + body
+    with open(path, "wb") as f:
+        f.write(out + audio)
+
+
+def vorbis_body(vendor, comments):
+    """A VORBIS_COMMENT body from bytes: the vendor text and the comments as stored."""
+    body = len(vendor).to_bytes(4, "little") + vendor + len(comments).to_bytes(4, "little")
+    for c in comments:
+        body += len(c).to_bytes(4, "little") + c
+    return body
+
+
+def flac_picture_body(kind, mime, data, desc=b""):
+    """A PICTURE body (a data length of 0 is what some taggers leave behind)."""
+    be = lambda n: n.to_bytes(4, "big")  # noqa: E731
+    return be(kind) + be(len(mime)) + mime + be(len(desc)) + desc + be(0) * 4 + be(len(data)) + data
+
+
+def metaflac_comments(path):
+    """The vendor text and the comments as their stored bytes, by metaflac."""
+    vendor = run(["metaflac", "--no-utf8-convert", "--show-vendor-tag", path]).stdout[:-1]  # its line end
+    lines = run(["metaflac", "--no-utf8-convert", "--export-tags-to=-", path]).stdout.split(b"\n")
+    return vendor, [line for line in lines if line]
+
+
 def sha256(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()

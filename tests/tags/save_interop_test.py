@@ -1,18 +1,21 @@
 """After a save, independent tools read exactly the wanted tags and the audio decodes
 to the same samples: mutagen, metaflac, flac -t, exiftool and ffmpeg."""
 import hashlib
+import json
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from save_helpers import (audio_md5, base_job, check, check_eq, ffmpeg, main, png, run, save,
-                          sine, stream_md5, leftovers)
+from save_helpers import (Failed, audio_md5, base_job, check, check_eq, ffmpeg, flac_parts,
+                          flac_picture_body, main, metaflac_comments, png, run, save, sine, stream_md5,
+                          leftovers, vorbis_body, write_flac)
+from formatfixtures import tagtool_read  # noqa: E402
 from tagfixtures import frame_v24, id3v2_bytes, text_body, unsynchronise  # noqa: E402
 
 import mutagen  # noqa: E402
-from mutagen.flac import FLAC  # noqa: E402
-from mutagen.id3 import APIC, COMM, ID3, TXXX  # noqa: E402
+from mutagen.flac import FLAC, Picture  # noqa: E402
+from mutagen.id3 import APIC, COMM, ID3, PRIV, TIT2, TPUB, TXXX  # noqa: E402
 from mutagen.mp4 import MP4  # noqa: E402
 
 TITLE = "Song 1 (feat. Ada, Bo)"
@@ -222,6 +225,238 @@ def test_flac_pictures_the_save_does_not_replace_keep_their_bytes(d):
     check_eq(fronts, [cover], "the new front cover")
     run(["flac", "-t", "-s", song])
 
+# ---- FLAC saves keep what they do not change ----
+# Each case makes a song, the job that saves it, and the checks of what the save must
+# have kept (by metaflac's bytes or mutagen) besides the new tags; every case also
+# checks that flac accepts the file and that the decoded audio is the same.
+
+def flac_tone(d):
+    return sine(os.path.join(d, "song.flac"), "-c:a", "flac", seconds=1)
+
+
+def with_comment_block(song, vendor, comments):
+    prefix, blocks, audio = flac_parts(song)
+    blocks = [(kind, body) for kind, body in blocks if kind != 4]
+    blocks.insert(1, (4, vorbis_body(vendor, comments)))
+    write_flac(song, prefix, blocks, audio)
+
+
+def flac_comments_not_utf8_or_not_tags(d):
+    # Latin-1 bytes as old taggers wrote them, a comment without "=" and one without a
+    # name: the save replaces none of them, so each keeps its bytes, and so does the vendor.
+    song = flac_tone(d)
+    kept = [b"COMMENT=Caf\xe9", b"JUSTTEXT", b"=value"]
+    with_comment_block(song, b"ref\xe9 lib", kept[:1] + [b"TITLE=Old"] + kept[1:])
+
+    def saved():
+        vendor, comments = metaflac_comments(song)
+        check_eq(vendor, b"ref\xe9 lib", "the vendor text, byte for byte")
+        check_eq(comments[:3], kept, "the comments the save does not replace, byte for byte")
+        check_eq(FLAC(song)["TITLE"], [TITLE], "the new title")
+    return song, base_job([song]), saved
+
+
+def flac_several_values(d):
+    # Two ARTIST and two GENRE comments show as one value each; left as they were, they
+    # are written back as they were. The writers, edited, become one new comment.
+    song = flac_tone(d)
+    f = FLAC(song)
+    f["ARTIST"], f["GENRE"], f["COMPOSER"] = ["Ada", "Bo"], ["House", "Techno"], ["W1", "W2"]
+    f.save()
+    tags = tagtool_read(song)["tags"]
+    check_eq((tags["artist"], tags["genre"], tags["writers"]), ("Ada, Bo", "House, Techno", "W1, W2"),
+             "several values shown as one")
+    job = base_job([song])
+    job["songs"][0].update(artist="Ada, Bo", genre="House, Techno")
+
+    def saved():
+        f = FLAC(song)
+        check_eq((f["ARTIST"], f["GENRE"]), (["Ada", "Bo"], ["House", "Techno"]), "unedited values as they were")
+        check_eq(f["COMPOSER"], ["W One, W Two"], "the edited writers")
+        comments = metaflac_comments(song)[1]
+        check(b"ARTIST=Ada" in comments and comments[comments.index(b"ARTIST=Ada") + 1] == b"ARTIST=Bo",
+              "the ARTIST comments in their order")
+    return song, job, saved
+
+
+def flac_id3_tag_in_front(d):
+    # An ID3v2 tag in front of "fLaC" stays byte for byte with its COMM, TXXX and PRIV
+    # frames. Its label, cleared in the job, is hidden by an empty LABEL comment.
+    song = flac_tone(d)
+    tag = ID3()
+    tag.add(TIT2(encoding=3, text="Id3 Title"))
+    tag.add(TPUB(encoding=3, text="Id3 Label"))
+    tag.add(COMM(encoding=3, lang="eng", desc="note", text="keep me"))
+    tag.add(TXXX(encoding=3, desc="replaygain_track_gain", text="-3 dB"))
+    tag.add(PRIV(owner="example.com", data=b"\x00\x01private"))
+    tag.save(song, v2_version=3)
+    prefix = flac_parts(song)[0]
+    job = base_job([song], label="")
+
+    def saved():
+        check_eq(flac_parts(song)[0], prefix, "the bytes in front of fLaC")
+        tags = ID3(song)
+        check_eq(str(tags["COMM:note:eng"]), "keep me", "COMM")
+        check_eq(str(tags["TXXX:replaygain_track_gain"]), "-3 dB", "TXXX")
+        check_eq([(p.owner, p.data) for p in tags.getall("PRIV")], [("example.com", b"\x00\x01private")], "PRIV")
+        check_eq(FLAC(song)["LABEL"], [""], "an empty LABEL comment hides the ID3 label")
+        got = tagtool_read(song)["tags"]
+        check_eq((got["title"], got["label"]), (TITLE, ""), "title and label as saved")
+    return song, job, saved
+
+
+def flac_id3_tag_in_front_shows_the_cover(d):
+    # The reader takes the cover from the ID3 tag in front: a new cover rewrites that
+    # tag (its other frames kept) and goes into a PICTURE block for FLAC readers too.
+    song = flac_tone(d)
+    tag = ID3()
+    tag.add(APIC(encoding=3, mime="image/jpeg", type=3, desc="old", data=b"\xff\xd8old cover"))
+    tag.add(COMM(encoding=3, lang="eng", desc="note", text="keep me"))
+    tag.save(song, v2_version=4)
+    job = base_job([song])
+    cover = with_cover(job, d)
+
+    def saved():
+        tags = ID3(song)
+        check_eq([a.data for a in tags.getall("APIC")], [cover], "the ID3 tag holds the new cover")
+        check_eq(str(tags["COMM:note:eng"]), "keep me", "COMM")
+        check_eq([(p.type, p.data) for p in FLAC(song).pictures], [(3, cover)], "the PICTURE block")
+        check_eq(tagtool_read(song)["tags"]["cover"]["sha256"], hashlib.sha256(cover).hexdigest(), "cover read")
+    return song, job, saved
+
+
+def add_picture(song, kind, data, desc):
+    f = FLAC(song)
+    p = Picture()
+    p.type, p.mime, p.desc, p.data = kind, "image/png", desc, data
+    p.width, p.height, p.depth = 64, 48, 24
+    f.add_picture(p)
+    f.save()
+
+
+def pictures(song):
+    return [(p.type, p.mime, p.desc, p.width, p.height, p.depth, p.data) for p in FLAC(song).pictures]
+
+
+def flac_other_picture_beside_the_front_cover(d):
+    # A picture of type 0 ("other") and the front cover: only the front cover gives way.
+    song = flac_tone(d)
+    add_picture(song, 0, open(png(os.path.join(d, "other.png"), "16x16"), "rb").read(), "other")
+    add_picture(song, 3, open(png(os.path.join(d, "front.png"), "24x24"), "rb").read(), "front")
+    other = pictures(song)[0]
+    job = base_job([song])
+    cover = with_cover(job, d)
+
+    def saved():
+        check_eq(pictures(song), [other, (3, "image/png", "", 0, 0, 0, cover)], "the other picture as it was")
+    return song, job, saved
+
+
+def flac_same_cover_keeps_every_picture(d):
+    # The job's cover is the song's own: no picture changes.
+    song = flac_tone(d)
+    front = open(png(os.path.join(d, "cover.png")), "rb").read()
+    add_picture(song, 3, front, "front")
+    add_picture(song, 0, b"\x89PNG other", "other")
+    blocks = [body for kind, body in flac_parts(song)[1] if kind == 6]
+    job = base_job([song])
+    with_cover(job, d)
+
+    def saved():
+        check_eq([body for kind, body in flac_parts(song)[1] if kind == 6], blocks, "PICTURE blocks, byte for byte")
+    return song, job, saved
+
+
+def flac_empty_picture(d):
+    # A PICTURE block without bytes is no cover; it stays, and the new cover comes in.
+    song = flac_tone(d)
+    prefix, blocks, audio = flac_parts(song)
+    empty = flac_picture_body(3, b"image/png", b"")
+    write_flac(song, prefix, blocks[:1] + [(6, empty)] + blocks[1:], audio)
+    check_eq(tagtool_read(song)["tags"]["cover"], None, "an empty picture is no cover")
+    intake = json.loads(run([os.environ["ZAVRIN_TAGTOOL"], "intake", song]).stdout)
+    check_eq(intake.get("cover"), None, "the release has no cover")
+    job = base_job([song])
+    cover = with_cover(job, d)
+
+    def saved():
+        check_eq([body for kind, body in flac_parts(song)[1] if kind == 6][0], empty, "the empty block as it was")
+        check_eq([(p.type, p.data) for p in FLAC(song).pictures], [(3, b""), (3, cover)], "pictures")
+        check_eq(tagtool_read(song)["tags"]["cover"]["sha256"], hashlib.sha256(cover).hexdigest(), "cover read")
+    return song, job, saved
+
+
+def flac_advisory(stored, explicit, want):
+    def make(d):
+        song = flac_tone(d)
+        f = FLAC(song)
+        f["ITUNESADVISORY"] = [stored]
+        f.save()
+        job = base_job([song])
+        job["songs"][0]["explicit"] = explicit
+
+        def saved():
+            check_eq(FLAC(song)["ITUNESADVISORY"], want, "ITUNESADVISORY")
+            check_eq(tagtool_read(song)["tags"]["explicit"], explicit, "explicit as saved")
+        return song, job, saved
+    make.__name__ = f"flac_advisory_{stored}_{'explicit' if explicit else 'not_explicit'}"
+    return make
+
+
+FLAC_KEEPS = [flac_comments_not_utf8_or_not_tags, flac_several_values, flac_id3_tag_in_front,
+              flac_id3_tag_in_front_shows_the_cover, flac_other_picture_beside_the_front_cover,
+              flac_same_cover_keeps_every_picture, flac_empty_picture,
+              # A clean mark stays while the track is not explicit; marked explicit, the
+              # track gets the explicit mark instead.
+              flac_advisory("2", False, ["2"]), flac_advisory("2", True, ["1"])]
+
+
+def test_flac_saves_keep_what_they_do_not_change(d):
+    for make in FLAC_KEEPS:
+        case = os.path.join(d, make.__name__)
+        os.makedirs(case)
+        try:
+            song, job, saved = make(case)
+            before = audio_md5(song)
+            _, results = save(job, case)
+            saved_ok(results)
+            run(["flac", "-t", "-s", song])
+            check_eq(audio_md5(song), before, "FLAC samples unchanged")
+            check_eq(FLAC(song)["TITLE"], [TITLE], "TITLE")
+            saved()
+            # A second save of the same job changes nothing.
+            first = open(song, "rb").read()
+            saved_ok(save(job, case)[1])
+            check(open(song, "rb").read() == first, "a second save is stable")
+        except Failed as e:
+            raise Failed(f"{make.__name__}: {e}")
+
+
+def test_id3_clean_advisory_and_empty_picture(d):
+    # MP3, WAV and AIFF carry ID3 tags: a clean mark (TXXX ITUNESADVISORY 2) stays while
+    # the track is not explicit and gives way to "1" when it is; an APIC without bytes
+    # is no cover.
+    for name, extra in (("song.mp3", ["-c:a", "libmp3lame"]), ("song.wav", []), ("song.aiff", [])):
+        for explicit, want in ((False, "2"), (True, "1")):
+            song = sine(os.path.join(d, name), *extra, seconds=1)
+            f = mutagen.File(song)
+            if f.tags is None:
+                f.add_tags()
+            f.tags.add(TXXX(encoding=3, desc="ITUNESADVISORY", text="2"))
+            f.tags.add(APIC(encoding=0, mime="image/png", type=3, desc="", data=b""))
+            f.save()
+            what = f"{name}, explicit {explicit}"
+            check_eq(tagtool_read(song)["tags"]["cover"], None, f"{what}: an empty APIC is no cover")
+            before = audio_md5(song)
+            job = base_job([song])
+            job["songs"][0]["explicit"] = explicit
+            saved_ok(save(job, d)[1])
+            check_eq([str(t) for t in mutagen.File(song).tags.getall("TXXX:ITUNESADVISORY")], [want],
+                     f"{what}: ITUNESADVISORY")
+            check_eq(tagtool_read(song)["tags"]["explicit"], explicit, f"{what}: explicit as saved")
+            check_eq(audio_md5(song), before, f"{what}: audio")
+            os.remove(song)
+
 
 def test_mp3_v24_tag_wide_unsynchronisation(d):
     # A version 2.4 tag whose header says it is unsynchronised: every frame is, so the
@@ -315,5 +550,6 @@ def test_repeated_saves_are_stable(d):
 if __name__ == "__main__":
     main([test_mp3, test_wav, test_aiff, test_aifc_keeps_its_form, test_flac,
           test_flac_back_cover_only_saves_without_cover, test_flac_pictures_the_save_does_not_replace_keep_their_bytes,
+          test_flac_saves_keep_what_they_do_not_change, test_id3_clean_advisory_and_empty_picture,
           test_mp3_v24_tag_wide_unsynchronisation, test_m4a_moov_first, test_m4a_moov_last,
           test_repeated_saves_are_stable])

@@ -1,6 +1,8 @@
 """M4A layouts that real files have, saved and checked by ffmpeg's decoder: audio on
 both sides of the moov, 64-bit chunk offsets in a moov that comes first, a moov that
-shrinks; and a moov whose children cannot all be walked is never rewritten."""
+shrinks, a QuickTime-style meta, items a save keeps (a second cover image, a clean
+rating, an empty image); and a moov whose children cannot all be walked is never
+rewritten."""
 import os
 import struct
 import sys
@@ -8,6 +10,8 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 from save_helpers import (audio_md5, base_job, check, check_eq, main, png, run, save, sha256, sine,
                           leftovers)
+from formatfixtures import tagtool_read  # noqa: E402
+import hashlib  # noqa: E402
 
 from mutagen.mp4 import MP4, MP4Cover  # noqa: E402
 
@@ -79,7 +83,7 @@ def saved_ok(results):
     check(results[0]["ok"], f"save failed: {results[0]}")
 
 
-def save_and_compare(d, song, cover=None):
+def save_and_compare(d, song, cover=None, check_title=True):
     before = audio_md5(song)
     job = base_job([song])
     if cover:
@@ -87,7 +91,8 @@ def save_and_compare(d, song, cover=None):
     _, results = save(job, d)
     saved_ok(results)
     check_eq(audio_md5(song), before, "decoded audio after the save")
-    check_eq(MP4(song)["\xa9nam"], ["Song 1 (feat. Ada, Bo)"], "title read by mutagen")
+    if check_title:  # mutagen reads only a meta with version and flags
+        check_eq(MP4(song)["\xa9nam"], ["Song 1 (feat. Ada, Bo)"], "title read by mutagen")
     check_eq([n for n in leftovers(d, ["job.json", "cover.png"]) if n.startswith(".")], [],
              "leftovers")
 
@@ -258,6 +263,114 @@ def test_bytes_after_the_last_atom_are_carried_over(d):
         os.remove(song)
 
 
+def ilst_items(path):
+    """(type, bytes) of every item of moov/udta/meta/ilst (meta in either form)."""
+    b = open(path, "rb").read()
+    vp, vs = top(b, b"moov")
+    udta = [a for a in atoms(b, vp + 8, vp + vs) if a[0] == b"udta"][0]
+    meta = [a for a in atoms(b, udta[1] + 8, udta[1] + udta[2]) if a[0] == b"meta"][0]
+    first = meta[1] + 8 if b[meta[1] + 12:meta[1] + 16] == b"hdlr" else meta[1] + 12
+    ilst = [a for a in atoms(b, first, meta[1] + meta[2]) if a[0] == b"ilst"][0]
+    return [(t, b[p:p + n]) for t, p, n in atoms(b, ilst[1] + 8, ilst[1] + ilst[2])]
+
+
+def test_cover_images_after_the_first_stay(d):
+    # A covr item with a front and a back image: a new cover replaces the front image
+    # only; the job's cover being the song's own changes no image.
+    for what in ("new cover", "same cover"):
+        song = aac(d, "covers.m4a", "-movflags", "+faststart")
+        front = open(png(os.path.join(d, "front.png"), "20x20"), "rb").read()
+        back = b"\xff\xd8\xff back cover bytes"
+        m = MP4(song)
+        m["covr"] = [MP4Cover(front, imageformat=MP4Cover.FORMAT_PNG),
+                     MP4Cover(back, imageformat=MP4Cover.FORMAT_JPEG)]
+        m.save()
+        old_item = [i for t, i in ilst_items(song) if t == b"covr"]
+        cover = png(os.path.join(d, "cover.png"), "30x30") if what == "new cover" else os.path.join(d, "front.png")
+        save_and_compare(d, song, cover)
+        covr = MP4(song)["covr"]
+        want_front = open(cover, "rb").read()
+        check_eq([(bytes(c), c.imageformat) for c in covr],
+                 [(want_front, MP4Cover.FORMAT_PNG), (back, MP4Cover.FORMAT_JPEG)], f"{what}: the images")
+        if what == "same cover":
+            check_eq([i for t, i in ilst_items(song) if t == b"covr"], old_item, "the covr item, byte for byte")
+        os.remove(song)
+
+
+def without_meta_version(song):
+    """The song with its udta/meta in QuickTime's form: no version and flags bytes
+    before the meta's children (the chunk offsets follow when the moov comes first)."""
+    b = open(song, "rb").read()
+    vp, vs = top(b, b"moov")
+    udta = [a for a in atoms(b, vp + 8, vp + vs) if a[0] == b"udta"][0]
+    meta = [a for a in atoms(b, udta[1] + 8, udta[1] + udta[2]) if a[0] == b"meta"][0]
+    check_eq(b[meta[1] + 8:meta[1] + 12], bytes(4), "fixture: the meta has version and flags")
+    moov = bytearray(b[vp:vp + vs])
+    at = meta[1] - vp
+    del moov[at + 8:at + 12]
+    for p, n in ((at, meta[2]), (udta[1] - vp, udta[2]), (0, vs)):
+        moov[p:p + 4] = struct.pack(">I", n - 4)
+    mp, _ = top(b, b"mdat")
+    if mp > vp:
+        moov = with_offsets(bytes(moov), [o - 4 for o in offsets(bytes(moov))])
+    with open(song, "wb") as f:
+        f.write(b[:vp] + bytes(moov) + b[vp + vs:])
+
+
+def test_quicktime_meta_without_version_and_flags(d):
+    # Such a meta (some encoders write it) reads and saves, and keeps its form.
+    for extra in ([], ["-movflags", "+faststart"]):
+        song = aac(d, "qt.m4a", "-metadata", "title=Old", "-metadata", "comment=keep me", *extra)
+        ref = audio_md5(song)
+        without_meta_version(song)
+        check_eq(audio_md5(song), ref, f"{extra}: fixture decodes as the original")
+        check_eq(ffprobe_tag(song, "title"), "Old", f"{extra}: ffprobe reads the fixture's title")
+        check_eq(tagtool_read(song)["tags"]["title"], "Old", f"{extra}: read")
+        save_and_compare(d, song, check_title=False)
+        check_eq(ffprobe_tag(song, "title"), "Song 1 (feat. Ada, Bo)", f"{extra}: new title by ffprobe")
+        check_eq(ffprobe_tag(song, "artist"), "Mara Vell", f"{extra}: new artist by ffprobe")
+        check_eq(ffprobe_tag(song, "comment"), "keep me", f"{extra}: the comment item is kept")
+        b = open(song, "rb").read()
+        at = b.find(b"meta")
+        check_eq(b[at + 8:at + 12], b"hdlr", f"{extra}: the meta keeps its form")
+        os.remove(song)
+
+
+def test_a_clean_rating_stays_while_the_track_is_not_explicit(d):
+    for explicit, want in ((False, [2]), (True, [1])):
+        song = aac(d, "clean.m4a")
+        m = MP4(song)
+        m["rtng"] = [2]
+        m.save()
+        job = base_job([song])
+        job["songs"][0]["explicit"] = explicit
+        before = audio_md5(song)
+        _, results = save(job, d)
+        saved_ok(results)
+        check_eq(MP4(song)["rtng"], want, f"explicit {explicit}: rtng")
+        check_eq(tagtool_read(song)["tags"]["explicit"], explicit, f"explicit {explicit}: read")
+        check_eq(audio_md5(song), before, "decoded audio")
+        os.remove(song)
+
+
+def test_an_empty_cover_image_is_no_cover(d):
+    song = aac(d, "empty.m4a", "-movflags", "+faststart")
+    m = MP4(song)
+    m["covr"] = [MP4Cover(b"", imageformat=MP4Cover.FORMAT_PNG)]
+    m.save()
+    check_eq(tagtool_read(song)["tags"]["cover"], None, "an empty image is no cover")
+    cover = png(os.path.join(d, "cover.png"))
+    save_and_compare(d, song, cover)
+    data = open(cover, "rb").read()
+    check_eq([bytes(c) for c in MP4(song)["covr"]], [b"", data], "the empty image stays, the new cover after it")
+    check_eq(tagtool_read(song)["tags"]["cover"]["sha256"], hashlib.sha256(data).hexdigest(), "the cover read")
+
+
+def ffprobe_tag(path, key):
+    out = run(["ffprobe", "-v", "error", "-show_entries", f"format_tags={key}", "-of", "default=nw=1:nk=1", path])
+    return out.stdout.decode().strip()
+
+
 def ffprobe_title(path):
     out = run(["ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "default=nw=1:nk=1", path])
     return out.stdout.decode().strip()
@@ -267,4 +380,6 @@ if __name__ == "__main__":
     main([test_audio_before_and_after_the_moov, test_64_bit_offsets_in_a_moov_that_comes_first,
           test_moov_that_comes_first_shrinks, test_mdat_with_a_64_bit_size_and_mdat_to_the_end,
           test_moov_with_a_child_that_cannot_be_walked_is_left_alone,
-          test_chunks_outside_the_checked_audio_are_refused, test_bytes_after_the_last_atom_are_carried_over])
+          test_chunks_outside_the_checked_audio_are_refused, test_bytes_after_the_last_atom_are_carried_over,
+          test_cover_images_after_the_first_stay, test_quicktime_meta_without_version_and_flags,
+          test_a_clean_rating_stays_while_the_track_is_not_explicit, test_an_empty_cover_image_is_no_cover])
