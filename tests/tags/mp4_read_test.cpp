@@ -115,6 +115,34 @@ TEST(Mp4Read, GenreNumbersAndOrderRules) {
   EXPECT_FALSE(twice.tags.explicit_);
 }
 
+TEST(Mp4Read, AnEmptyCoverImageIsNoCover) {
+  const ParsedFile only = read_ok(m4a(item("covr", "", 14)));
+  EXPECT_FALSE(only.tags.cover.has_value());
+  // Nor does it take the place of an earlier picture.
+  const ParsedFile after = read_ok(m4a(item("covr", "png1", 14) + item("covr", "", 13)));
+  ASSERT_TRUE(after.tags.cover.has_value());
+  EXPECT_EQ(std::string(after.tags.cover->data.begin(), after.tags.cover->data.end()), "png1");
+}
+
+TEST(Mp4Read, QuickTimeMetaWithoutVersionAndFlags) {
+  // Some encoders write the meta as a plain container, its hdlr right after its header.
+  const Bytes qt_meta = atom("meta", atom("hdlr", Bytes(25, '\0')) + atom("ilst", item("\xA9nam", "Title")));
+  const Bytes file = kFtyp + atom("moov", mvhd_v0(1000, 2500) + atom("udta", qt_meta)) + atom("mdat", Bytes(64, '\x11'));
+  const ParsedFile p = read_ok(file);
+  EXPECT_EQ(p.tags.title, "Title");
+  const auto& layout = layout_of(p);
+  ASSERT_TRUE(layout.ilst.has_value());
+  std::span<const std::uint8_t> moov(layout.moov_bytes);
+  const auto udta = first_child(moov, layout.moov_root, "udta").value;
+  const auto meta = first_child(moov, *udta, "meta").value;
+  EXPECT_FALSE(meta->is_meta);  // no version and flags before its children
+  // The usual form still has them.
+  const ParsedFile usual = read_ok(m4a(item("\xA9nam", "Title")));
+  std::span<const std::uint8_t> um(layout_of(usual).moov_bytes);
+  EXPECT_TRUE(first_child(um, *first_child(um, layout_of(usual).moov_root, "udta").value, "meta").value->is_meta);
+  EXPECT_EQ(usual.tags.title, "Title");
+}
+
 TEST(Mp4Read, ShortTrackNumberIsIgnored) {
   const ParsedFile p = read_ok(m4a(item("trkn", be16(0) + be16(3), 0)));
   EXPECT_EQ(p.tags.trackNo, 0u);

@@ -280,6 +280,151 @@ TEST(PlanFlac, NoCommentBlockGetsTheProductVendorAndHugeCoversAreRefused) {
   }
 }
 
+// The comments and vendor of a written FLAC file, as their stored bytes.
+std::pair<std::string, std::vector<std::string>> stored_comments(const ParsedFile& p) {
+  const auto& layout = std::get<FlacLayout>(p.layout.variant);
+  std::vector<std::string> out;
+  for (const auto& c : layout.comments) out.push_back(c.stored);
+  return {layout.vendor, out};
+}
+
+TEST(PlanFlac, CommentsOfUnchangedFieldsStayAsStored) {
+  TempDir dir;
+  write_file(dir / "a.flac",
+             simple_flac(noise(300), {{4, vorbis_body("v\xE9ndor", {"ARTIST=A", "ARTIST=B", "JUSTTEXT", "=x",
+                                                                   "COMMENT=Caf\xE9", "GENRE=House",
+                                                                   "ITUNESADVISORY=2", "TRACKNUMBER=3/12",
+                                                                   "DATE=2021-03-04", "COVERART=old"})}}));
+  auto o = open_parsed(dir / "a.flac");
+  EXPECT_EQ(o.parsed.tags.artist, "A, B");
+  TagSet t;
+  t.artist = "A, B";  // as read: both comments stay
+  t.genre = "Pop";    // changed: GENRE=House gives way
+  t.year = "2021";    // as read: the whole date stays
+  t.trackNo = 3;      // the total changes, so both numbers are written anew
+  t.trackTotal = 10;
+  auto plan = plan_flac(o.parsed, t);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  written(o, plan.value(), dir / "o.flac");
+  auto back = open_parsed(dir / "o.flac");
+  // Not explicit: the clean mark stays; the old cover art stays with the cover.
+  EXPECT_EQ(stored_comments(back.parsed),
+            (std::pair<std::string, std::vector<std::string>>{
+                "v\xE9ndor",
+                {"ARTIST=A", "ARTIST=B", "JUSTTEXT", "=x", "COMMENT=Caf\xE9", "ITUNESADVISORY=2", "DATE=2021-03-04",
+                 "COVERART=old", "GENRE=Pop", "TRACKNUMBER=3", "TRACKTOTAL=10"}}));
+  EXPECT_TRUE(changed_fields(t, normalize_tags(back.parsed.tags)).empty());
+
+  // Marked explicit, the clean mark gives way to the explicit one.
+  t.explicit_ = true;
+  auto marked = plan_flac(o.parsed, t);
+  ASSERT_TRUE(marked.ok());
+  written(o, marked.value(), dir / "e.flac");
+  const auto comments = stored_comments(open_parsed(dir / "e.flac").parsed).second;
+  EXPECT_EQ(std::count(comments.begin(), comments.end(), "ITUNESADVISORY=2"), 0);
+  EXPECT_EQ(comments.back(), "ITUNESADVISORY=1");
+}
+
+TEST(PlanFlac, TheId3TagInFrontStaysUnlessItShowsTheCoverThatChanges) {
+  TempDir dir;
+  Bytes tpub{0};
+  put(tpub, "Old Label");
+  const Bytes priv{'o', 0, 1, 2};
+  Bytes advisory{0};
+  put(advisory, std::string("ITUNESADVISORY\0" "1", 16));
+  Bytes tag = id3v23(cat({raw_frame("TPUB", tpub), raw_frame("PRIV", priv), raw_frame("TXXX", advisory)}));
+  Bytes file = tag;
+  put(file, simple_flac(noise(300), {{4, vorbis_body("v", {"TITLE=Old"})}}));
+  write_file(dir / "a.flac", file);
+  auto o = open_parsed(dir / "a.flac");
+  TagSet t;
+  // The label, cleared, is hidden from the tag by an empty comment; the explicit mark,
+  // cleared, by "0".
+  t.title = "New";
+  auto plan = plan_flac(o.parsed, t);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  Bytes out = written(o, plan.value(), dir / "o.flac");
+  EXPECT_TRUE(std::equal(tag.begin(), tag.end(), out.begin()));
+  auto back = open_parsed(dir / "o.flac");
+  EXPECT_EQ(stored_comments(back.parsed).second,
+            (std::vector<std::string>{"TITLE=New", "LABEL=", "ITUNESADVISORY=0"}));
+  EXPECT_TRUE(changed_fields(t, normalize_tags(back.parsed.tags)).empty());
+
+  // An APIC in the tag shows the cover: a new cover writes the tag anew (its other
+  // frames kept) and a PICTURE block too.
+  Bytes apic{0};
+  put(apic, "image/jpeg");
+  put(apic, Bytes{0, 3, 0, 0xFF, 0xD8, 'o', 'l', 'd'});
+  Bytes with_cover = id3v23(cat({raw_frame("APIC", apic), raw_frame("PRIV", priv)}));
+  put(with_cover, simple_flac(noise(300), {{4, vorbis_body("v", {"TITLE=Old"})}}));
+  write_file(dir / "b.flac", with_cover);
+  auto ob = open_parsed(dir / "b.flac");
+  t.cover = CoverArt{"image/png", Bytes{0x89, 'P', 'N', 'G'}};
+  auto planb = plan_flac(ob.parsed, t);
+  ASSERT_TRUE(planb.ok()) << planb.error();
+  written(ob, planb.value(), dir / "ob.flac");
+  auto bb = open_parsed(dir / "ob.flac");
+  const auto& layout = std::get<FlacLayout>(bb.parsed.layout.variant);
+  std::vector<std::string> ids;
+  for (const auto& f : layout.id3_frames) ids.push_back(f.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"PRIV", "TIT2", "APIC"}));
+  ASSERT_EQ(layout.pictures.size(), 1u);
+  EXPECT_EQ(layout.pictures[0].data, t.cover->data);
+  EXPECT_TRUE(changed_fields(t, normalize_tags(bb.parsed.tags)).empty());
+}
+
+TEST(PlanFlac, OnlyThePictureThatShowsTheCoverGivesWay) {
+  const Bytes cover{0x89, 'P', 'N', 'G', 'n', 'e', 'w'};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::uint32_t, std::string>> pictures;  // type, data
+    const char* wanted;                                           // "new", a picture's data, or none
+    std::vector<std::pair<std::uint32_t, std::string>> after;     // "new": the new cover
+    std::string read_back;                                        // the cover read then
+  };
+  const Case cases[] = {
+      {"other beside the front", {{0, "o"}, {3, "f"}}, "new", {{0, "o"}, {3, "new"}}, "new"},
+      {"empty front, then other", {{3, ""}, {0, "o"}}, "new", {{3, ""}, {3, "new"}}, "new"},
+      {"a back cover only", {{4, "b"}}, "new", {{4, "b"}, {3, "new"}}, "new"},
+      {"the same cover", {{3, "f"}, {0, "o"}}, "f", {{3, "f"}, {0, "o"}}, "f"},
+      {"no cover wanted", {{3, "f"}, {4, "b"}}, nullptr, {{4, "b"}}, "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<std::pair<std::uint8_t, Bytes>> blocks{{4, vorbis_body("v", {})}};
+    for (const auto& [type, data] : c.pictures)
+      blocks.push_back({6, picture_body(type, "image/png", Bytes(data.begin(), data.end()))});
+    write_file(dir / "a.flac", simple_flac(noise(100), blocks));
+    auto o = open_parsed(dir / "a.flac");
+    TagSet t;
+    if (c.wanted) {
+      const std::string w = c.wanted;
+      t.cover = CoverArt{"image/png", w == "new" ? cover : Bytes(w.begin(), w.end())};
+    }
+    auto plan = plan_flac(o.parsed, t);
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    Bytes out = written(o, plan.value(), dir / "o.flac");
+    auto back = open_parsed(dir / "o.flac");
+    std::vector<std::pair<std::uint32_t, std::string>> got;
+    for (const auto& p : std::get<FlacLayout>(back.parsed.layout.variant).pictures)
+      got.push_back({p.picture_type, p.data == cover ? "new" : std::string(p.data.begin(), p.data.end())});
+    EXPECT_EQ(got, c.after);
+    // Kept pictures keep their bytes (the "desc" description of the fixture's blocks).
+    for (const auto& [type, data] : c.after) {
+      if (data == "new") continue;
+      const Bytes body = picture_body(type, "image/png", Bytes(data.begin(), data.end()));
+      EXPECT_NE(std::search(out.begin(), out.end(), body.begin(), body.end()), out.end()) << data;
+    }
+    ASSERT_TRUE(back.parsed.tags.cover.has_value());
+    const auto& d = back.parsed.tags.cover->data;
+    EXPECT_EQ(d == cover ? "new" : std::string(d.begin(), d.end()), c.read_back);
+    const auto after_save = flac_cover_after_save(o.parsed, t);
+    ASSERT_TRUE(after_save.has_value());
+    EXPECT_EQ(after_save->data, d);
+  }
+}
+
 // The chunk offsets stored in the first stco of an M4A file's moov.
 std::vector<std::uint32_t> stco_of(const Bytes& f) {
   const Bytes key{'s', 't', 'c', 'o'};
@@ -397,6 +542,94 @@ TEST(PlanM4a, IlstKeepsUnmanagedItemsAndNewUdtaWhenMissing) {
   EXPECT_TRUE(mb.ilst);
   EXPECT_EQ(normalize_tags(bb.parsed.tags).title, "New");
   EXPECT_EQ(mp4_chunk_offsets(bb.parsed).value, mp4_chunk_offsets(ob.parsed).value);
+}
+
+// The items of a written M4A file's ilst, each as its bytes.
+std::vector<Bytes> ilst_items(const ParsedFile& p) {
+  const auto& mp4 = std::get<FileLayout::Mp4>(p.layout.variant);
+  std::vector<Bytes> out;
+  std::span<const std::uint8_t> moov(mp4.moov_bytes);
+  if (!mp4.ilst) return out;
+  for (const auto& c : atom_children(moov, *mp4.ilst).value)
+    out.emplace_back(moov.begin() + static_cast<std::ptrdiff_t>(c.span.start),
+                     moov.begin() + static_cast<std::ptrdiff_t>(c.span.end));
+  return out;
+}
+
+TEST(PlanM4a, CoverImagesAfterTheFirstAndACleanRatingStay) {
+  auto data = [](std::uint32_t type, const Bytes& value) {
+    Bytes d;
+    u32be(d, type);
+    u32be(d, 0);
+    put(d, value);
+    return atom("data", d);
+  };
+  const Bytes front{0x89, 'P', 'N', 'G', 'f'}, back{0xFF, 0xD8, 'b'};
+  const Bytes covr = atom("covr", cat({data(14, front), data(13, back)}));
+  const Bytes clean = atom("rtng", data(21, Bytes{2}));
+  TempDir dir;
+  write_file(dir / "a.m4a", simple_m4a(noise(400), true, cat({clean, covr})));
+  auto o = open_parsed(dir / "a.m4a");
+  const Bytes cover{0x89, 'P', 'N', 'G', 'n', 'e', 'w'};
+  struct Case {
+    const char* what;
+    std::optional<Bytes> cover;
+    bool explicit_;
+    std::vector<Bytes> items;
+  };
+  const Case cases[] = {
+      // The new cover takes the first image's place; the back cover stays after it.
+      {"new cover", cover, false, {clean, atom("covr", cat({data(14, cover), data(13, back)}))}},
+      {"same cover", front, false, {clean, covr}},
+      {"explicit, no cover", std::nullopt, true, {atom("rtng", data(21, Bytes{1}))}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TagSet t;
+    if (c.cover) t.cover = CoverArt{"image/png", *c.cover};
+    t.explicit_ = c.explicit_;
+    auto plan = plan_m4a(o.parsed, t);
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    written(o, plan.value(), dir / "o.m4a");
+    auto back_read = open_parsed(dir / "o.m4a");
+    EXPECT_EQ(ilst_items(back_read.parsed), c.items);
+    EXPECT_TRUE(changed_fields(t, normalize_tags(back_read.parsed.tags)).empty());
+    fs::remove(dir / "o.m4a");
+  }
+}
+
+TEST(PlanM4a, AQuickTimeMetaKeepsItsForm) {
+  // A meta without version and flags (its hdlr right after its header).
+  Bytes hdlr(8, 0);
+  put(hdlr, "mdirappl");
+  hdlr.resize(hdlr.size() + 9, 0);
+  const Bytes mvhd = [] {
+    Bytes m(100, 0);
+    m[15] = 0xE8;
+    m[14] = 0x03;
+    return atom("mvhd", m);
+  }();
+  const Bytes udta = atom("udta", atom("meta", cat({atom("hdlr", hdlr), atom("ilst", text_item("\xA9nam", "Old"))})));
+  const Bytes audio = noise(400);
+  const Bytes head = ftyp();
+  Bytes stco{0, 0, 0, 0, 0, 0, 0, 1};
+  u32be(stco, static_cast<std::uint32_t>(head.size() + 8));
+  const Bytes trak = atom("trak", atom("mdia", atom("minf", atom("stbl", atom("stco", stco)))));
+  TempDir dir;
+  write_file(dir / "a.m4a", cat({head, atom("mdat", audio), atom("moov", cat({mvhd, trak, udta}))}));
+  auto o = open_parsed(dir / "a.m4a");
+  EXPECT_EQ(o.parsed.tags.title, "Old");
+  TagSet t;
+  t.title = "New";
+  auto plan = plan_m4a(o.parsed, t);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  Bytes out = written(o, plan.value(), dir / "o.m4a");
+  auto back = open_parsed(dir / "o.m4a");
+  EXPECT_EQ(back.parsed.tags.title, "New");
+  const Bytes meta_head{'m', 'e', 't', 'a'};
+  auto at = std::search(out.begin(), out.end(), meta_head.begin(), meta_head.end());
+  ASSERT_NE(at, out.end());
+  EXPECT_EQ(std::string(at + 8, at + 12), "hdlr");  // no version and flags came in
 }
 
 TEST(PlanM4a, ShiftedChunkOffsetPast32BitsIsRefused) {

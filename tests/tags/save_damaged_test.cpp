@@ -30,13 +30,21 @@ Bytes fixture(const std::string& ext) {
     return simple_flac(audio, {{4, vorbis_body("v", {"TITLE=Old", "X=y"})},
                                {6, picture_body(4, "image/png", Bytes{1, 2, 3})},
                                {1, Bytes(16, 0)}});
+  if (ext == "-id3.flac") {
+    // An ID3v2 tag in front of "fLaC", which a save keeps.
+    Bytes tpub{0};
+    put(tpub, "Label");
+    Bytes b = id3v23(raw_frame("TPUB", tpub));
+    put(b, simple_flac(audio, {{4, vorbis_body("v", {"ARTIST=A", "ARTIST=B", "NOEQUALS"})}}));
+    return b;
+  }
   if (ext == ".mp3") return simple_mp3(audio, id3v23(raw_frame("TIT2", t2)), true);
   return simple_m4a(audio, ext == ".m4a", text_item("\xA9nam", "Old"));
 }
 
 TEST(SaveDamaged, EveryOutcomeIsAVerifiedSaveOrAnUntouchedSong) {
   std::mt19937 rng(20241219);
-  for (std::string ext : {".wav", ".aiff", ".flac", ".mp3", ".m4a", ".mp4"}) {
+  for (std::string ext : {".wav", ".aiff", ".flac", "-id3.flac", ".mp3", ".m4a", ".mp4"}) {
     const Bytes clean = fixture(ext);
     int saved = 0, refused = 0;
     for (int round = 0; round < 300; ++round) {

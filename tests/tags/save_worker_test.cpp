@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "platform/files.h"
 #include "platform/save_files.h"
@@ -225,6 +226,67 @@ TEST(SaveSong, EveryFailureLeavesTheSongAsItWasAndNoTemporaryFile) {
     }
     EXPECT_TRUE(dir.names().size() <= 1) << dir.names().size();
     for (const auto& n : dir.names()) EXPECT_EQ(n, "song.wav");
+  }
+}
+
+// What a FLAC save keeps without writing it anew (comments of unchanged fields, the
+// ID3 tag in front) reads back like everything else: a good file saves, and a fault
+// in the kept bytes is caught.
+TEST(SaveSong, KeptCommentsAndTheId3TagInFrontAreCheckedToo) {
+  Bytes tpub{0};
+  put(tpub, "Old Label");
+  auto make = [&] {
+    Bytes file = id3v23(raw_frame("TPUB", tpub));
+    put(file, simple_flac(noise(5000), {{4, vorbis_body("v", {"ARTIST=Ann", "ARTIST=Bo", "JUSTTEXT", "TITLE=Old"})}}));
+    return file;
+  };
+  // Bytes of the temporary file swapped for others of the same length.
+  auto swap_in_temp = [](std::string from, std::string to) {
+    return [from, to](SaveStep step, const fs::path&, const fs::path& temp) {
+      if (step != SaveStep::TempWritten) return;
+      Bytes t = read_file(temp);
+      auto at = std::search(t.begin(), t.end(), from.begin(), from.end());
+      ASSERT_NE(at, t.end()) << from;
+      std::copy(to.begin(), to.end(), at);
+      fs::permissions(temp, fs::perms::owner_write, fs::perm_options::add);
+      write_file(temp, t);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(SaveStep, const fs::path&, const fs::path&)> fault;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a good file", nullptr, ""},
+      {"a kept comment damaged", swap_in_temp("ARTIST=Bo", "ARTIST=Xo"), "the new tags didn\u2019t read back (artist)"},
+      // Without the empty LABEL comment the tag in front would name the label.
+      {"the hiding comment damaged", swap_in_temp("LABEL=", "LABEX="), "the new tags didn\u2019t read back (label)"},
+      {"the tag in front damaged", swap_in_temp(std::string("ID3\x03", 4), std::string("ID3\x05", 4)),
+       "not a FLAC file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::path p = dir / "song.flac";
+    write_file(p, make());
+    const Bytes before = read_file(p);
+    SaveJob job = job_for({p});
+    job.label = "";
+    job.songs[0].artist = "Ann, Bo";
+    SaveHooks hooks;
+    hooks.after_step = c.fault;
+    auto r = save_song(job, job.songs[0], &hooks);
+    EXPECT_EQ(r.message, c.message);
+    if (!r.ok) {
+      EXPECT_EQ(read_file(p), before);
+      EXPECT_EQ(dir.names(), std::vector<std::string>{"song.flac"});
+      continue;
+    }
+    auto back = read_back(p);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->tags.artist, "Ann, Bo");
+    EXPECT_EQ(back->tags.label, "");
   }
 }
 

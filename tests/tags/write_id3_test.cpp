@@ -115,6 +115,23 @@ TEST(BuildId3, OldFramesKeptDroppedOrReencoded) {
   EXPECT_EQ(fs[5].body, with_text({0}, "New"));
 }
 
+TEST(BuildId3, ACleanAdvisoryStaysWhileTheTrackIsNotExplicit) {
+  const Id3Frame clean{"TXXX", with_text(body({0}), std::string("ITUNESADVISORY\0" "2", 16))};
+  const Id3Frame marked{"TXXX", with_text(body({0}), std::string("iTunesAdvisory\0" "1", 16))};
+  TagSet t;
+  // Not explicit: the clean mark stays byte for byte; an old explicit mark goes.
+  auto fs = frames_of(tag_of(t, {clean, marked}));
+  ASSERT_EQ(fs.size(), 1u);
+  EXPECT_EQ(fs[0], clean);
+  EXPECT_FALSE(tags_from_id3_frames(fs).explicit_);
+  // Explicit: the explicit mark takes the clean mark's place.
+  t.explicit_ = true;
+  fs = frames_of(tag_of(t, {clean}));
+  ASSERT_EQ(fs.size(), 1u);
+  EXPECT_EQ(decode_txxx(fs[0].body), (std::pair<std::string, std::string>{"ITUNESADVISORY", "1"}));
+  EXPECT_TRUE(tags_from_id3_frames(fs).explicit_);
+}
+
 TEST(BuildId3, ReadsBackAsWritten) {
   TagSet t = test::full_tag_set();
   t.title = "Ж Song (feat. Ada)";
