@@ -1,7 +1,6 @@
 #include "tags/flac/plan.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "tags/flac/blocks.h"
 #include "tags/flac/vorbis.h"

@@ -3,12 +3,14 @@
 // the kept metadata blocks (STREAMINFO first), one new VORBIS_COMMENT block, the
 // pictures, 8192 bytes of padding, then the audio frames.
 //
-// A save changes only the fields whose value changes. Every stored comment stays as
-// its exact bytes, where it stood, unless it belongs to a field that changes: those
-// give way to the field's new comment, written after the kept ones. So do the
-// comments that are not tags at all (no "=", no name, not UTF-8) and the vendor text;
-// the picture that shows the cover gives way only to a new cover, and the ID3 tag in
-// front is kept as it is unless it shows the cover that changes.
+// A save changes only the fields whose value changes, and drops nothing it has no
+// field for. Every stored comment keeps its exact bytes and its place unless it
+// belongs to a field that changes; those give way to the field's new comment, written
+// after the kept ones. Comments that are no tags at all (no "=", no name, bytes that
+// are not UTF-8) and the vendor text always stay. The picture that shows the cover
+// gives way only to a new cover; every other picture stays as stored. The ID3v2 tag
+// in front (not standard, but common, with frames other programs put there) stays
+// byte for byte unless it shows the cover that changes.
 #include <cstdint>
 #include <optional>
 #include <string>
