@@ -55,27 +55,25 @@ bool takes_every_value(std::string_view key) {
 }
 
 KeyTable key_table(const std::vector<VorbisComment>& comments) {
-  KeyTable table;
-  // The values joined so far, by key: a value given twice (the same name under
-  // ALBUMARTIST and ALBUM ARTIST, say) is shown once.
-  std::map<std::string_view, std::vector<std::string>, std::less<>> joined;
+  // The values of each key: its first comment's value (which may be empty), then every
+  // further value that is not empty and not given before (the same name under
+  // ALBUMARTIST and ALBUM ARTIST, say, shows once).
+  std::map<std::string, std::vector<std::string>, std::less<>> values;
   for (const VorbisComment& comment : comments) {
     if (comment.name.empty()) continue;  // no "=" or no name: not a tag
     const std::optional<std::string_view> key = vorbis_key_field(vorbis_name_upper(comment.name));
     if (!key) continue;
     std::string trimmed = trim_owned(comment.value);
-    auto it = table.find(*key);
-    if (it == table.end()) {
-      joined[*key].push_back(trimmed);
-      table.emplace(std::string(*key), std::move(trimmed));
-      continue;
-    }
-    std::vector<std::string>& seen = joined[*key];
-    if (!takes_every_value(*key) || trimmed.empty() || std::find(seen.begin(), seen.end(), trimmed) != seen.end())
-      continue;
-    if (!it->second.empty()) it->second += ", ";
-    it->second += trimmed;
-    seen.push_back(std::move(trimmed));
+    auto [it, first] = values.try_emplace(std::string(*key));
+    std::vector<std::string>& list = it->second;
+    if (first || (takes_every_value(*key) && !trimmed.empty() &&
+                  std::find(list.begin(), list.end(), trimmed) == list.end()))
+      list.push_back(std::move(trimmed));
+  }
+  KeyTable table;
+  for (auto& [key, list] : values) {
+    if (list.size() > 1 && list.front().empty()) list.erase(list.begin());
+    table.emplace(key, join_with_commas(list));
   }
   return table;
 }
