@@ -48,9 +48,9 @@ Bytes reencode_comment(const Id3Frame& f) {
   return id3_frame(f.id, ByteWriter().u8(new_enc).bytes(language).bytes(pair).view());
 }
 
-// An advisory that is not the explicit mark ("2", clean, as the stores ask for a
-// clean version; "0"): it stays while the track is not explicit, and gives way to
-// the explicit mark when it is.
+// An advisory other than the explicit mark ("2" marks a clean version, as stores ask
+// for one; "0" none) stays while the track is not explicit, and gives way to the
+// explicit mark when it is.
 bool kept_advisory(const std::pair<std::string, std::string>& txxx, bool explicit_) {
   return !explicit_ && txxx.second != "1";
 }

@@ -178,8 +178,8 @@ Bytes cover_data(const CoverArt& cover) { return data_atom(cover.mime == "image/
 //   stays; when it changes, only the image that showed it gives way (further images of
 //   that item, a back cover say, stay in their order after the new one); with no
 //   cover wanted, every "covr" item goes;
-// - "rtng": a rating that does not mark the track explicit (2, clean, as the stores
-//   ask for a clean version) stays while the track is not explicit; marked explicit,
+// - "rtng": a rating that does not mark the track explicit (2 marks a clean version,
+//   as stores ask for one) stays while the track is not explicit; marked explicit,
 //   the track gets "rtng" 1 instead.
 Result<Bytes> build_ilst(const ParsedFile& song, const FileLayout::Mp4& layout, const TagSet& t,
                          ShortReads& short_reads) {
