@@ -56,8 +56,9 @@ struct FileLayout {
     std::string form_type;          // "WAVE", "AIFF" or "AIFC"
     std::vector<Id3Frame> frames;   // of every "id3 " / "ID3 " chunk
     std::vector<RiffChunk> chunks;  // every top-level chunk
-    // An ID3v1 block that ends the file after the chunks: carried over as it is.
-    std::optional<std::uint64_t> id3v1_at;
+    // Where the tags appended after the chunks that end the file start (an APEv2 tag
+    // and an ID3v1 block): a save carries them over as they are, at the end.
+    std::optional<std::uint64_t> trailer_at;
   };
   using Flac = FlacLayout;
   struct Mp4 {

@@ -227,6 +227,29 @@ def test_temporary_files_of_killed_saves(d):
     check_eq(open(target, "rb").read(), b"keep", "the link's target")
 
 
+def test_values_id3_cannot_hold(d):
+    # A U+0000 inside a value separates values in an ID3 text frame: MP3, WAV and AIFF
+    # songs are refused before anything is written, naming the fields; FLAC holds it.
+    for name, codec, fields in [("song.mp3", "libmp3lame", {"title": "A\u0000B"}),
+                                ("song.wav", "pcm_s16le", {"title": "A\u0000B", "producers": "P\u0000Q"}),
+                                ("song.aiff", "pcm_s16be", {"isrc": "\u0000"})]:
+        song = sine(os.path.join(d, name), "-c:a", codec, seconds=1)
+        before = sha256(song)
+        job = base_job([song])
+        job["songs"][0].update(fields)
+        _, results = save(job, d)
+        keys = ", ".join(fields)
+        one_failure(results, 5, f"the new tags hold a character an ID3 tag can\u2019t store ({keys})")
+        check_eq(sha256(song), before, f"{name} bytes")
+        check_eq(leftovers(d, [name, "job.json"]), [], "left files")
+        os.remove(song)
+    song = sine(os.path.join(d, "song.flac"), "-c:a", "flac", seconds=1)
+    job = base_job([song])
+    job["songs"][0]["title"] = "A\u0000B"
+    _, results = save(job, d)
+    check(results[0]["ok"], f"a FLAC holds it: {results[0]}")
+
+
 def test_three_songs_one_failing(d):
     songs = [song_in(d, n, seconds=1) for n in ("a.wav", "b.wav", "c.wav")]
     job = base_job(songs)
@@ -245,4 +268,4 @@ if __name__ == "__main__":
           test_disk_full, test_deleted_after_reading, test_shrinks_during_the_copy,
           test_changed_while_saving, test_rename_refused_while_the_file_is_held,
           test_songs_this_user_may_not_replace, test_file_size_limit, test_temporary_files_of_killed_saves,
-          test_three_songs_one_failing])
+          test_values_id3_cannot_hold, test_three_songs_one_failing])

@@ -11,11 +11,13 @@ from save_helpers import (Failed, audio_md5, base_job, check, check_eq, ffmpeg, 
                           flac_picture_body, main, metaflac_comments, png, run, save, sine, stream_md5,
                           leftovers, vorbis_body, write_flac)
 from formatfixtures import tagtool_read  # noqa: E402
-from tagfixtures import frame_v24, id3v2_bytes, text_body, unsynchronise  # noqa: E402
+from tagfixtures import (frame_v22, frame_v23, frame_v24, id3v2_bytes, text_body,  # noqa: E402
+                         unsynchronise)
 
 import mutagen  # noqa: E402
 from mutagen.flac import FLAC, Picture  # noqa: E402
-from mutagen.id3 import APIC, COMM, ID3, PRIV, TIT2, TPUB, TXXX  # noqa: E402
+from mutagen.id3 import (APIC, CHAP, COMM, CTOC, GEOB, ID3, IPLS, PRIV, TDOR, TDRC, TIPL, TIT2, TIT3,  # noqa: E402
+                         TPUB, TXXX, WXXX, CTOCFlags)
 from mutagen.mp4 import MP4  # noqa: E402
 
 TITLE = "Song 1 (feat. Ada, Bo)"
@@ -480,6 +482,188 @@ def test_mp3_v24_tag_wide_unsynchronisation(d):
     check_eq(stream_md5(song), before, "MP3 audio frames unchanged")
 
 
+def mp3_song(d, tag):
+    """An MP3 whose only tag is `tag` (bytes, or an ID3 to save as version 2.4)."""
+    song = os.path.join(d, "song.mp3")
+    sine(song, "-c:a", "libmp3lame", "-id3v2_version", "0", "-write_xing", "0")
+    if isinstance(tag, bytes):
+        with open(song, "rb") as f:
+            audio = f.read()
+        with open(song, "wb") as f:
+            f.write(tag + audio)
+    else:
+        tag.save(song, v2_version=4)
+    return song
+
+
+def people(frame):
+    return [list(p) for p in frame.people]
+
+
+def shown(frame):
+    """A frame's fields as mutagen reads them, but its text encoding (which a version
+    2.3 tag may have to change); embedded frames likewise."""
+    out = []
+    for spec in frame._framespec + frame._optionalspec:
+        value = getattr(frame, spec.name, None)
+        if spec.name == "encoding":
+            continue
+        if spec.name == "sub_frames":
+            value = sorted((k, shown(f)) for k, f in value.items())
+        elif isinstance(value, list):
+            value = [v if isinstance(v, (list, bytes)) else str(v) for v in value]
+        elif not isinstance(value, (bytes, str, type(None))):
+            value = int(value)
+        out.append((spec.name, value))
+    return out
+
+
+def frames_of(tags, *ids):
+    """The frames named, as mutagen shows them."""
+    return {i: sorted(repr(shown(f)) for f in tags.getall(i)) for i in ids}
+
+
+def itunes_plain_sizes():
+    # Version 2.4 with 2.3's plain frame sizes, as iTunes wrote them: a 300-character
+    # comment, then an encoder and a user text that a syncsafe reading never reaches.
+    comment = "long note " * 30
+    frames = (frame_v23("TIT2", text_body("Old", 0)) +
+              frame_v23("COMM", b"\x01eng\xff\xfe\x00\x00" + comment.encode("utf-16-le")) +
+              frame_v23("TENC", text_body("iTunes 12.1", 0)) +
+              frame_v23("TXXX", text_body("iTunNORM\0 000001 000002", 0)))
+    return id3v2_bytes(4, frames, padding=100), ("COMM", "TENC", "TXXX:iTunNORM")
+
+
+def chapters_in_v24():
+    # Sub-frames in UTF-8 with syncsafe sizes above 127, which a 2.3 reader misreads.
+    tag = ID3()
+    tag.add(CTOC(element_id="toc", flags=CTOCFlags.TOP_LEVEL | CTOCFlags.ORDERED, child_element_ids=["ch0", "ch1"],
+                 sub_frames=[TIT2(encoding=3, text="Contents ë")]))
+    tag.add(CHAP(element_id="ch0", start_time=0, end_time=1000, sub_frames=[
+        TIT2(encoding=3, text="Intro — " + "Ж" * 60), TIT3(encoding=3, text="sub title" * 22)]))
+    tag.add(CHAP(element_id="ch1", start_time=1000, end_time=2000, sub_frames=[
+        TIT2(encoding=3, text="Outro"), WXXX(encoding=3, desc="link ë", url="https://example.com/ch1")]))
+    return tag, ("CTOC", "CHAP")
+
+
+def utf8_links_and_objects():
+    tag = ID3()
+    tag.add(TIT2(encoding=3, text="Old"))
+    tag.add(WXXX(encoding=3, desc="shop ë Ж", url="https://example.com/a?b=c"))
+    tag.add(GEOB(encoding=3, mime="application/octet-stream", filename="naïve Ж.bin", desc="blob ë",
+                 data=b"\x00\x01\xff\xfe" * 8))
+    return tag, ("WXXX", "GEOB")
+
+
+def version22():
+    frames = b"".join([
+        frame_v22("TT2", text_body("Old", 0)), frame_v22("TEN", text_body("Old Encoder", 0)),
+        frame_v22("TT3", text_body("The Subtitle", 1)), frame_v22("TBP", text_body("120", 0)),
+        frame_v22("POP", b"someone@example.com\0\xc4\x00\x00\x01\x02"),
+        frame_v22("UFI", b"http://musicbrainz.org\0" + b"4f5e-11aa"),
+        frame_v22("TOA", text_body("Original Artist", 0)), frame_v22("TXT", text_body("Lyricist", 0)),
+    ])
+    return id3v2_bytes(2, frames, padding=32), ("TENC", "TIT3", "TBPM", "POPM", "UFID", "TOPE", "TEXT")
+
+
+def encrypted_frames():
+    # An encrypted comment (method 0x80, registered by the ENCR frame) and an encrypted
+    # frame of unknown content: kept byte for byte, flags and all.
+    sealed = frame_v23("COMM", b"\x80" + bytes(range(40)), flags=0x0040)
+    grouped = frame_v23("PRIV", b"\x80\x07" + b"\xaa" * 9, flags=0x2060)
+    frames = (frame_v23("TIT2", text_body("Old", 0)) + sealed +
+              frame_v23("ENCR", b"http://example.com/enc\0\x80key") + grouped)
+    return id3v2_bytes(3, frames), (sealed, grouped)
+
+
+def involved_people(version):
+    if version == 4:
+        tag = ID3()
+        tag.add(TIPL(encoding=3, people=[["producer", "Ann"], ["mix engineer", "Bøb"], ["mastering", "Ж"]]))
+        return tag
+    body = b"\x00" + b"\0".join(x.encode("latin-1") for x in
+                                ["Producer", "Ann", "engineer", "Bob", "mastering", "Cy"]) + b"\0"
+    return id3v2_bytes(3, frame_v23("IPLS", body))
+
+
+def dates(version, year):
+    if version == 4:
+        tag = ID3()
+        tag.add(TDRC(encoding=3, text=f"{year}-05-01T10:30"))
+        tag.add(TDOR(encoding=3, text="1975-03-02"))
+        return tag
+    frames = b"".join(frame_v23(i, text_body(t, 0)) for i, t in
+                      [("TYER", year), ("TDAT", "0105"), ("TIME", "1030"), ("TRDA", "May 1st"), ("TORY", "1975")])
+    return id3v2_bytes(3, frames)
+
+
+def test_mp3_keeps_what_it_does_not_manage(d):
+    # Frames no field stands for, in the forms real taggers leave them: after a save
+    # mutagen reads them as it did before (in version 2.3), the new tags as written
+    # and the audio frames unchanged.
+    def same(ids):
+        def check_kept(before, after, raw):
+            check_eq(frames_of(after, *ids), frames_of(before, *ids), "kept frames")
+        return check_kept
+
+    def kept_bytes(frames):
+        def check_kept(before, after, raw):
+            check_eq([f for f in after.unknown_frames if f[:4] != b"ENCR"], list(frames), "encrypted frames as stored")
+            for f in frames:
+                check(f in raw, f"{f[:4]} kept byte for byte")
+            check_eq(frames_of(after, "ENCR"), frames_of(before, "ENCR"), "ENCR")
+        return check_kept
+
+    def kept_people(want):
+        def check_kept(before, after, raw):
+            check_eq(people(after["IPLS"]) if "IPLS" in after else None, want, "the other involved people")
+            check_eq(str(after["TXXX:PRODUCER"]), "P One", "the producers beside them")
+        return check_kept
+
+    def kept_dates(want):
+        def check_kept(before, after, raw):
+            got = {i: str(after[i]) for i in ("TYER", "TDAT", "TIME", "TRDA", "TORY", "TDRC", "TDOR") if i in after}
+            check_eq(got, want, "date frames")
+        return check_kept
+
+    itunes, itunes_ids = itunes_plain_sizes()
+    v22, v22_ids = version22()
+    toc, toc_ids = chapters_in_v24()
+    links, links_ids = utf8_links_and_objects()
+    sealed, sealed_frames = encrypted_frames()
+    year_frames = {"TYER": "2024", "TDAT": "0105", "TIME": "1030", "TRDA": "May 1st", "TORY": "1975"}
+    cases = [
+        ("itunes v2.4 plain sizes", itunes, same(itunes_ids)),
+        ("chapters", toc, same(toc_ids)),
+        ("utf-8 WXXX and GEOB", links, same(links_ids)),
+        ("version 2.2", v22, same(v22_ids)),
+        ("encrypted", sealed, kept_bytes(sealed_frames)),
+        ("IPLS", involved_people(3), kept_people([["engineer", "Bob"], ["mastering", "Cy"]])),
+        ("TIPL", involved_people(4), kept_people([["mix engineer", "Bøb"], ["mastering", "Ж"]])),
+        ("dates, year unchanged", dates(3, "2024"), kept_dates(year_frames)),
+        ("dates, year changed", dates(3, "2019"), kept_dates({"TYER": "2024", "TORY": "1975"})),
+        ("v2.4 dates", dates(4, "2024"), kept_dates({"TYER": "2024", "TDAT": "0105", "TIME": "1030",
+                                                      "TORY": "1975"})),
+    ]
+    for name, tag, check_kept in cases:
+        song = mp3_song(d, tag)
+        before = ID3(song, translate=False)
+        audio = stream_md5(song)
+        job = base_job([song])
+        cover = with_cover(job, d)
+        _, results = save(job, d)
+        try:
+            saved_ok(results)
+            after = ID3(song, translate=False)
+            check_id3(after, cover)
+            with open(song, "rb") as f:
+                check_kept(before, after, f.read(after.size))
+            check_eq(stream_md5(song), audio, "MP3 audio frames unchanged")
+        except Failed as e:
+            raise Failed(f"{name}: {e}")
+        os.remove(song)
+
+
 def m4a_case(d, faststart):
     song = os.path.join(d, "song.m4a")
     extra = ["-movflags", "+faststart"] if faststart else []
@@ -551,5 +735,6 @@ if __name__ == "__main__":
     main([test_mp3, test_wav, test_aiff, test_aifc_keeps_its_form, test_flac,
           test_flac_back_cover_only_saves_without_cover, test_flac_pictures_the_save_does_not_replace_keep_their_bytes,
           test_flac_saves_keep_what_they_do_not_change, test_id3_clean_advisory_and_empty_picture,
-          test_mp3_v24_tag_wide_unsynchronisation, test_m4a_moov_first, test_m4a_moov_last,
+          test_mp3_v24_tag_wide_unsynchronisation, test_mp3_keeps_what_it_does_not_manage, test_m4a_moov_first,
+          test_m4a_moov_last,
           test_repeated_saves_are_stable])

@@ -11,7 +11,8 @@ from save_helpers import (audio_md5, base_job, check, check_eq, ffmpeg, main, sa
 from formatfixtures import ffprobe_format_tags, tagtool_read  # noqa: E402
 
 import io  # noqa: E402
-from mutagen.id3 import ID3, PRIV, TIT2, TXXX  # noqa: E402
+from mutagen.apev2 import APEv2, APEValue, BINARY  # noqa: E402
+from mutagen.id3 import ID3, PRIV, TIT2, TIT3, TXXX  # noqa: E402
 from mutagen.wave import WAVE  # noqa: E402
 from mutagen.aiff import AIFF  # noqa: E402
 
@@ -123,11 +124,14 @@ def refused_unchanged(d, song, message=NO_USABLE_SIZE):
 
 
 def test_refused_files_are_left_as_they_were(d):
-    # Trailing bytes after the audio that are not a tag may be sound: refused.
-    song = tone(os.path.join(d, "tail.wav"), "pcm_u8", 100)
-    with open(song, "ab") as f:
-        f.write(b"\x01\x02\x03\x04\x05\x06\x07\x08\x09")
-    refused_unchanged(d, song)
+    # Trailing bytes after the audio that are not a tag may be sound: refused, also
+    # where they follow a raw ID3v2 tag (a save would write the tag's frames, not them).
+    junk = b"\x01\x02\x03\x04\x05\x06\x07\x08\x09"
+    for name, tail in [("tail.wav", junk), ("tag-then-tail.wav", raw_id3(TIT2(encoding=3, text="Raw")) + junk)]:
+        song = tone(os.path.join(d, name), "pcm_u8", 100)
+        with open(song, "ab") as f:
+            f.write(tail)
+        refused_unchanged(d, song)
 
 
 def test_sound_left_outside_an_audio_chunk_that_stopped_growing(d):
@@ -203,28 +207,71 @@ def test_info_items_written_without_pad_bytes(d):
     check_eq(audio_md5(song), before, "decoded audio")
 
 
-def test_raw_id3v2_tag_after_the_container(d):
+def raw_id3(*frames):
+    tag = ID3()
+    for f in frames:
+        tag.add(f)
+    raw = io.BytesIO()
+    tag.save(raw, v2_version=3, padding=lambda info: 0)
+    return raw.getvalue()
+
+
+def test_raw_id3v2_tags_after_the_container(d):
     # Some taggers append a plain ID3v2 tag after the RIFF (here with an ID3v1 block
-    # after it too): its frames are kept like those of an "id3 " chunk.
-    for name, v1 in [("raw.wav", b""), ("raw-v1.wav", id3v1("Old"))]:
+    # after it too), and a second one when they tag it again: the frames of every one
+    # of them are kept like those of an "id3 " chunk.
+    first = raw_id3(TIT2(encoding=3, text="Raw title"), TXXX(encoding=3, desc="mood", text="calm"),
+                    PRIV(owner="example.com", data=b"\x01\xff\x00\x02"))
+    second = raw_id3(TIT3(encoding=3, text="Second tag"), PRIV(owner="example.org", data=b"\x09"))
+    privs = [("example.com", b"\x01\xff\x00\x02")]
+    both = sorted(privs + [("example.org", b"\x09")])
+    for name, tags, v1, want_privs, want_tit3 in [
+            ("raw.wav", [first], b"", privs, None), ("raw-v1.wav", [first], id3v1("Old"), privs, None),
+            ("two.wav", [first, second], b"", both, "Second tag"),
+            ("two-v1.wav", [first, second], id3v1("Old"), both, "Second tag")]:
         song = sine(os.path.join(d, name), "-c:a", "pcm_s16le", seconds=1)
-        tag = ID3()
-        tag.add(TIT2(encoding=3, text="Raw title"))
-        tag.add(TXXX(encoding=3, desc="mood", text="calm"))
-        tag.add(PRIV(owner="example.com", data=b"\x01\xff\x00\x02"))
-        raw = io.BytesIO()
-        tag.save(raw, v2_version=3, padding=lambda info: 0)
         with open(song, "ab") as f:
-            f.write(raw.getvalue() + v1)
+            f.write(b"".join(tags) + v1)
         check_eq(tagtool_read(song)["tags"]["title"], "Raw title", f"{name}: the raw tag is read")
         saves_with_the_same_audio(d, song, wav_title)
         tags = WAVE(song).tags
         check_eq(str(tags["TXXX:mood"]), "calm", f"{name}: TXXX kept")
-        check_eq([(p.owner, p.data) for p in tags.getall("PRIV")], [("example.com", b"\x01\xff\x00\x02")],
-                 f"{name}: PRIV kept")
+        check_eq(sorted((p.owner, p.data) for p in tags.getall("PRIV")), want_privs, f"{name}: PRIV kept")
+        check_eq(str(tags["TIT3"]) if "TIT3" in tags else None, want_tit3, f"{name}: TIT3 of the second tag")
         b = open(song, "rb").read()
         check_eq(len(b) - len(v1), struct.unpack("<I", b[4:8])[0] + 8, f"{name}: nothing after the container")
         check(b.endswith(v1), f"{name}: the ID3v1 block stays last")
+
+
+def ape_tag():
+    """The bytes of an APEv2 tag (header, items, footer) as mutagen writes it."""
+    scratch = io.BytesIO()
+    tag = APEv2()
+    tag["Title"] = "APE title"
+    tag["Catalog"] = "CAT-001"
+    tag["Cover Art (Front)"] = APEValue(b"front.jpg\0\xff\xd8\xff\xe0", BINARY)
+    tag.save(scratch)
+    return scratch.getvalue()
+
+
+def test_apev2_tag_after_the_container(d):
+    # An APEv2 tag that another tagger appended after the RIFF or FORM (here also with
+    # an ID3v1 block after it) stays the file's end, byte for byte, outside the container.
+    ape = ape_tag()
+    check_eq(ape[:8] + ape[-32:-24], b"APETAGEXAPETAGEX", "fixture: header and footer")
+    for name, v1 in [("ape.wav", b""), ("ape-v1.wav", id3v1("Old")), ("ape.aiff", b""), ("ape-v1.aiff", id3v1("A"))]:
+        song = os.path.join(d, name)
+        ffmpeg("-f", "lavfi", "-i", "sine=duration=1", "-metadata", "title=Old", song)
+        with open(song, "ab") as f:
+            f.write(ape + v1)
+        before = {k: bytes(v) for k, v in APEv2(song).items()}
+        saves_with_the_same_audio(d, song, wav_title if name.endswith("wav") else aiff_title)
+        b = open(song, "rb").read()
+        check(b.endswith(ape + v1), f"{name}: the APE tag ends the file unchanged")
+        le = name.endswith("wav")
+        size = struct.unpack("<I" if le else ">I", b[4:8])[0]
+        check_eq(size + 8, len(b) - len(ape) - len(v1), f"{name}: the container ends where the tag starts")
+        check_eq({k: bytes(v) for k, v in APEv2(song).items()}, before, f"{name}: APE items read by mutagen")
 
 
 if __name__ == "__main__":
@@ -232,4 +279,4 @@ if __name__ == "__main__":
           test_files_cut_one_byte_short, test_refused_files_are_left_as_they_were,
           test_sound_left_outside_an_audio_chunk_that_stopped_growing,
           test_tags_and_zeros_after_the_last_chunk_are_no_loss, test_info_items_written_without_pad_bytes,
-          test_raw_id3v2_tag_after_the_container])
+          test_raw_id3v2_tags_after_the_container, test_apev2_tag_after_the_container])

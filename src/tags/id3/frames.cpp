@@ -2,6 +2,8 @@
 
 #include <unicode/utf16.h>
 
+#include <algorithm>
+
 #include "tags/util/text.h"
 
 namespace zavrin {
@@ -94,8 +96,24 @@ std::vector<std::string> id3_text_values(std::span<const std::uint8_t> body) {
 
 std::string id3_text_value(const std::vector<Id3Frame>& frames, std::string_view id) {
   for (const auto& f : frames)
-    if (f.id == id) return join_with_commas(id3_text_values(f.body));
+    if (f.id == id && !f.encrypted()) return join_with_commas(id3_text_values(f.body));
   return {};
+}
+
+std::string id3_year(const std::vector<Id3Frame>& frames) {
+  for (const char* id : {"TDRC", "TYER", "TORY"}) {
+    std::string y = id3_text_value(frames, id);
+    if (!y.empty()) return first_four_chars(y);
+  }
+  return {};
+}
+
+std::pair<std::string, std::size_t> id3_terminated_text(std::span<const std::uint8_t> body, std::size_t from,
+                                                        std::uint8_t encoding) {
+  from = std::min(from, body.size());
+  const auto term = find_terminator(body, from, encoding);
+  const std::size_t end = term ? term->first : body.size();
+  return {decode_id3_text(encoding, body.subspan(from, end - from)), term ? term->first + term->second : body.size()};
 }
 
 std::pair<std::string, std::string> decode_txxx(std::span<const std::uint8_t> body) {
@@ -112,7 +130,7 @@ std::pair<std::string, std::string> decode_txxx(std::span<const std::uint8_t> bo
 std::vector<Id3Picture> apic_pictures(const std::vector<Id3Frame>& frames) {
   std::vector<Id3Picture> out;
   for (const auto& f : frames) {
-    if (f.id != "APIC") continue;
+    if (f.id != "APIC" || f.encrypted()) continue;
     Id3Picture pic;
     pic.mime = "image/jpeg";
     std::span<const std::uint8_t> b(f.body);

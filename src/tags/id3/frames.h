@@ -1,6 +1,8 @@
 #pragma once
 // One ID3v2 frame as read, and the text routines that the ID3 reader, the other
 // readers and the ID3 writer share.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,6 +19,16 @@ namespace zavrin {
 struct Id3Frame {
   std::string id;
   std::vector<std::uint8_t> body;
+  // CHAP and CTOC carry frames of their own, read like the tag's frames (whatever the
+  // tag's version) and kept here; `body` then holds only what comes before them (the
+  // element id with the chapter's times, or the table's flags and entries).
+  std::vector<Id3Frame> embedded;
+  // An encrypted frame cannot be read, only kept: `flags` are its two flag bytes as a
+  // version 2.3 header holds them, and `body` is everything after its header as a
+  // version 2.3 frame lays it out (decompressed size, method byte, group byte, data).
+  // Every other frame has no flags, its additions being undone.
+  std::array<std::uint8_t, 2> flags{};
+  bool encrypted() const { return (flags[1] & 0x40) != 0; }
   bool operator==(const Id3Frame&) const = default;
 };
 
@@ -27,8 +39,19 @@ std::string decode_id3_text(std::uint8_t encoding, std::span<const std::uint8_t>
 // The values of a text frame's body: decoded, split at U+0000, trimmed, empty dropped.
 std::vector<std::string> id3_text_values(std::span<const std::uint8_t> body);
 
-// The values of the first frame with `id`, joined with ", "; empty when none.
+// The values of the first frame with `id` (encrypted frames are not read), joined
+// with ", "; empty when none.
 std::string id3_text_value(const std::vector<Id3Frame>& frames, std::string_view id);
+
+// The year: the first four characters of the first non-empty of TDRC, TYER and TORY.
+std::string id3_year(const std::vector<Id3Frame>& frames);
+
+// The text that starts at `from` of a frame body and ends at the terminator of
+// `encoding` (for UTF-16 the first 00 00 pair counted in pairs from `from`, else the
+// first 00), decoded, and where what follows the terminator starts; without a
+// terminator the text runs to the body's end.
+std::pair<std::string, std::size_t> id3_terminated_text(std::span<const std::uint8_t> body, std::size_t from,
+                                                        std::uint8_t encoding);
 
 // A TXXX body as (trimmed description, its values joined with ", ").
 std::pair<std::string, std::string> decode_txxx(std::span<const std::uint8_t> body);
@@ -40,7 +63,7 @@ struct Id3Picture {
   std::uint8_t picture_type = 0;
   std::span<const std::uint8_t> data;  // points into the frame's body
 };
-// Every APIC frame in order.
+// Every APIC frame in order (but encrypted ones).
 std::vector<Id3Picture> apic_pictures(const std::vector<Id3Frame>& frames);
 
 // Every 0x00 that directly follows 0xFF removed.

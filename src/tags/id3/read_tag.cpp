@@ -89,7 +89,17 @@ Result<std::vector<Id3Frame>, IoError> read_id3v2_frames_at(const File& file, st
     std::copy(header.begin(), header.end(), h.begin());
     if (h[0] == 0) break;  // padding
     if (!std::all_of(h.begin(), h.begin() + 4, valid_id_char)) break;
-    const std::uint64_t size = version == 4 ? load_syncsafe(h.data() + 4) : load_u32_be(h.data() + 4);
+    std::uint64_t size = load_u32_be(h.data() + 4);
+    if (version == 4) {
+      std::optional<IoError> failed;
+      size = id3v24_frame_size(h.data(), pos, n, [&](std::uint64_t at, std::uint64_t count) {
+        auto got = window.read(area_at + at, count);
+        if (got.ok()) return got.value();
+        failed = got.error();
+        return std::span<const std::uint8_t>{};
+      });
+      if (failed) return err(std::move(*failed));
+    }
     if (!fits(n, pos + 10, size)) break;
     // Only a frame without format flags has its picture bytes as stored.
     if (std::memcmp(h.data(), "APIC", 4) == 0 && h[9] == 0 && size > picture_prefix) {

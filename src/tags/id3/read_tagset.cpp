@@ -65,7 +65,7 @@ TagSet tags_from_id3_frames(const std::vector<Id3Frame>& frames) {
   TagSet t;
   std::map<std::string, std::string> txxx;
   for (const auto& f : frames) {
-    if (f.id != "TXXX") continue;
+    if (f.id != "TXXX" || f.encrypted()) continue;
     auto [desc, value] = decode_txxx(f.body);
     txxx[unicode_upper(desc)] = std::move(value);
   }
@@ -79,15 +79,9 @@ TagSet tags_from_id3_frames(const std::vector<Id3Frame>& frames) {
   t.artist = text("TPE1");
   t.albumArtist = text("TPE2");
   t.album = text("TALB");
-  for (const char* id : {"TDRC", "TYER", "TORY"}) {
-    std::string y = text(id);
-    if (!y.empty()) {
-      t.year = first_four_chars(y);
-      break;
-    }
-  }
+  t.year = id3_year(frames);
   for (const auto& f : frames) {
-    if (f.id != "TCON") continue;
+    if (f.id != "TCON" || f.encrypted()) continue;
     for (const auto& v : id3_text_values(f.body)) {
       std::string g = genre_of_value(v);
       if (!g.empty()) {
@@ -104,7 +98,7 @@ TagSet tags_from_id3_frames(const std::vector<Id3Frame>& frames) {
   t.producers = user("PRODUCER");
   if (t.producers.empty()) {
     for (const auto& f : frames) {
-      if (f.id != "TIPL" && f.id != "IPLS") continue;
+      if ((f.id != "TIPL" && f.id != "IPLS") || f.encrypted()) continue;
       auto values = id3_text_values(f.body);
       for (std::size_t k = 0; k + 1 < values.size(); k += 2) {
         if (unicode_lower(values[k]).find("produc") == std::string::npos) continue;

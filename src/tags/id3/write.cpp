@@ -1,88 +1,14 @@
 #include "tags/id3/write.h"
 
-#include <optional>
+#include <type_traits>
 
+#include "tags/id3/keep.h"
 #include "tags/id3/read.h"
 #include "tags/util/text.h"
 
 namespace zavrin {
 
 namespace {
-
-bool in_list(std::string_view id, const char* const* list, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (id == list[i]) return true;
-  return false;
-}
-
-constexpr const char* managed_ids[] = {"TIT2", "TPE1", "TPE2", "TALB", "TYER", "TDAT", "TIME", "TRDA",
-                                       "TDRC", "TORY", "TDOR", "TCON", "TRCK", "TPOS", "TCOM", "TSRC",
-                                       "TPUB", "TCOP", "TPRO", "APIC", "TIPL", "IPLS"};
-constexpr const char* managed_txxx[] = {"UPC", "ISRC", "LABEL", "BARCODE", "PRODUCER", "FEATURING",
-                                        "ITUNESADVISORY"};
-constexpr const char* v24_only_ids[] = {"ASPI", "EQU2", "RVA2", "SEEK", "SIGN", "TDEN", "TDRL",
-                                        "TDTG", "TMCL", "TMOO", "TSOA", "TSOP", "TSOT", "TSST"};
-
-// COMM and USLT in encodings 2 and 3 re-encoded: language kept, description and text
-// decoded in the old encoding.
-Bytes reencode_comment(const Id3Frame& f) {
-  const auto& b = f.body;
-  std::uint8_t enc = b[0];
-  std::size_t desc_start = 4 < b.size() ? 4 : b.size();
-  std::size_t desc_end = b.size();
-  std::size_t text_start = b.size();
-  if (enc == 2) {
-    for (std::size_t i = desc_start; i + 1 < b.size(); i += 2) {
-      if (b[i] == 0 && b[i + 1] == 0) { desc_end = i; text_start = i + 2; break; }
-    }
-  } else {
-    for (std::size_t i = desc_start; i < b.size(); ++i) {
-      if (b[i] == 0) { desc_end = i; text_start = i + 1; break; }
-    }
-  }
-  std::span<const std::uint8_t> all(b);
-  std::string desc = decode_id3_text(enc, all.subspan(desc_start, desc_end - desc_start));
-  std::string text = strip_trailing_nuls(decode_id3_text(enc, all.subspan(text_start)));
-  auto [new_enc, pair] = id3_encode_pair(desc, text);
-  const auto language = all.subspan(1, std::min<std::size_t>(b.size(), 4) - 1);  // b[0] is the encoding
-  return id3_frame(f.id, ByteWriter().u8(new_enc).bytes(language).bytes(pair).view());
-}
-
-// An advisory other than the explicit mark ("2" marks a clean version, as stores ask
-// for one; "0" none) stays while the track is not explicit, and gives way to the
-// explicit mark when it is.
-bool kept_advisory(const std::pair<std::string, std::string>& txxx, bool explicit_) {
-  return !explicit_ && txxx.second != "1";
-}
-
-// What becomes of one old frame: nothing (dropped) or its bytes in the new tag.
-std::optional<Bytes> carry_over(const Id3Frame& f, bool explicit_) {
-  if (in_list(f.id, managed_ids, std::size(managed_ids))) return std::nullopt;
-  if (f.id == "TXXX") {
-    const auto txxx = decode_txxx(f.body);
-    std::string key = unicode_upper(txxx.first);
-    const bool managed = in_list(key, managed_txxx, std::size(managed_txxx));
-    if (managed && !(key == "ITUNESADVISORY" && kept_advisory(txxx, explicit_))) return std::nullopt;
-  }
-  if (in_list(f.id, v24_only_ids, std::size(v24_only_ids))) return std::nullopt;
-  if (!f.body.empty() && (f.body[0] == 2 || f.body[0] == 3)) {
-    if (f.id == "TXXX") {
-      auto [desc, value] = decode_txxx(f.body);
-      return id3_txxx_frame(desc, value);
-    }
-    if (!f.id.empty() && f.id[0] == 'T') {
-      std::string joined;
-      for (const auto& v : id3_text_values(f.body)) {
-        if (!joined.empty()) joined += "/";
-        joined += v;
-      }
-      return id3_text_frame(f.id, joined);
-    }
-    if (f.id == "COMM" || f.id == "USLT") return reencode_comment(f);
-    if (f.id == "APIC" || f.id == "GEOB" || f.id == "WXXX") return std::nullopt;
-  }
-  return id3_frame(f.id, f.body);
-}
 
 std::string number_pair(std::uint32_t n, std::uint32_t total) {
   std::string s = std::to_string(n);
@@ -97,19 +23,38 @@ Bytes id3_encode_text(std::uint8_t encoding, std::string_view text) {
   return ByteWriter().u8(0xFF).u8(0xFE).bytes(utf16le_bytes(text)).take();
 }
 
+std::uint8_t id3_encoding_for(std::initializer_list<std::string_view> texts) {
+  for (std::string_view t : texts)
+    if (!fits_latin1(t)) return 1;
+  return 0;
+}
+
+Bytes id3_terminated(std::uint8_t encoding, std::string_view text) {
+  Bytes out = id3_encode_text(encoding, text);
+  ByteWriter(out).zeros(encoding == 1 ? 2 : 1);
+  return out;
+}
+
 std::pair<std::uint8_t, Bytes> id3_encode_pair(std::string_view first, std::string_view second) {
-  std::uint8_t enc = (fits_latin1(first) && fits_latin1(second)) ? 0 : 1;
-  Bytes out = id3_encode_text(enc, first);
-  ByteWriter(out).zeros(enc == 1 ? 2 : 1).bytes(id3_encode_text(enc, second));  // the terminator, then the second
+  const std::uint8_t enc = id3_encoding_for({first, second});
+  Bytes out = id3_terminated(enc, first);
+  ByteWriter(out).bytes(id3_encode_text(enc, second));
   return {enc, std::move(out)};
 }
 
-Bytes id3_frame(std::string_view id, std::span<const std::uint8_t> body) {
-  return ByteWriter().reserve(10 + body.size()).fourcc(id, 0).u32_be(body.size()).u16_be(0).bytes(body).take();
+Bytes id3_frame(std::string_view id, std::span<const std::uint8_t> body, std::array<std::uint8_t, 2> flags) {
+  return ByteWriter()
+      .reserve(10 + body.size())
+      .fourcc(id, 0)
+      .u32_be(body.size())
+      .u8(flags[0])
+      .u8(flags[1])
+      .bytes(body)
+      .take();
 }
 
 Bytes id3_text_frame(std::string_view id, std::string_view text) {
-  std::uint8_t enc = fits_latin1(text) ? 0 : 1;
+  const std::uint8_t enc = id3_encoding_for({text});
   return id3_frame(id, ByteWriter().u8(enc).bytes(id3_encode_text(enc, text)).view());
 }
 
@@ -125,10 +70,7 @@ Result<Bytes> build_id3v2_tag(const TagSet& t, const std::vector<Id3Frame>& old_
     total += f.size();
     if (total <= id3_max_frames_size) frames.bytes(f);
   };
-  for (const auto& f : old_frames) {
-    if (auto kept = carry_over(f, t.explicit_)) add(*kept);
-    if (total > id3_max_frames_size) break;
-  }
+  keep_old_frames(t, old_frames, [&](Bytes f) { add(f); });
   auto text = [&](const char* id, const std::string& v) {
     if (!v.empty()) add(id3_text_frame(id, v));
   };
@@ -175,6 +117,16 @@ std::string id3_genre_as_read(std::string_view genre) {
     current = std::move(next);
   }
   return current;
+}
+
+std::vector<std::string> id3_unstorable_fields(const TagSet& wanted) {
+  std::vector<std::string> keys;
+  for_each_tag_field(wanted, wanted, [&](const char* key, const auto& field, const auto&) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>) {
+      if (field.find('\0') != std::string::npos) keys.emplace_back(key);
+    }
+  });
+  return keys;
 }
 
 }  // namespace zavrin

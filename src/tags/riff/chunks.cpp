@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "tags/id3/read.h"
 #include "tags/util/io.h"
 #include "tags/util/text.h"
 
@@ -157,24 +158,76 @@ std::uint64_t chunks_end(const std::vector<RiffChunk>& chunks) {
   return chunks.empty() ? 12 : sat_add_u64(chunks.back().offset, chunks.back().span);
 }
 
+namespace {
+
+// Where an APEv2 (or APEv1) tag that ends at `end` starts: its 32-byte footer
+// ("APETAGEX", version, size of items and footer, item count, flags) ends there, and
+// a header of 32 more bytes comes first when the flags say so. None when no such tag
+// ends there, or it would reach into the container's first 12 bytes.
+Result<std::optional<std::uint64_t>, IoError> ape_tag_start(const File& file, std::uint64_t file_size,
+                                                            std::uint64_t end) {
+  constexpr std::uint64_t footer_size = 32;
+  if (end < 12 + footer_size) return std::optional<std::uint64_t>{};
+  const auto footer = TRY(read_at(file, file_size, end - footer_size, footer_size));
+  if (footer.size() != footer_size || std::string_view(reinterpret_cast<const char*>(footer.data()), 8) != "APETAGEX")
+    return std::optional<std::uint64_t>{};
+  const std::uint64_t size = load_u32_le(footer.data() + 12);
+  const std::uint32_t flags = load_u32_le(footer.data() + 20);
+  const bool is_header = flags & 0x20000000u, has_header = flags & 0x80000000u;
+  const std::uint64_t total = size + (has_header ? footer_size : 0);
+  if (is_header || size < footer_size || total > end - 12) return std::optional<std::uint64_t>{};
+  const std::uint64_t start = end - total;
+  if (has_header) {
+    const auto head = TRY(read_at(file, file_size, start, 8));
+    if (std::string_view(reinterpret_cast<const char*>(head.data()), head.size()) != "APETAGEX")
+      return std::optional<std::uint64_t>{};
+  }
+  return std::optional<std::uint64_t>{start};
+}
+
+}  // namespace
+
 Result<ChunkWalk, IoError> walk_chunks(const File& file, std::uint64_t file_size, ChunkOrder order,
                                        std::string_view audio_id) {
-  // An ID3v1 block some taggers append after the container. When every chunk fits
-  // before it, the chunks end there and the block is no chunk; a chunk that claims
-  // its bytes (audio that happens to hold "TAG" there) makes it part of the file.
+  // Tags some taggers append after the container: an ID3v1 block, an APEv2 tag, or
+  // both (the ID3v1 block last). When every chunk fits before them, the chunks end
+  // there and the tags are no chunk (taken for one, an APE tag would have its
+  // "size" rewritten by a save); a chunk that claims their bytes (audio that happens
+  // to hold "TAG" there) makes them part of the file.
   constexpr std::uint64_t id3v1_size = 128;
+  std::vector<std::uint64_t> starts;  // where the trailer may start, earliest first
+  std::uint64_t ape_end = file_size;
   if (file_size >= 12 + id3v1_size) {
     const std::uint64_t at = file_size - id3v1_size;
     const auto tag = TRY(read_at(file, file_size, at, 3));
     if (tag.size() == 3 && std::equal(tag.begin(), tag.end(), "TAG")) {
-      auto before = walk_within(file, at, order, audio_id);
-      if (before && before->audio && !before->runs_past_end) {
-        before->id3v1_at = at;
-        return before;
-      }
+      starts.push_back(at);
+      ape_end = at;
+    }
+  }
+  if (const auto ape = TRY(ape_tag_start(file, file_size, ape_end))) starts.insert(starts.begin(), *ape);
+  for (const std::uint64_t at : starts) {
+    auto before = walk_within(file, at, order, audio_id);
+    if (before && before->audio && !before->runs_past_end) {
+      before->trailer_at = at;
+      return before;
     }
   }
   return walk_within(file, file_size, order, audio_id);
+}
+
+Result<std::vector<RawTag>, IoError> raw_id3v2_tags(const File& file, std::uint64_t file_size, std::uint64_t from,
+                                                    std::uint64_t limit) {
+  std::vector<RawTag> tags;
+  std::uint64_t at = from;
+  while (at < limit) {
+    const auto head = TRY(read_at(file, file_size, at, std::min<std::uint64_t>(10, limit - at)));
+    const std::uint64_t size = id3v2_tag_size(head);
+    if (size == 0) break;
+    tags.push_back(RawTag{at, std::min(size, limit - at)});
+    at = sat_add_u64(at, size);
+  }
+  return tags;
 }
 
 }  // namespace zavrin

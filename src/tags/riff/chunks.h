@@ -37,9 +37,10 @@ std::vector<InfoItemSpan> info_items(std::span<const std::uint8_t> body);
 struct ChunkWalk {
   std::vector<RiffChunk> chunks;
   std::optional<std::size_t> audio;  // index of the first audio chunk
-  // Where an ID3v1 block (128 bytes from "TAG") that ends the file after the chunks
-  // starts; the chunks were walked up to it.
-  std::optional<std::uint64_t> id3v1_at;
+  // Where the tags that some taggers append after the chunks start, when the file
+  // ends with them: an APEv2 tag, an ID3v1 block (128 bytes from "TAG"), or an APEv2
+  // tag followed by an ID3v1 block. The chunks were walked up to there.
+  std::optional<std::uint64_t> trailer_at;
   bool runs_past_end = false;  // some chunk's stored size claims more than there is
   bool cut_short = false;      // a chunk header could not be read whole (the file ended)
 };
@@ -47,13 +48,23 @@ struct ChunkWalk {
 // Walks the chunks from offset 12. `audio_id` is "data" (WAV) or "SSND" (AIFF).
 // Fails with a message when the audio chunk's size cannot be trusted, including
 // when bytes after it are not covered by any chunk (a stored size that is 0 or
-// too small would make a save drop them). A file that ends with an ID3v1 block
-// right after chunks that all fit before it is walked up to that block.
+// too small would make a save drop them). A file that ends with appended tags
+// (`trailer_at`) right after chunks that all fit before them is walked up to them.
 Result<ChunkWalk, IoError> walk_chunks(const File& file, std::uint64_t file_size, ChunkOrder order,
                                        std::string_view audio_id);
 
 // Where the walked chunks end (the first byte after the last one's span).
 std::uint64_t chunks_end(const std::vector<RiffChunk>& chunks);
+
+// The raw ID3v2 tags that some taggers append after the chunks, one after another
+// from `from` up to `limit`: where each starts and its size (the last one cut at
+// `limit`). Where they end the first byte that is not such a tag follows.
+struct RawTag {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+Result<std::vector<RawTag>, IoError> raw_id3v2_tags(const File& file, std::uint64_t file_size, std::uint64_t from,
+                                                    std::uint64_t limit);
 
 // The message for an audio chunk whose size cannot be used.
 inline constexpr const char* audio_chunk_size_message =

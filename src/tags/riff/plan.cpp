@@ -66,22 +66,25 @@ Status<std::string> append_kept_chunk(WritePlan& body, const RiffChunk& c, const
   return Ok{};
 }
 
-// Bytes after the last chunk that no chunk covers would not be written. A raw tag
-// some taggers append (ID3v2, or an ID3v1 block) or a few zero bytes are no loss;
-// anything else may be sound that an audio chunk whose size was never updated (a
-// recorder that stopped) leaves outside it, whatever chunk-like bytes follow it.
-// `file_size` is where the chunks may reach: the file's end, or an ID3v1 block's start.
-Status<std::string> check_tail(const std::vector<RiffChunk>& chunks, const File& file,
-                               std::uint64_t file_size) {
+// Bytes after the last chunk that no chunk covers would not be written. The raw
+// ID3v2 tags some taggers append (their frames go into the new tag chunk), then an
+// ID3v1 block or a few zero bytes are no loss; anything else may be sound that an
+// audio chunk whose size was never updated (a recorder that stopped) leaves outside
+// it, whatever chunk-like bytes follow it. `limit` is where the chunks may reach: the
+// file's end, or where the tags appended at the end start.
+Status<std::string> check_tail(const std::vector<RiffChunk>& chunks, const File& file, std::uint64_t file_size,
+                               std::uint64_t limit) {
   if (chunks.empty()) return Ok{};
   auto end = add_u64(chunks.back().offset, chunks.back().span);
-  if (!end || *end >= file_size) return Ok{};
-  const auto t = TRY(read_at(file, file_size, *end, 8));
-  const bool tag = t.size() >= 3 && ((t[0] == 'I' && t[1] == 'D' && t[2] == '3') ||
-                                     (t[0] == 'T' && t[1] == 'A' && t[2] == 'G'));
+  if (!end || *end >= limit) return Ok{};
+  const auto raw = TRY(raw_id3v2_tags(file, file_size, *end, limit));
+  const std::uint64_t rest = raw.empty() ? *end : sat_add_u64(raw.back().offset, raw.back().length);
+  if (rest >= limit) return Ok{};
+  const auto t = TRY(read_at(file, limit, rest, 8));
+  const bool v1 = t.size() >= 3 && t[0] == 'T' && t[1] == 'A' && t[2] == 'G';
   const bool few_zeros =
-      file_size - *end < 8 && std::all_of(t.begin(), t.end(), [](std::uint8_t b) { return b == 0; });
-  if (tag || few_zeros) return Ok{};
+      limit - rest < 8 && std::all_of(t.begin(), t.end(), [](std::uint8_t b) { return b == 0; });
+  if (v1 || few_zeros) return Ok{};
   return err(std::string(audio_chunk_size_message));
 }
 
@@ -107,9 +110,9 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
   const bool wav = song.format == "wav";
   const bool le = wav;
 
-  // The chunks end at the file's end or at an ID3v1 block, which stays the file's end.
-  const std::uint64_t chunks_limit = layout->id3v1_at.value_or(file_size);
-  TRY(check_tail(layout->chunks, file, chunks_limit));
+  // The chunks end at the file's end or at the tags appended to it, which stay its end.
+  const std::uint64_t chunks_limit = layout->trailer_at.value_or(file_size);
+  TRY(check_tail(layout->chunks, file, file_size, chunks_limit));
 
   const auto tag_chunk = riff_chunk(wav ? "id3 " : "ID3 ", TRY(build_id3v2_tag(wanted, layout->frames)), le);
 
@@ -179,7 +182,7 @@ PlanResult plan_riff_aiff(const ParsedFile& song, const TagSet& wanted, const Fi
   plan.reserve(body.size() + 2);
   plan.push_back(WritePiece::of_bytes(header.take()));
   for (auto& p : body) plan.push_back(std::move(p));
-  if (layout->id3v1_at) plan.push_back(WritePiece::of_range(*layout->id3v1_at, file_size - *layout->id3v1_at));
+  if (layout->trailer_at) plan.push_back(WritePiece::of_range(*layout->trailer_at, file_size - *layout->trailer_at));
   return plan;
 }
 

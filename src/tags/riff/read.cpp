@@ -92,7 +92,7 @@ Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size,
 
   FileLayout::Riff layout;
   layout.form_type = form;
-  layout.id3v1_at = walk.id3v1_at;
+  layout.trailer_at = walk.trailer_at;
   StoredValues values;
   double duration = 0;
   auto take_id3 = [&](std::uint64_t at, std::uint64_t length) -> Status<IoError> {
@@ -120,11 +120,11 @@ Result<ParsedFile, IoError> read_riff(const File& file, std::uint64_t file_size,
     }
   }
 
-  // A raw ID3v2 tag some taggers append after the chunks: its frames count (and
-  // are kept by a save) like those of a tag chunk.
-  const std::uint64_t tail = chunks_end(walk.chunks);
-  const std::uint64_t tail_limit = walk.id3v1_at.value_or(file_size);
-  if (tail < tail_limit) TRY(take_id3(tail, tail_limit - tail));
+  // Raw ID3v2 tags some taggers append after the chunks (one after another when
+  // several did): their frames count, and are kept by a save, like those of a tag chunk.
+  const std::uint64_t tail_limit = walk.trailer_at.value_or(file_size);
+  for (const RawTag& tag : TRY(raw_id3v2_tags(file, file_size, chunks_end(walk.chunks), tail_limit)))
+    TRY(take_id3(tag.offset, tag.length));
 
   ParsedFile parsed;
   parsed.tags = tags_from_id3_frames(layout.frames);

@@ -23,12 +23,15 @@ namespace {
 
 FileMark mark_of(const FileInfo& fi) { return file_mark_from_times(fi.mtime_sec, fi.mtime_nsec, fi.size); }
 
+// MP3, WAV and AIFF songs carry their tags in ID3.
+bool id3_format(std::string_view format) { return format == "mp3" || format == "wav" || format == "aiff"; }
+
 // The wanted tags as the format keeps them, so that what is written reads back as
 // itself: every reader keeps four characters of a year, and an ID3 reader turns
 // numeric genres ("17", "(17)") into names.
 void as_format_keeps(TagSet& t, std::string_view format) {
   t.year = first_four_chars(t.year);
-  if (format == "mp3" || format == "wav" || format == "aiff") t.genre = id3_genre_as_read(t.genre);
+  if (id3_format(format)) t.genre = id3_genre_as_read(t.genre);
 }
 
 PlanResult make_plan(const ParsedFile& song, const TagSet& wanted, const File& file, std::uint64_t size) {
@@ -266,9 +269,16 @@ SongSaveResult save_song(const SaveJob& job, const SongSaveItem& item, const Sav
   auto format = format_of_path(song);
   if (!format) format = format_of_path(item.path);
   if (!format) return failure(item, with_product_name("{} doesn\u2019t read this kind of file"), SaveOutcome::Failed);
-  // SaveStep::Normalised, in the form the format keeps.
+  // SaveStep::Normalised, in the form the format keeps. A value the format cannot
+  // hold would not read back: the song is refused before anything is written, naming
+  // the fields.
   wanted = normalize_tags(wanted);
   as_format_keeps(wanted, *format);
+  if (id3_format(*format)) {
+    if (const auto keys = id3_unstorable_fields(wanted); !keys.empty())
+      return failure(item, "the new tags hold a character an ID3 tag can\u2019t store (" + join_keys(keys) + ")",
+                     SaveOutcome::Failed);
+  }
   // SaveStep::TempCleared: the temporary path cleared of any file an earlier save
   // left, and the temporary files of saves of this song that were killed.
   std::filesystem::path temp = temp_path_for(song, current_process_id());
