@@ -1,4 +1,5 @@
-// Feeds each input to the ID3v2 frame parser and the TagSet builder, to the picture
+// Feeds each input to the ID3v2 frame parser, the TagSet builder and the tag writer
+// (which converts every frame it keeps), to the picture
 // probes and to the MP3 frame search, without a file in between. The frame search
 // must give the same duration from a short prefix as from the whole window whenever
 // the prefix claims to decide.
@@ -8,6 +9,7 @@
 #include <span>
 
 #include "tags/id3/read.h"
+#include "tags/id3/write.h"
 #include "tags/mp3/duration.h"
 #include "tags/util/picture.h"
 
@@ -15,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::span<const std::uint8_t> bytes(data, size);
   if (size >= 10 && zavrin::id3v2_tag_size(bytes) != 0) {
     auto frames = zavrin::parse_id3v2_frames(bytes);
-    (void)zavrin::tags_from_id3_frames(frames);
+    const zavrin::TagSet read = zavrin::tags_from_id3_frames(frames);
+    (void)zavrin::build_id3v2_tag(read, frames);
+    (void)zavrin::build_id3v2_tag(zavrin::TagSet{}, frames);
   }
   (void)zavrin::picture_size(bytes);
   (void)zavrin::is_cmyk_jpeg(bytes);

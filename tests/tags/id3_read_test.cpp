@@ -3,6 +3,8 @@
 #include "id3_build.h"
 #include "tags/id3/read.h"
 
+#include <array>
+
 namespace zavrin {
 namespace {
 
@@ -206,6 +208,114 @@ TEST(Id3Frames, Version22IsTranslated) {
   EXPECT_EQ(p.cover->data, (ByteVec{0x89, 'P'}));
 }
 
+TEST(Id3Frames, Version22FramesTakeTheStandardsIds) {
+  // Every frame of the 2.2 standard (and iTunes' additions) becomes its 2.3 frame with
+  // its body as it was; LNK names the linked frame by its new id.
+  struct Case {
+    const char* v22;
+    const char* v23;
+    ByteVec body;
+    ByteVec want;
+  } cases[] = {
+      {"TEN", "TENC", text_body("LAME"), text_body("LAME")},
+      {"TT3", "TIT3", text_body("Sub"), text_body("Sub")},
+      {"TBP", "TBPM", text_body("120"), text_body("120")},
+      {"TOR", "TORY", text_body("1975"), text_body("1975")},
+      {"POP", "POPM", bytes(std::string("a@b.c\0\xC4\x00\x01", 9)), bytes(std::string("a@b.c\0\xC4\x00\x01", 9))},
+      {"UFI", "UFID", bytes(std::string("owner\0id-1", 10)), bytes(std::string("owner\0id-1", 10))},
+      {"IPL", "IPLS", text_body(std::string("mix\0Bo", 6)), text_body(std::string("mix\0Bo", 6))},
+      {"TCP", "TCMP", text_body("1"), text_body("1")},
+      {"WXX", "WXXX", bytes(std::string("\0d\0http://x", 11)), bytes(std::string("\0d\0http://x", 11))},
+      {"LNK", "LINK", bytes("TT2http://x/\0"), bytes("TIT2http://x/\0")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v22);
+    auto frames = parse_id3v2_frames(id3_tag(2, id3_frame(2, c.v22, c.body)));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].id, c.v23);
+    EXPECT_EQ(frames[0].body, c.want);
+  }
+  // No 2.3 counterpart: the encrypted meta frame, a link to an unknown frame, an
+  // unknown id. Left out, the frames after them read.
+  ByteVec f = id3_frame(2, "CRM", bytes("owner\0x\0data"));
+  append(f, id3_frame(2, "LNK", bytes("XYZhttp://x/")));
+  append(f, id3_frame(2, "QQQ", text_body("?")));
+  append(f, id3_text(2, "TT2", "After"));
+  auto frames = parse_id3v2_frames(id3_tag(2, f));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].id, "TIT2");
+}
+
+TEST(Id3Frames, PlainFrameSizesInVersion24) {
+  // iTunes wrote version 2.4 tags with plain 32-bit frame sizes: a frame of 128 bytes
+  // or more then has a size that only lines up with the next frame when read plainly.
+  const std::string comment(300, 'c');
+  ByteVec comm{0, 'e', 'n', 'g', 0};
+  append(comm, comment);
+  ByteVec itunes = id3_text(3, "TIT2", "Title");  // version 3 frames: plain sizes
+  append(itunes, id3_frame(3, "COMM", comm));
+  append(itunes, id3_text(3, "TENC", "iTunes 12.1"));
+  append(itunes, txxx(3, "BARCODE", "0123"));
+  ByteVec last_big = id3_text(3, "TIT2", "Title");
+  append(last_big, id3_frame(3, "COMM", comm));  // the last frame, padding after it
+  ByteVec proper = id3_text(4, "TIT2", "Title");  // syncsafe sizes, as the format has them
+  append(proper, id3_frame(4, "COMM", comm));
+  append(proper, id3_text(4, "TENC", "iTunes 12.1"));
+  append(proper, txxx(4, "BARCODE", "0123"));
+  struct Case {
+    const char* name;
+    ByteVec tag;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"plain sizes", id3_tag(4, itunes), {"TIT2", "COMM", "TENC", "TXXX"}},
+      {"plain sizes then padding", id3_tag(4, last_big, 0, 64), {"TIT2", "COMM"}},
+      {"plain sizes, the last frame ending the tag", id3_tag(4, last_big), {"TIT2", "COMM"}},
+      {"syncsafe sizes", id3_tag(4, proper), {"TIT2", "COMM", "TENC", "TXXX"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto frames = parse_id3v2_frames(c.tag);
+    std::vector<std::string> ids;
+    for (const auto& f : frames) ids.push_back(f.id);
+    EXPECT_EQ(ids, c.ids);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[1].body, comm);
+  }
+  EXPECT_EQ(tags_of(id3_tag(4, itunes)).upc, "0123");
+}
+
+TEST(Id3Frames, ChaptersEmbedFrames) {
+  // A CHAP and a CTOC of a version 2.4 tag: their frames (syncsafe sizes, UTF-8) are
+  // read like the tag's own; the bodies keep what comes before them.
+  ByteVec chap_head = bytes(std::string("ch0\0", 4));
+  for (std::uint32_t v : {0u, 1000u, 0xFFFFFFFFu, 0xFFFFFFFFu}) put_u32_be(chap_head, v);
+  const std::string long_title(200, 't');
+  ByteVec chap = chap_head;
+  append(chap, id3_text(4, "TIT2", long_title));
+  append(chap, id3_text(4, "TIT3", "Sub"));
+  ByteVec toc_head = bytes(std::string("toc\0\x03\x02" "ch0\0ch1\0", 14));
+  ByteVec toc = toc_head;
+  append(toc, id3_text(4, "TIT2", "Contents"));
+  ByteVec f = id3_frame(4, "CTOC", toc);
+  append(f, id3_frame(4, "CHAP", chap));
+  append(f, id3_frame(4, "CHAP", bytes(std::string("cut\0\0\0", 6))));  // ends before its times
+  append(f, id3_text(4, "TIT2", "Tag title"));
+  auto frames = parse_id3v2_frames(id3_tag(4, f));
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[0].body, toc_head);
+  ASSERT_EQ(frames[0].embedded.size(), 1u);
+  EXPECT_EQ(frames[0].embedded[0].body, text_body("Contents"));
+  EXPECT_EQ(frames[1].body, chap_head);
+  ASSERT_EQ(frames[1].embedded.size(), 2u);
+  EXPECT_EQ(frames[1].embedded[0].id, "TIT2");
+  EXPECT_EQ(frames[1].embedded[0].body, text_body(long_title));
+  EXPECT_EQ(frames[1].embedded[1].body, text_body("Sub"));
+  EXPECT_EQ(frames[2].body, bytes(std::string("cut\0\0\0", 6)));
+  EXPECT_TRUE(frames[2].embedded.empty());
+  // A chapter's title is not the song's.
+  EXPECT_EQ(tags_from_id3_frames(frames).title, "Tag title");
+}
+
 TEST(Id3Frames, FrontCoverPreferred) {
   ByteVec f = apic(3, "image/png", 0, {1, 2});
   append(f, apic(3, "image/JPEG", 3, {3, 4}));
@@ -295,6 +405,36 @@ TEST(Id3Frames, EncryptedAndGroupedFrames) {
   TagSet u = tags_of(id3_tag(4, g));
   EXPECT_EQ(u.title, "");
   EXPECT_EQ(u.artist, "Grouped");
+}
+
+TEST(Id3Frames, EncryptedFramesAreKeptAsStored) {
+  // Version 2.3: both flag bytes and the body as they are (method byte, data).
+  ByteVec sealed{0x80, 1, 2, 0xFF, 0x00};
+  ByteVec v23 = id3_frame(3, "COMM", sealed, 0x40);
+  v23[8] = 0x20;  // read-only
+  auto frames = parse_id3v2_frames(id3_tag(3, v23));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].flags, (std::array<std::uint8_t, 2>{0x20, 0x40}));
+  EXPECT_EQ(frames[0].body, sealed);
+  EXPECT_TRUE(frames[0].encrypted());
+  // Version 2.4 (grouped, encrypted, unsynchronised, with a data length, compressed):
+  // as a 2.3 frame lays it out, decompressed size, method and group byte first.
+  ByteVec v24_body{0x09, 0x80};
+  put_syncsafe(v24_body, 300);
+  append(v24_body, ByteVec{5, 0xFF, 0x00, 6});
+  ByteVec v24 = id3_frame(4, "PRIV", v24_body, 0x4F);
+  v24[8] = 0x40;  // tag alter preservation
+  frames = parse_id3v2_frames(id3_tag(4, v24));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].flags, (std::array<std::uint8_t, 2>{0x80, 0xE0}));
+  EXPECT_EQ(frames[0].body, (ByteVec{0, 0, 1, 44, 0x80, 0x09, 5, 0xFF, 6}));
+  // Compressed without its data length, which version 2.3 could not describe: left out.
+  EXPECT_TRUE(parse_id3v2_frames(id3_tag(4, id3_frame(4, "PRIV", ByteVec{0x80, 1}, 0x0C))).empty());
+  // Nothing is read from an encrypted frame, whatever its id.
+  ByteVec all = id3_frame(3, "TXXX", ByteVec{3, 'B', 'A', 'R', 'C', 'O', 'D', 'E', 0, '1'}, 0x40);
+  append(all, id3_frame(3, "APIC", ByteVec{0, 'x', 0, 3, 0, 1}, 0x40));
+  append(all, id3_frame(3, "TCON", text_body("Jazz"), 0x40));
+  EXPECT_EQ(tags_of(id3_tag(3, all)), TagSet{});
 }
 
 TEST(Id3Frames, CompressedFramesInflate) {

@@ -157,7 +157,21 @@ for version in (3, 4):
     checks.ok(want["cover"] is not None, f"ffmpeg v{version}: oracle sees the cover")
     expect(f"ffmpeg v{version}", p, want)
 
-# 11. Refusals and oddities.
+# 11. iTunes' version 2.4 tags with plain 32-bit frame sizes: a frame of 128 bytes or
+#     more (a long comment, a cover) before the fields must not end the reading.
+frames = b"".join([
+    tf.frame_v23("TIT2", tf.text_body("iTunes Title", 1)),
+    tf.frame_v23("COMM", b"\x00eng\x00" + b"a long comment " * 20),
+    tf.frame_v23("APIC", b"\x00image/jpeg\x00\x03\x00" + jpeg),
+    tf.frame_v23("TPE1", tf.text_body("iTunes Artist", 1)),
+    tf.frame_v23("TXXX", tf.text_body("BARCODE\x000123456789012", 0)),
+])
+p = write("itunes.mp3", tf.id3v2_bytes(4, frames, padding=200) + audio)
+want = tf.id3_oracle(p)
+checks.eq(want["artist"], "iTunes Artist", "oracle sanity: mutagen reads plain sizes")
+expect("itunes plain sizes", p, want)
+
+# 12. Refusals and oddities.
 p = write("tagsonly.mp3", tf.id3v2_bytes(3, tf.frame_v23("TIT2", tf.text_body("x", 0)), padding=500))
 got = tf.tagtool_read(p)[0]
 checks.eq(got.get("error"), "no audio in this MP3", "tags only: refused")

@@ -96,6 +96,11 @@ std::vector<std::pair<std::string, ByteVec>> id3_cases() {
     ByteVec cut_tag = id3_tag(v, f);
     cases.push_back({n + "tag size past the file", ByteVec(cut_tag.begin(), cut_tag.end() - 1200)});
   }
+  // iTunes' version 2.4 tags with plain frame sizes (version 2.3 frames).
+  ByteVec itunes = text_frames(3);
+  append(itunes, apic_with(3, 3, "front", big));
+  append(itunes, id3_text(3, "TALB", "After the picture"));
+  cases.push_back({"v4 with plain sizes", id3_tag(4, itunes, 0, 100)});
   ByteVec grouped = apic_with(3, 3, "front", big, 0x20);
   cases.push_back({"v3 grouped picture", id3_tag(3, grouped)});
   ByteVec unsync = text_frames(3);

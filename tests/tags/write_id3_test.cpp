@@ -7,8 +7,12 @@
 #include "tags/id3/read.h"
 #include "tags/id3/write.h"
 
+#include <optional>
+
 namespace zavrin {
 namespace {
+
+using namespace std::string_literals;
 
 using save_test::Bytes;
 
@@ -95,7 +99,6 @@ TEST(BuildId3, OldFramesKeptDroppedOrReencoded) {
       {"TDRL", with_text(body({0}), "2020")},                           // 2.4 only: dropped
       {"APIC", body({0, 'x', 0, 3, 0, 9})},                             // managed: dropped
       {"PRIV", body({3, 1, 2})},                                        // no encoding: kept
-      {"GEOB", body({3, 'a', 0})},                                      // UTF-8 GEOB: dropped
       {"TIT2", with_text(body({0}), "old title")},                       // managed: dropped
   };
   TagSet t;
@@ -130,6 +133,146 @@ TEST(BuildId3, ACleanAdvisoryStaysWhileTheTrackIsNotExplicit) {
   ASSERT_EQ(fs.size(), 1u);
   EXPECT_EQ(decode_txxx(fs[0].body), (std::pair<std::string, std::string>{"ITUNESADVISORY", "1"}));
   EXPECT_TRUE(tags_from_id3_frames(fs).explicit_);
+}
+
+// The bytes of the one old frame kept from `old` (as the new tag holds them).
+Bytes kept_frame(const Id3Frame& old) {
+  const Bytes tag = tag_of(TagSet{}, {old});
+  return Bytes(tag.begin() + 10, tag.end());
+}
+
+TEST(BuildId3, TextsInEncodingsVersion23LacksAreReencoded) {
+  // UTF-8 (3) and UTF-16BE (2) become ISO-8859-1 where every character fits, else
+  // UTF-16 with a byte-order mark; what is not text stays as it was.
+  struct Case {
+    const char* name;
+    Id3Frame old;
+    Bytes want_body;
+  } cases[] = {
+      {"WXXX", {"WXXX", with_text(body({3}), "d\xC3\xA9\0http://x/\xC3"s)},
+       with_text(body({0, 'd', 0xE9, 0}), "http://x/\xC3")},
+      {"WXXX in UTF-16BE", {"WXXX", with_text(body({2, 0x04, 0x16, 0, 0}), "http://x")},
+       with_text(body({1, 0xFF, 0xFE, 0x16, 0x04, 0, 0}), "http://x")},
+      {"GEOB", {"GEOB", with_text(body({3}), "app/x\0f\xD0\x96\0d\0\x00\xFF"s)},
+       save_test::cat({with_text(body({1}), "app/x\0"s), body({0xFF, 0xFE, 'f', 0, 0x16, 0x04, 0, 0}),
+                       body({0xFF, 0xFE, 'd', 0, 0, 0, 0x00, 0xFF})})},
+      {"GEOB without its texts", {"GEOB", body({3, 'a', 0})}, body({0, 'a', 0, 0, 0})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kept_frame(c.old), id3_frame(c.old.id, c.want_body));
+  }
+}
+
+TEST(BuildId3, ChaptersTakeVersion23Frames) {
+  // What a CHAP embeds gets 2.3's sizes and encodings, its title included (the tag's
+  // own TIT2 is replaced, a chapter's is not); the part before them stays.
+  Bytes head = with_text({}, "ch0\0\0\0\0\0\0\0\x03\xE8\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"s);
+  Id3Frame chap{"CHAP", head, {}, {}};
+  chap.embedded = {{"TIT2", with_text(body({3}), std::string(130, 'x') + "\xD0\x96"), {}, {}},
+                   {"WXXX", with_text(body({3}), "\0http://x"s), {}, {}}};
+  Id3Frame toc{"CTOC", with_text({}, "toc\0\x03\x01" "ch0\0"s), {}, {}};
+  toc.embedded = {{"TIT2", with_text(body({3}), "Contents"), {}, {}}};
+  const auto fs = frames_of(tag_of(TagSet{}, {toc, chap}));
+  ASSERT_EQ(fs.size(), 2u);
+  EXPECT_EQ(fs[0].body, toc.body);
+  ASSERT_EQ(fs[0].embedded.size(), 1u);
+  EXPECT_EQ(fs[0].embedded[0].body, with_text({0}, "Contents"));
+  EXPECT_EQ(fs[1].body, head);
+  ASSERT_EQ(fs[1].embedded.size(), 2u);
+  EXPECT_EQ(fs[1].embedded[0].body, save_test::cat({body({1, 0xFF, 0xFE}), utf16le_bytes(std::string(130, 'x') + "\u0416")}));
+  EXPECT_EQ(fs[1].embedded[1].body, with_text({0, 0}, "http://x"));
+  // In 2.3 form: the CHAP's body holds the head and 2.3 frames, plain sizes.
+  const Bytes written = kept_frame(chap);
+  const Bytes title = id3_text_frame("TIT2", std::string(130, 'x') + "\u0416");
+  EXPECT_EQ(Bytes(written.begin() + 10 + 20, written.begin() + 10 + 20 + title.size()), title);
+}
+
+TEST(BuildId3, EncryptedFramesKeptAsStored) {
+  Id3Frame sealed{"COMM", body({0x80, 1, 2, 3}), {}, {0x20, 0x40}};
+  EXPECT_EQ(kept_frame(sealed), body({'C', 'O', 'M', 'M', 0, 0, 0, 4, 0x20, 0x40, 0x80, 1, 2, 3}));
+  Id3Frame registration{"ENCR", with_text({}, "http://x\0\x80key"s), {}, {}};
+  EXPECT_EQ(kept_frame(registration), id3_frame("ENCR", registration.body));
+  // One the new frames replace goes like any frame of its id.
+  EXPECT_EQ(kept_frame({"TIT2", body({0x80, 1}), {}, {0, 0x40}}), Bytes{});
+}
+
+TEST(BuildId3, InvolvedPeopleBesideTheProducers) {
+  // The producers are written as the PRODUCER text; every other role stays, in one
+  // IPLS frame (version 2.3 has no TIPL), in the old bytes where nothing is taken out.
+  const Bytes latin = with_text(body({0}), "engineer\0Bob\0mastering\0Cy\0"s);
+  struct Case {
+    const char* name;
+    std::vector<Id3Frame> old;
+    std::optional<Bytes> want_body;
+  } cases[] = {
+      {"no producer, as stored", {{"IPLS", latin, {}, {}}}, latin},
+      {"TIPL becomes IPLS", {{"TIPL", latin, {}, {}}}, latin},
+      {"producers taken out",
+       {{"TIPL", with_text(body({3}), "Producer\0Ann\0mix\0B\xC3\xB8" "b\0co-producer\0Cy"s), {}, {}}},
+       with_text(body({0}), "mix\0B\xF8" "b\0"s)},
+      {"a name beyond Latin-1",
+       {{"TIPL", with_text(body({3}), "mix\0\xD0\x96"s), {}, {}}},
+       save_test::cat({body({1, 0xFF, 0xFE, 'm', 0, 'i', 0, 'x', 0, 0, 0}), body({0xFF, 0xFE, 0x16, 0x04, 0, 0})})},
+      {"two frames, one IPLS",
+       {{"IPLS", latin, {}, {}}, {"TIPL", with_text(body({0}), "producer\0Ann\0mix\0Di"s), {}, {}}},
+       with_text(body({0}), "engineer\0Bob\0mastering\0Cy\0mix\0Di\0"s)},
+      {"only producers", {{"IPLS", with_text(body({0}), "producer\0Ann"s), {}, {}}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TagSet t;
+    t.producers = "P One";
+    const auto fs = frames_of(tag_of(t, c.old));
+    std::vector<Id3Frame> people;
+    for (const auto& f : fs)
+      if (f.id == "IPLS" || f.id == "TIPL") people.push_back(f);
+    if (c.want_body) {
+      ASSERT_EQ(people.size(), 1u);
+      EXPECT_EQ(people[0].id, "IPLS");
+      EXPECT_EQ(people[0].body, *c.want_body);
+    } else {
+      EXPECT_TRUE(people.empty());
+    }
+    EXPECT_EQ(tags_from_id3_frames(fs).producers, "P One");
+  }
+}
+
+TEST(BuildId3, DatesStayWithTheirYearAndTheOriginalYearStays) {
+  auto text = [](const char* id, const char* v) { return Id3Frame{id, with_text(body({0}), v), {}, {}}; };
+  const std::vector<Id3Frame> v23{text("TYER", "2024"), text("TDAT", "0105"), text("TIME", "1030"),
+                                  text("TRDA", "May 1st"), text("TORY", "1975")};
+  const std::vector<Id3Frame> v24{text("TDRC", "2024-05-01T10:30:15"), text("TDOR", "1975-03-02")};
+  struct Case {
+    const char* name;
+    const std::vector<Id3Frame>& old;
+    const char* year;
+    std::vector<std::pair<std::string, std::string>> want;  // the date frames written
+  } cases[] = {
+      {"year unchanged", v23, "2024",
+       {{"TDAT", "0105"}, {"TIME", "1030"}, {"TRDA", "May 1st"}, {"TORY", "1975"}, {"TYER", "2024"}}},
+      {"year changed", v23, "2025", {{"TORY", "1975"}, {"TYER", "2025"}}},
+      {"no year", v23, "", {}},
+      {"v2.4, year unchanged", v24, "2024", {{"TDAT", "0105"}, {"TIME", "1030"}, {"TORY", "1975"}, {"TYER", "2024"}}},
+      {"v2.4, year changed", v24, "1999", {{"TORY", "1975"}, {"TYER", "1999"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TagSet t;
+    t.year = c.year;
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& f : frames_of(tag_of(t, c.old))) got.emplace_back(f.id, id3_text_value({f}, f.id));
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(tags_from_id3_frames(frames_of(tag_of(t, c.old))).year, c.year);
+  }
+}
+
+TEST(BuildId3, ValuesAnId3TagCannotHold) {
+  TagSet t = test::full_tag_set();
+  EXPECT_TRUE(id3_unstorable_fields(t).empty());
+  t.title = "A\0B"s;
+  t.label = "\0"s;
+  EXPECT_EQ(id3_unstorable_fields(t), (std::vector<std::string>{"title", "label"}));
 }
 
 TEST(BuildId3, ReadsBackAsWritten) {

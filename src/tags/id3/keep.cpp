@@ -21,13 +21,13 @@ bool in_list(std::string_view id, std::initializer_list<std::string_view> list) 
   return false;
 }
 
-// Replaced by the new frames. TDAT, TIME, TRDA, TORY and TDOR were on this list once
-// too, and with them every save lost the date and the original year, which no field
-// stands for: they have rules of their own below. So have TIPL and IPLS, of which only
-// the producers are replaced.
+// Replaced by the new frames (TDRC by TYER, below). TDAT, TIME, TRDA, TORY, TDOR, TIPL
+// and IPLS are not simply replaced: dropping them, as saves once did, lost the date,
+// the original year and the engineers, which no field stands for. They have rules of
+// their own below.
 bool replaced_id(std::string_view id) {
-  return in_list(id, {"TIT2", "TPE1", "TPE2", "TALB", "TYER", "TDRC", "TCON", "TRCK", "TPOS", "TCOM", "TSRC",
-                      "TPUB", "TCOP", "TPRO", "APIC"});
+  return in_list(id, {"TIT2", "TPE1", "TPE2", "TALB", "TYER", "TCON", "TRCK", "TPOS", "TCOM", "TSRC", "TPUB",
+                      "TCOP", "TPRO", "APIC"});
 }
 bool replaced_txxx(std::string_view key) {
   return in_list(key, {"UPC", "ISRC", "LABEL", "BARCODE", "PRODUCER", "FEATURING", "ITUNESADVISORY"});
