@@ -659,6 +659,12 @@ def test_mp3_keeps_what_it_does_not_manage(d):
             with open(song, "rb") as f:
                 check_kept(before, after, f.read(after.size))
             check_eq(stream_md5(song), audio, "MP3 audio frames unchanged")
+            with open(song, "rb") as f:
+                first = f.read()
+            _, results = save(job, d)
+            saved_ok(results)
+            with open(song, "rb") as f:
+                check(f.read() == first, "a second save changes nothing")
         except Failed as e:
             raise Failed(f"{name}: {e}")
         os.remove(song)

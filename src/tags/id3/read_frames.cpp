@@ -1,4 +1,6 @@
-// Splitting one ID3v2 tag into frames, with every frame-level addition undone.
+// Splitting one ID3v2 tag into frames, with every frame-level addition undone (an
+// encrypted frame, which cannot be undone, is kept as stored), and the frames that
+// chapters embed split likewise.
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "tags/id3/read.h"
+#include "tags/util/byte_writer.h"
 #include "tags/util/io.h"
 
 namespace zavrin {
@@ -158,12 +161,11 @@ std::optional<Id3Frame> encrypted_v24_as_v23(std::string id, std::uint8_t status
   // Status: tag alter, file alter and read-only preservation sit one bit higher in 2.3.
   f.flags[0] = static_cast<std::uint8_t>((status & 0x70) << 1);
   f.flags[1] = static_cast<std::uint8_t>(0x40 | (compressed ? 0x80 : 0) | (grouped ? 0x20 : 0));
-  if (compressed) {
-    for (int shift = 24; shift >= 0; shift -= 8) f.body.push_back(static_cast<std::uint8_t>(length >> shift));
-  }
-  f.body.push_back(method);
-  if (grouped) f.body.push_back(group);
-  f.body.insert(f.body.end(), rest.begin(), rest.end());
+  ByteWriter body(f.body);
+  if (compressed) body.u32_be(length);
+  body.u8(method);
+  if (grouped) body.u8(group);
+  body.bytes(rest);
   return f;
 }
 
