@@ -63,7 +63,7 @@ while True:
 
 
 def app_id():
-    with open(os.path.join(BUILD, "generated", "product", "build_settings.h")) as f:
+    with open(os.path.join(BUILD, "generated", "util", "build_settings.h")) as f:
         prefix = re.search(r'maker_prefix = "([^"]*)"', f.read()).group(1)
     return prefix + ".zavrin"
 
