@@ -106,7 +106,7 @@ BENCHMARK(BM_EditorBuildView)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 // The pointer moves from one row to the next (and back on the next iteration).
 void BM_EditorHoverNextRow(benchmark::State& state) {
   Editor e(scale_of(state));
-  const Place a = Place::of(Place::Track, 0, e.track_id(3)), b = Place::of(Place::Track, 0, e.track_id(4));
+  const Place a = Place::of(PlaceKind::Track, 0, e.track_id(3)), b = Place::of(PlaceKind::Track, 0, e.track_id(4));
   e.app.ui.hovered = a;
   e.frame();
   double rects = 0, frames = 0;
@@ -159,7 +159,7 @@ BENCHMARK(BM_EditorRowDragFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 // The caret of the focused artist field of the card blinks.
 void BM_EditorCardCaretBlink(benchmark::State& state) {
   Editor e(scale_of(state));
-  e.app.ui.focus = FieldId::TArtist;
+  e.app.ui.focus = FieldId::TrackArtist;
   e.app.ui.edit = new_edit_field("Mira Lune");
   e.frame();
   double pixels = 0, frames = 0;

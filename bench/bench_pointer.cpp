@@ -36,7 +36,7 @@ void BM_DragMoveToPresentedFrame(benchmark::State& state) {
   // The press on the sixth row, then moves of 10 px that start the drag.
   e.app.pointer_x = centre->first;
   e.app.pointer_y = centre->second;
-  e.app.press_consumed = press_place(e.app, Place::of(Place::Track, 0, sixth));
+  e.app.press_consumed = press_place(e.app, Place::of(PlaceKind::Track, 0, sixth));
   LoopEvent move;
   move.kind = LoopEvent::CursorMoved;
   move.x = centre->first;

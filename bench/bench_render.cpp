@@ -296,7 +296,7 @@ BENCHMARK(BM_ToastShowHideFrame)->Unit(benchmark::kMillisecond);
 // The banner's fade and slide: every frame 8 ms further into its 0.32-s entry.
 void BM_BannerFadeFrame(benchmark::State& state) {
   App app = release_app(12);
-  app.ui.banner = Banner{"Genre", "Synthwave", bench_now, "genre"};
+  app.ui.banner = Banner{"Genre", "Synthwave", bench_now, Role::Genre};
   Rig rig(std::move(app));
   std::uint64_t step = 0;
   for (auto _ : state) {
@@ -326,7 +326,7 @@ void BM_IdleFrameWithOverlays(benchmark::State& state) {
   static const auto jpeg = bench_jpeg(600);
   app.ui.release->cover = ReleaseCover{"image/jpeg", jpeg, 1, PictureSize{600, 600}, false};
   app.ui.toast = Toast{"Fixed 4 things", bench_now, true};
-  app.ui.banner = Banner{"Genre", "Synthwave", Instant{990, 0}, "genre"};
+  app.ui.banner = Banner{"Genre", "Synthwave", Instant{990, 0}, Role::Genre};
   app.ui.menu_open = true;
   Rig rig(std::move(app));
   for (auto _ : state) rig.frame();

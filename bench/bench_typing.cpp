@@ -50,7 +50,7 @@ void BM_TypedCharacterToPresentedFrame(benchmark::State& state) {
   app.ui.release = twenty_tracks();
   app.ui.selection = Selection::one(104);
   app.ui.focus.reset();
-  commit_focus(app, FieldId::Title);
+  commit_focus(app, FieldId::TrackTitle);
   const Release original = *app.ui.release;
   render_frame(app);
 
@@ -67,7 +67,7 @@ void BM_TypedCharacterToPresentedFrame(benchmark::State& state) {
       state.PauseTiming();
       app.ui.release = original;
       app.ui.focus.reset();
-      commit_focus(app, FieldId::Title);
+      commit_focus(app, FieldId::TrackTitle);
       render_frame(app);
       state.ResumeTiming();
     }

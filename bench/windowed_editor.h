@@ -85,7 +85,7 @@ struct WindowedEditor {
   // The centre of the row of `id` in the last frame.
   std::optional<std::pair<double, double>> row_centre(std::uint32_t id) const {
     for (const HitRegion& r : app.hit_regions) {
-      if (r.place.kind == Place::Track && r.place.id == id) return std::make_pair((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+      if (r.place.kind == PlaceKind::Track && r.place.id == id) return std::make_pair((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
     }
     return std::nullopt;
   }

@@ -90,7 +90,7 @@ void fixes_done(App& app, const Action& a) {
   if (!app.ui.release) return;
   if (app.ui.release->artist.empty()) {
     set_selection(app, Selection::header());
-    commit_focus(app, FieldId::Artist);
+    commit_focus(app, FieldId::ReleaseArtist);
   } else if (const Track* t = first_missing_title(*app.ui.release); t && app.ui.selection.is(Selection::None)) {
     select_track_click(app, t->id, false, true);
   }
@@ -100,7 +100,7 @@ void focus_missing_title(App& app) {
   if (!app.ui.release) return;
   if (const Track* t = first_missing_title(*app.ui.release)) {
     set_selection(app, Selection::one(t->id));
-    commit_focus(app, FieldId::Title);
+    commit_focus(app, FieldId::TrackTitle);
   }
 }
 

@@ -10,14 +10,14 @@ constexpr std::uint32_t banner_ms = 10000;
 
 // The value a track shows for the role: its genre follows the release genre when
 // it has none of its own.
-const std::string& shown_value(const Release& r, const Track& t, std::string_view role) {
+const std::string& shown_value(const Release& r, const Track& t, Role role) {
   const std::string& own = track_role_field(t, role);
-  return role == "genre" && own.empty() ? r.genre : own;
+  return role == Role::Genre && own.empty() ? r.genre : own;
 }
 
 }  // namespace
 
-void offer_banner(App& app, const Track& committed, std::string_view role) {
+void offer_banner(App& app, const Track& committed, Role role) {
   if (!app.ui.release || app.ui.release->tracks.size() < 2) return;
   const Release& r = *app.ui.release;
   const std::string v = trim_white_space(shown_value(r, committed, role));
@@ -28,7 +28,7 @@ void offer_banner(App& app, const Track& committed, std::string_view role) {
   }
   if (all_equal) return;
   const Instant now = app.services.clock();
-  app.ui.banner = Banner{std::string(role_label(role)), v, now, std::string(role)};
+  app.ui.banner = Banner{std::string(role_label(role)), v, now, role};
   Action hide = Action::of(ActionKind::HideBanner);
   hide.stamp = now;
   schedule_action(app, banner_ms, hide);

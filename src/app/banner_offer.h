@@ -7,9 +7,9 @@
 
 namespace zavrin {
 
-// Shows the banner for the role field ("writers", "producers" or "genre") of the
+// Shows the banner for the role field (the writers, the producers or the genre) of the
 // track just committed, unless the release has one track, the value is empty or
 // every other track already holds it. It hides itself 10 s later.
-void offer_banner(App& app, const Track& committed, std::string_view role);
+void offer_banner(App& app, const Track& committed, Role role);
 
 }  // namespace zavrin

@@ -12,7 +12,7 @@ std::uint64_t caret_from_x(App& app, FieldId field, double x) {
   const std::string& text = app.ui.edit.text;
   const TextInputHit* hit = nullptr;
   for (const TextInputHit& h : app.text_inputs) {
-    if (h.field == static_cast<std::uint8_t>(field)) {
+    if (h.field == field) {
       hit = &h;
       break;
     }

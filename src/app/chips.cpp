@@ -21,22 +21,22 @@ enum class PickKind { None, Replace, AddToList, ReplaceName };
 
 PickKind pick_kind(FieldId f) {
   switch (f) {
-    case FieldId::TGenre:
-    case FieldId::RelGenre:
-    case FieldId::Label: return PickKind::Replace;
-    case FieldId::Feat:
-    case FieldId::Writers:
-    case FieldId::Producers:
-    case FieldId::BWriters:
-    case FieldId::BFeat:
-    case FieldId::BProducers: return PickKind::AddToList;
-    case FieldId::TArtist:
-    case FieldId::Artist: return PickKind::ReplaceName;
+    case FieldId::TrackGenre:
+    case FieldId::ReleaseGenre:
+    case FieldId::ReleaseLabel: return PickKind::Replace;
+    case FieldId::TrackFeat:
+    case FieldId::TrackWriters:
+    case FieldId::TrackProducers:
+    case FieldId::ManyTracksWriters:
+    case FieldId::ManyTracksFeat:
+    case FieldId::ManyTracksProducers: return PickKind::AddToList;
+    case FieldId::TrackArtist:
+    case FieldId::ReleaseArtist: return PickKind::ReplaceName;
     default: return PickKind::None;
   }
 }
 
-bool is_many_field(FieldId f) { return f == FieldId::BWriters || f == FieldId::BFeat || f == FieldId::BProducers; }
+bool is_many_field(FieldId f) { return f == FieldId::ManyTracksWriters || f == FieldId::ManyTracksFeat || f == FieldId::ManyTracksProducers; }
 
 void pick_name(App& app, FieldId field, const std::string& name) {
   switch (pick_kind(field)) {
@@ -44,7 +44,7 @@ void pick_name(App& app, FieldId field, const std::string& name) {
     case PickKind::Replace:
       set_field_value(app, field, name);
       app.ui.edit = new_edit_field(name);
-      if (field == FieldId::Label) {
+      if (field == FieldId::ReleaseLabel) {
         update_suggestions(app);
       } else {
         commit_focus(app, std::nullopt);
@@ -55,13 +55,13 @@ void pick_name(App& app, FieldId field, const std::string& name) {
       const bool adding = pick_kind(field) == PickKind::AddToList;
       std::string text = accept_suggestion(app.ui.edit.text, name, adding, known_names(app, field));
       app.ui.edit = new_edit_field(text);
-      if (is_many_field(field)) {
-        set_role_on_selection(app, role_of_field(field), text);
+      if (const auto role = role_of_field(field); role && is_many_field(field)) {
+        set_role_on_selection(app, *role, text);
         update_suggestions(app);
         return;
       }
       set_field_value(app, field, text);
-      if (field == FieldId::Artist) {
+      if (field == FieldId::ReleaseArtist) {
         commit_focus(app, std::nullopt);
       } else {
         update_suggestions(app);
@@ -79,7 +79,7 @@ void use_suggestion(App& app, std::size_t index) {
   if (app.ui.screen == Screen::First) {
     app.ui.first_name = name;
     app.ui.edit = new_edit_field(name);
-    app.ui.focus = FieldId::First;
+    app.ui.focus = FieldId::FirstScreenName;
     update_suggestions(app);
     return;
   }
@@ -99,9 +99,9 @@ void use_title_suggestion(App& app) {
   Track* t = selected_track(app);
   if (!t) return;
   const std::string text = t->title_suggestion;
-  if (app.ui.focus != FieldId::Title) commit_focus(app, FieldId::Title);
+  if (app.ui.focus != FieldId::TrackTitle) commit_focus(app, FieldId::TrackTitle);
   app.ui.edit = new_edit_field(text);
-  set_field_value(app, FieldId::Title, text);
+  set_field_value(app, FieldId::TrackTitle, text);
   commit_focus(app, std::nullopt);
 }
 

@@ -20,7 +20,7 @@ bool edit_key(App& app, FieldId field, std::string_view key, std::string_view ke
   switch (out.move) {
     case FocusMove::None: break;
     case FocusMove::Enter:
-      if (field == FieldId::First) {
+      if (field == FieldId::FirstScreenName) {
         set_me_and_continue(app);
       } else {
         commit_focus(app, std::nullopt);
@@ -31,7 +31,7 @@ bool edit_key(App& app, FieldId field, std::string_view key, std::string_view ke
       commit_focus(app, tab_target(app, field, out.move == FocusMove::TabForward));
       break;
     case FocusMove::Escape:
-      if (field != FieldId::First) commit_focus(app, std::nullopt);
+      if (field != FieldId::FirstScreenName) commit_focus(app, std::nullopt);
       break;
   }
   restart_caret_blink(app);

@@ -18,12 +18,12 @@ namespace {
 
 constexpr std::uint32_t next_title_ms = 320;
 
-bool is_track_field(FieldId f) { return f >= FieldId::Title && f <= FieldId::TrackNo; }
-bool is_many_field(FieldId f) { return f >= FieldId::BArtist; }
+bool is_track_field(FieldId f) { return f >= FieldId::TrackTitle && f <= FieldId::TrackNumber; }
+bool is_many_field(FieldId f) { return f >= FieldId::ManyTracksArtist; }
 
 // The common value of a role over the selected tracks: empty when they differ
 // (the view says "Mixed"), `fallback` when they share an empty value.
-std::string common_value(const App& app, std::string_view role, std::string_view fallback) {
+std::string common_value(const App& app, Role role, std::string_view fallback) {
   const auto common = common_role_value(selected_tracks(app), role);
   if (!common) return {};
   return first_non_empty(*common, fallback);
@@ -48,10 +48,10 @@ void commit_title(App& app, Track& t) {
 
 void commit_field(App& app, FieldId field) {
   if (is_many_field(field)) {
-    set_role_on_selection(app, role_of_field(field), app.ui.edit.text);
+    if (const auto role = role_of_field(field)) set_role_on_selection(app, *role, app.ui.edit.text);
     return;
   }
-  if (field == FieldId::Artist && app.ui.release) {
+  if (field == FieldId::ReleaseArtist && app.ui.release) {
     Release& r = *app.ui.release;
     r.artist = trim_white_space(r.artist);
     const bool missing = std::any_of(r.tracks.begin(), r.tracks.end(), [](const Track& t) { return t.title_missing; });
@@ -61,14 +61,14 @@ void commit_field(App& app, FieldId field) {
   Track* t = selected_track(app);
   if (!t) return;
   switch (field) {
-    case FieldId::Title: commit_title(app, *t); break;
-    case FieldId::Feat:
-    case FieldId::TGenre:
-    case FieldId::Writers:
-    case FieldId::Producers: {
-      const std::string_view role = role_of_field(field);
+    case FieldId::TrackTitle: commit_title(app, *t); break;
+    case FieldId::TrackFeat:
+    case FieldId::TrackGenre:
+    case FieldId::TrackWriters:
+    case FieldId::TrackProducers: {
+      const Role role = *role_of_field(field);
       set_track_role_field(*t, role, trim_white_space(track_role_field(*t, role)));
-      if (field != FieldId::Feat) offer_banner(app, *t, role);
+      if (field != FieldId::TrackFeat) offer_banner(app, *t, role);
       break;
     }
     default: break;
@@ -81,52 +81,52 @@ std::size_t upper_offset(std::string_view text, std::uint64_t pos) {
 
 }  // namespace
 
-std::string_view role_of_field(FieldId field) {
+std::optional<Role> role_of_field(FieldId field) {
   switch (field) {
-    case FieldId::TArtist:
-    case FieldId::BArtist: return "artist";
-    case FieldId::Feat:
-    case FieldId::BFeat: return "feat";
-    case FieldId::TGenre:
-    case FieldId::BGenre: return "genre";
-    case FieldId::Writers:
-    case FieldId::BWriters: return "writers";
-    case FieldId::Producers:
-    case FieldId::BProducers: return "producers";
-    default: return {};
+    case FieldId::TrackArtist:
+    case FieldId::ManyTracksArtist: return Role::Artist;
+    case FieldId::TrackFeat:
+    case FieldId::ManyTracksFeat: return Role::Feat;
+    case FieldId::TrackGenre:
+    case FieldId::ManyTracksGenre: return Role::Genre;
+    case FieldId::TrackWriters:
+    case FieldId::ManyTracksWriters: return Role::Writers;
+    case FieldId::TrackProducers:
+    case FieldId::ManyTracksProducers: return Role::Producers;
+    default: return std::nullopt;
   }
 }
 
 std::string value_at_focus(const App& app, FieldId field) {
-  if (field == FieldId::First) return app.ui.first_name;
+  if (field == FieldId::FirstScreenName) return app.ui.first_name;
   if (!app.ui.release) return {};
   const Release& r = *app.ui.release;
   switch (field) {
-    case FieldId::RelTitle: return r.title;
-    case FieldId::Artist: return r.artist;
-    case FieldId::Year: return r.year;
-    case FieldId::RelGenre: return r.genre;
-    case FieldId::Label: return r.label;
-    case FieldId::Upc: return r.upc;
-    case FieldId::Discs: return std::to_string(std::max(r.discs, 1));
-    case FieldId::BArtist: return common_value(app, "artist", r.artist);
-    case FieldId::BGenre: return common_value(app, "genre", r.genre);
-    case FieldId::BWriters:
-    case FieldId::BFeat:
-    case FieldId::BProducers: return common_value(app, role_of_field(field), "");
+    case FieldId::ReleaseTitle: return r.title;
+    case FieldId::ReleaseArtist: return r.artist;
+    case FieldId::ReleaseYear: return r.year;
+    case FieldId::ReleaseGenre: return r.genre;
+    case FieldId::ReleaseLabel: return r.label;
+    case FieldId::ReleaseUpc: return r.upc;
+    case FieldId::ReleaseDiscs: return std::to_string(std::max(r.discs, 1));
+    case FieldId::ManyTracksArtist: return common_value(app, Role::Artist, r.artist);
+    case FieldId::ManyTracksGenre: return common_value(app, Role::Genre, r.genre);
+    case FieldId::ManyTracksWriters: return common_value(app, Role::Writers, "");
+    case FieldId::ManyTracksFeat: return common_value(app, Role::Feat, "");
+    case FieldId::ManyTracksProducers: return common_value(app, Role::Producers, "");
     default: break;
   }
   const Track* t = selected_track(app);
   if (!t) return {};
   switch (field) {
-    case FieldId::Title: return t->title;
-    case FieldId::TArtist: return first_non_empty(t->artist, r.artist);
-    case FieldId::Feat: return t->feat;
-    case FieldId::TGenre: return first_non_empty(t->genre, r.genre);
-    case FieldId::Writers: return t->writers;
-    case FieldId::Producers: return t->producers;
-    case FieldId::Isrc: return t->isrc;
-    case FieldId::TrackNo:
+    case FieldId::TrackTitle: return t->title;
+    case FieldId::TrackArtist: return first_non_empty(t->artist, r.artist);
+    case FieldId::TrackFeat: return t->feat;
+    case FieldId::TrackGenre: return first_non_empty(t->genre, r.genre);
+    case FieldId::TrackWriters: return t->writers;
+    case FieldId::TrackProducers: return t->producers;
+    case FieldId::TrackIsrc: return t->isrc;
+    case FieldId::TrackNumber:
       return track_number_text(static_cast<std::uint32_t>(std::max(t->track_no, 0)),
                                static_cast<std::uint32_t>(std::max(t->track_total, 0)));
     default: return {};
@@ -145,24 +145,24 @@ void upper_case_field(EditField& f) {
 void set_field_value(App& app, FieldId field, std::string_view typed) {
   // `typed` is often the edit field's own text, which the ISRC rewrites below.
   const std::string text(typed);
-  if (field == FieldId::First) {
+  if (field == FieldId::FirstScreenName) {
     app.ui.first_name = text;
     return;
   }
-  if (field == FieldId::Isrc) upper_case_field(app.ui.edit);
+  if (field == FieldId::TrackIsrc) upper_case_field(app.ui.edit);
   if (is_many_field(field) || !app.ui.release) return;
   Release& r = *app.ui.release;
   Track* t = is_track_field(field) ? selected_track(app) : nullptr;
   if (t) {
     switch (field) {
-      case FieldId::Title: t->title = text; break;
-      case FieldId::TArtist: t->artist = trim_white_space(text) == r.artist ? std::string() : text; break;
-      case FieldId::TGenre: t->genre = trim_white_space(text) == r.genre ? std::string() : text; break;
-      case FieldId::Feat: t->feat = text; break;
-      case FieldId::Writers: t->writers = text; break;
-      case FieldId::Producers: t->producers = text; break;
-      case FieldId::Isrc: t->isrc = utf8::upper(text); break;
-      case FieldId::TrackNo: {
+      case FieldId::TrackTitle: t->title = text; break;
+      case FieldId::TrackArtist: t->artist = trim_white_space(text) == r.artist ? std::string() : text; break;
+      case FieldId::TrackGenre: t->genre = trim_white_space(text) == r.genre ? std::string() : text; break;
+      case FieldId::TrackFeat: t->feat = text; break;
+      case FieldId::TrackWriters: t->writers = text; break;
+      case FieldId::TrackProducers: t->producers = text; break;
+      case FieldId::TrackIsrc: t->isrc = utf8::upper(text); break;
+      case FieldId::TrackNumber: {
         const TrackNumber n = parse_track_number(text);
         t->track_no = static_cast<std::int32_t>(n.number);
         t->track_total = static_cast<std::int32_t>(n.total);
@@ -172,13 +172,13 @@ void set_field_value(App& app, FieldId field, std::string_view typed) {
     }
   } else if (!is_track_field(field)) {
     switch (field) {
-      case FieldId::RelTitle: r.title = text; break;
-      case FieldId::Artist: r.artist = text; break;
-      case FieldId::Year: r.year = text; break;
-      case FieldId::RelGenre: r.genre = text; break;
-      case FieldId::Label: r.label = text; break;
-      case FieldId::Upc: r.upc = text; break;
-      case FieldId::Discs: r.discs = parse_disc_count(text); break;
+      case FieldId::ReleaseTitle: r.title = text; break;
+      case FieldId::ReleaseArtist: r.artist = text; break;
+      case FieldId::ReleaseYear: r.year = text; break;
+      case FieldId::ReleaseGenre: r.genre = text; break;
+      case FieldId::ReleaseLabel: r.label = text; break;
+      case FieldId::ReleaseUpc: r.upc = text; break;
+      case FieldId::ReleaseDiscs: r.discs = parse_disc_count(text); break;
       default: break;
     }
   }
@@ -208,14 +208,14 @@ std::vector<FieldId> tab_order(const Selection& selection, bool more_details) {
   switch (selection.kind) {
     case Selection::None: return {};
     case Selection::One:
-      if (more_details) return {F::Title, F::TArtist, F::Feat, F::TGenre, F::Writers, F::Producers, F::Isrc, F::TrackNo};
-      return {F::Title, F::TArtist, F::Feat, F::TGenre};
+      if (more_details) return {F::TrackTitle, F::TrackArtist, F::TrackFeat, F::TrackGenre, F::TrackWriters, F::TrackProducers, F::TrackIsrc, F::TrackNumber};
+      return {F::TrackTitle, F::TrackArtist, F::TrackFeat, F::TrackGenre};
     case Selection::Header:
-      if (more_details) return {F::RelTitle, F::Artist, F::Year, F::RelGenre, F::Label, F::Upc, F::Discs};
-      return {F::RelTitle, F::Artist, F::Year, F::RelGenre};
+      if (more_details) return {F::ReleaseTitle, F::ReleaseArtist, F::ReleaseYear, F::ReleaseGenre, F::ReleaseLabel, F::ReleaseUpc, F::ReleaseDiscs};
+      return {F::ReleaseTitle, F::ReleaseArtist, F::ReleaseYear, F::ReleaseGenre};
     case Selection::Many:
-      if (more_details) return {F::BArtist, F::BWriters, F::BFeat, F::BProducers, F::BGenre};
-      return {F::BArtist, F::BWriters};
+      if (more_details) return {F::ManyTracksArtist, F::ManyTracksWriters, F::ManyTracksFeat, F::ManyTracksProducers, F::ManyTracksGenre};
+      return {F::ManyTracksArtist, F::ManyTracksWriters};
   }
   return {};
 }

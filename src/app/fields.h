@@ -11,9 +11,8 @@
 
 namespace zavrin {
 
-// The role key a field edits ("artist", "feat", "genre", "writers", "producers");
-// empty for the fields that are no role field.
-std::string_view role_of_field(FieldId field);
+// The role a field edits; none for the fields that are no role field.
+std::optional<Role> role_of_field(FieldId field);
 
 // The text a field loads when it gets the focus; empty for a track field without a
 // selected track and for every release field without an open release.

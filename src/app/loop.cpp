@@ -29,19 +29,6 @@ double scale_of(const App& app) { return client_area(app).scale; }
 
 double logical_width(const App& app) { return client_area(app).width; }
 
-bool same_place(const Place& a, const Place& b) {
-  if (a.kind != b.kind) return false;
-  switch (a.kind) {
-    case Place::Track: return a.id == b.id;
-    case Place::Field:
-    case Place::Chip:
-    case Place::ChipX:
-    case Place::MenuItem:
-    case Place::Sheet: return a.sub == b.sub;
-    default: return true;
-  }
-}
-
 void save_placement(const App& app) {
   if (app.window) (void)save_window_json(*app.window, app.app_data);
 }
@@ -88,7 +75,7 @@ void cursor_moved(App& app, LoopState& loop, const LoopEvent& e) {
   drag_caret_to(app, app.pointer_x);
   const Place found = hit_test(app.hit_regions, app.pointer_x, app.pointer_y);
   if (!found.is_none()) {
-    if (!same_place(found, app.ui.hovered)) {
+    if (found != app.ui.hovered) {  // a region records only what tells its place apart
       app.ui.hovered = found;
       request_redraw(app);
     }
@@ -117,7 +104,7 @@ void mouse_button(App& app, LoopState& loop, const LoopEvent& e) {
     }
     app.pointer_x = x;
     app.pointer_y = y;
-    if (place.kind == Place::Stub) {
+    if (place.kind == PlaceKind::SaveButton) {
       app.ui.save_pressed = true;
       request_redraw(app);
     }

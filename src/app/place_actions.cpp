@@ -21,8 +21,9 @@ namespace {
 
 constexpr std::uint32_t fix_steps_delay_ms = 140;
 
-bool keeps_focus(std::uint8_t kind) {
-  return kind == Place::First || kind == Place::Field || kind == Place::Chip || kind == Place::ChipX;
+bool keeps_focus(PlaceKind kind) {
+  return kind == PlaceKind::FirstScreenName || kind == PlaceKind::Field || kind == PlaceKind::Chip ||
+         kind == PlaceKind::ChipX;
 }
 
 bool extend_held(const App& app) { return app.modifiers.shift || app.modifiers.control || app.modifiers.logo; }
@@ -51,7 +52,7 @@ void set_me_and_continue(App& app) {
   std::string name = trim_white_space(app.ui.first_name);
   if (name.empty()) return;
   set_memory_me(app.memory, name);
-  remember_names(app.memory, "artists", {name});
+  remember_names(app.memory, PastList::Artists, {name});
   (void)save_memory(app.memory, app.app_data);  // the name stays remembered in memory
   app.ui.screen = Screen::Empty;
   commit_focus(app, std::nullopt);
@@ -69,14 +70,14 @@ void press_save_button(App& app) {
       break;
     case ReleaseStatus::MissingArtist:
       set_selection(app, Selection::header());
-      commit_focus(app, FieldId::Artist);
+      commit_focus(app, FieldId::ReleaseArtist);
       break;
     case ReleaseStatus::MissingTitle: {
       const auto& tracks = app.ui.release->tracks;
       const auto it = std::find_if(tracks.begin(), tracks.end(), [](const Track& t) { return t.title_missing; });
       if (it == tracks.end()) break;
       set_selection(app, Selection::one(it->id));
-      commit_focus(app, FieldId::Title);
+      commit_focus(app, FieldId::TrackTitle);
       break;
     }
     case ReleaseStatus::Saving: break;
@@ -110,7 +111,7 @@ void apply_banner(App& app) {
   if (!banner || !app.ui.release) return;
   Release& r = *app.ui.release;
   Release before = clone_release(r);
-  const bool genre = banner->role == "genre";
+  const bool genre = banner->role == Role::Genre;
   for (Track& t : r.tracks) {
     if (genre) {
       t.genre.clear();  // the track follows the release genre
@@ -126,36 +127,46 @@ void apply_banner(App& app) {
 
 void perform_place_action(App& app, const Place& place) {
   if (!keeps_focus(place.kind)) {
-    if (app.ui.focus != FieldId::First || (place.is_none() && app.ui.screen == Screen::First)) {
+    if (app.ui.focus != FieldId::FirstScreenName || (place.is_none() && app.ui.screen == Screen::First)) {
       commit_focus(app, std::nullopt);
     }
   }
   switch (place.kind) {
-    case Place::Continue: set_me_and_continue(app); break;
-    case Place::ChooseFiles: open_release_dialog(app); break;
-    case Place::NewRelease: close_release(app); break;
-    case Place::Head:
+    case PlaceKind::Continue: set_me_and_continue(app); break;
+    case PlaceKind::ChooseFiles: open_release_dialog(app); break;
+    case PlaceKind::NewRelease: close_release(app); break;
+    case PlaceKind::ReleaseHeader:
       set_selection(app, app.ui.selection.is(Selection::Header) ? Selection::none() : Selection::header());
       break;
-    case Place::AddCover:
-    case Place::CoverArea: choose_cover(app); break;
-    case Place::Track: select_track_click(app, place.id, extend_held(app), false); break;
-    case Place::AddTracks: add_tracks_dialog(app); break;
-    case Place::OrderOk: app.ui.order_check = false; break;
-    case Place::Stub: press_save_button(app); break;
-    case Place::Undo: undo_from_toast(app); break;
-    case Place::Explicit: toggle_explicit(app); break;
-    case Place::More: app.ui.more_details = !app.ui.more_details; break;
-    case Place::BannerX: app.ui.banner.reset(); break;
-    case Place::BannerApply: apply_banner(app); break;
-    case Place::Menu:
+    case PlaceKind::AddCover:
+    case PlaceKind::CoverArea: choose_cover(app); break;
+    case PlaceKind::Track: select_track_click(app, place.id, extend_held(app), false); break;
+    case PlaceKind::AddTracks: add_tracks_dialog(app); break;
+    case PlaceKind::OrderOk: app.ui.order_check = false; break;
+    case PlaceKind::SaveButton: press_save_button(app); break;
+    case PlaceKind::Undo: undo_from_toast(app); break;
+    case PlaceKind::Explicit: toggle_explicit(app); break;
+    case PlaceKind::MoreDetails: app.ui.more_details = !app.ui.more_details; break;
+    case PlaceKind::BannerX: app.ui.banner.reset(); break;
+    case PlaceKind::BannerApply: apply_banner(app); break;
+    case PlaceKind::Menu:
       app.ui.menu_open = !app.ui.menu_open;
       app.ui.menu_highlight.reset();
       break;
-    case Place::MenuItem: run_menu_item(app, place.sub); break;
-    case Place::MenuCatch: app.ui.menu_open = false; break;
-    case Place::Sheet: run_sheet_button(app, place.sub); break;
-    default: break;  // the list and card backgrounds, the press kinds, nothing
+    case PlaceKind::MenuItem: run_menu_item(app, place.sub); break;
+    case PlaceKind::MenuCatch: app.ui.menu_open = false; break;
+    case PlaceKind::SheetButton:
+      if (const auto button = place.sheet_button()) run_sheet_button(app, *button);
+      break;
+    // The press kinds act on the press; the list and card backgrounds and nothing do nothing.
+    case PlaceKind::FirstScreenName:
+    case PlaceKind::Field:
+    case PlaceKind::Chip:
+    case PlaceKind::ChipX:
+    case PlaceKind::TitleSuggestion:
+    case PlaceKind::List:
+    case PlaceKind::Card:
+    case PlaceKind::None: break;
   }
   request_redraw(app);
 }

@@ -13,11 +13,6 @@ namespace {
 constexpr double same_spot_px = 4;
 constexpr std::uint64_t click_run_ms = 500;
 
-std::optional<FieldId> field_of(std::uint8_t sub) {
-  if (sub > static_cast<std::uint8_t>(FieldId::BGenre)) return std::nullopt;
-  return static_cast<FieldId>(sub);
-}
-
 }  // namespace
 
 std::uint8_t count_press(App& app, double x, double y) {
@@ -39,29 +34,51 @@ std::uint8_t count_press(App& app, double x, double y) {
 bool press_place(App& app, const Place& place) {
   const std::uint8_t presses = count_press(app, app.pointer_x, app.pointer_y);
   switch (place.kind) {
-    case Place::First:
-      select_word_at(app, FieldId::First, app.pointer_x, presses);
+    case PlaceKind::FirstScreenName:
+      select_word_at(app, FieldId::FirstScreenName, app.pointer_x, presses);
       request_redraw(app);
       return true;
-    case Place::Field:
-      if (auto field = field_of(place.sub)) select_word_at(app, *field, app.pointer_x, presses);
+    case PlaceKind::Field:
+      if (const auto field = place.field()) select_word_at(app, *field, app.pointer_x, presses);
       request_redraw(app);
       return true;
-    case Place::Track: (void)press_row(app, place.id); return false;
-    case Place::Chip:
+    case PlaceKind::Track: (void)press_row(app, place.id); return false;
+    case PlaceKind::Chip:
       use_suggestion(app, place.sub);
       request_redraw(app);
       return true;
-    case Place::ChipX:
+    case PlaceKind::ChipX:
       forget_suggestion(app, place.sub);
       request_redraw(app);
       return true;
-    case Place::Suggest:
+    case PlaceKind::TitleSuggestion:
       use_title_suggestion(app);
       request_redraw(app);
       return true;
-    default: return false;
+    // These act on the release (perform_place_action).
+    case PlaceKind::Continue:
+    case PlaceKind::ChooseFiles:
+    case PlaceKind::NewRelease:
+    case PlaceKind::ReleaseHeader:
+    case PlaceKind::AddCover:
+    case PlaceKind::AddTracks:
+    case PlaceKind::OrderOk:
+    case PlaceKind::SaveButton:
+    case PlaceKind::Undo:
+    case PlaceKind::List:
+    case PlaceKind::Explicit:
+    case PlaceKind::MoreDetails:
+    case PlaceKind::CoverArea:
+    case PlaceKind::Card:
+    case PlaceKind::BannerX:
+    case PlaceKind::BannerApply:
+    case PlaceKind::Menu:
+    case PlaceKind::MenuItem:
+    case PlaceKind::MenuCatch:
+    case PlaceKind::SheetButton:
+    case PlaceKind::None: return false;
   }
+  return false;
 }
 
 void release_pointer(App& app) {

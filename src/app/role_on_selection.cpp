@@ -10,15 +10,18 @@
 
 namespace zavrin {
 
-std::string_view role_label(std::string_view role) {
-  if (role == "artist") return "Artist";
-  if (role == "feat") return "Guest artist";
-  if (role == "writers") return "Writers";
-  if (role == "producers") return "Producers";
-  return "Genre";
+std::string_view role_label(Role role) {
+  switch (role) {
+    case Role::Artist: return "Artist";
+    case Role::Feat: return "Guest artist";
+    case Role::Writers: return "Writers";
+    case Role::Producers: return "Producers";
+    case Role::Genre: return "Genre";
+  }
+  return "Genre";  // not reached: every role is named above
 }
 
-void set_role_on_selection(App& app, std::string_view role, std::string_view text) {
+void set_role_on_selection(App& app, Role role, std::string_view text) {
   const std::string t = trim_white_space(text);
   if (t.empty() || !app.ui.selection.is(Selection::Many) || !app.ui.release) return;
   std::vector<Track*> tracks = selected_tracks(app);
@@ -28,7 +31,7 @@ void set_role_on_selection(App& app, std::string_view role, std::string_view tex
   app.undo_release = clone_release(*app.ui.release);
   const std::string& release_artist = app.ui.release->artist;
   for (Track* tr : tracks) {
-    if (role == "artist" && t == release_artist) {
+    if (role == Role::Artist && t == release_artist) {
       tr->artist.clear();
     } else {
       set_track_role_field(*tr, role, t);

@@ -71,7 +71,7 @@ void select_track_click(App& app, std::uint32_t id, bool extend, bool focus_titl
       return;
     }
     set_selection(app, Selection::one(id));
-    if (focus_title || title_missing(app, id)) commit_focus(app, FieldId::Title);
+    if (focus_title || title_missing(app, id)) commit_focus(app, FieldId::TrackTitle);
     return;
   }
   std::vector<std::uint32_t> ids;
@@ -87,7 +87,7 @@ void select_track_click(App& app, std::uint32_t id, bool extend, bool focus_titl
   } else if (ids.size() == 1) {
     const std::uint32_t only = ids.front();
     set_selection(app, Selection::one(only));
-    if (title_missing(app, only)) commit_focus(app, FieldId::Title);
+    if (title_missing(app, only)) commit_focus(app, FieldId::TrackTitle);
   } else {
     set_selection(app, Selection::many(std::move(ids)));
   }

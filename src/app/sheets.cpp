@@ -18,7 +18,7 @@ namespace {
 // The name prompt keeps the keyboard across a sheet: once the sheet is gone its
 // field has the focus again, caret at the end, so typing goes on where it was.
 void give_back_name_focus(App& app) {
-  if (app.ui.screen == Screen::First && !app.ui.focus) commit_focus(app, FieldId::First);
+  if (app.ui.screen == Screen::First && !app.ui.focus) commit_focus(app, FieldId::FirstScreenName);
 }
 
 void open_licenses(const ShellServices& services) {
@@ -82,19 +82,20 @@ void close_sheet(App& app) {
   request_redraw(app);
 }
 
-void run_sheet_button(App& app, std::uint8_t id) {
-  switch (id) {
-    case sheet_button::X:
-    case sheet_button::DontSend: close_sheet(app); break;
-    case sheet_button::SendReport:
+void run_sheet_button(App& app, SheetButton button) {
+  switch (button) {
+    case SheetButton::Close:
+    case SheetButton::DontSend: close_sheet(app); break;
+    case SheetButton::SendReport:
       app.ui.sheet = SheetKind::None;
       commit_focus(app, std::nullopt);
       make_report_now(app, app.crash_reason.empty() ? std::string("crash") : app.crash_reason);
       give_back_name_focus(app);
       break;
-    case sheet_button::Site: open_with_shell(app.services, website_url()); break;
-    case sheet_button::Support: open_with_shell(app.services, std::string("mailto:") + build::support_email); break;
-    case sheet_button::Licenses: open_licenses(app.services); break;
+    case SheetButton::Site: open_with_shell(app.services, website_url()); break;
+    case SheetButton::Support: open_with_shell(app.services, std::string("mailto:") + build::support_email); break;
+    case SheetButton::Licenses: open_licenses(app.services); break;
+    case SheetButton::Backdrop: break;  // a click behind the sheet keeps it
   }
   request_redraw(app);
 }

@@ -13,8 +13,8 @@ namespace zavrin {
 // Opens the sheet `kind`: the focused field is committed and left, the menu closes.
 void open_sheet(App& app, SheetKind kind);
 
-// Runs the sheet button `id` (an unknown id does nothing) and redraws.
-void run_sheet_button(App& app, std::uint8_t id);
+// Runs a sheet button (the backdrop does nothing) and redraws.
+void run_sheet_button(App& app, SheetButton button);
 
 // Closes the open sheet as its close mark or Escape does: the focused field is
 // committed and left; the Crash sheet declines the report. The name prompt gets

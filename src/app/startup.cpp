@@ -110,8 +110,8 @@ int user_main(int argc, char** argv) {
   update_suggestions(*app);
 
   std::vector<std::string> names{memory_me(app->memory)};
-  for (const char* key : {"artists", "writers", "producers", "labels", "feat"}) {
-    for (auto& n : past_names(app->memory, key)) names.push_back(std::move(n));
+  for (PastList list : {PastList::Artists, PastList::Writers, PastList::Producers, PastList::Labels, PastList::Feat}) {
+    for (auto& n : past_names(app->memory, list)) names.push_back(std::move(n));
   }
   add_redaction_names(std::move(names));
 

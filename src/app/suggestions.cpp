@@ -41,31 +41,31 @@ bool word_starts_with(std::string_view lower, std::string_view q, Separator is_s
 
 struct Kind {
   enum Of { None, FirstScreen, People, Genres, Labels } of = None;
-  std::string_view past;  // the past list of the people fields
+  PastList past = PastList::Artists;  // the past list of the people fields
 };
 
 Kind kind_of(const App& app) {
-  if (app.ui.screen == Screen::First) return {Kind::FirstScreen, "artists"};
+  if (app.ui.screen == Screen::First) return {Kind::FirstScreen, PastList::Artists};
   if (app.ui.screen != Screen::Release || !app.ui.release || !app.ui.focus) return {};
   switch (*app.ui.focus) {
-    case FieldId::TArtist:
-    case FieldId::Artist: return {Kind::People, "artists"};
-    case FieldId::Feat:
-    case FieldId::BFeat: return {Kind::People, "feat"};
-    case FieldId::Writers:
-    case FieldId::BWriters: return {Kind::People, "writers"};
-    case FieldId::Producers:
-    case FieldId::BProducers: return {Kind::People, "producers"};
-    case FieldId::TGenre:
-    case FieldId::RelGenre: return {Kind::Genres, {}};
-    case FieldId::Label: return {Kind::Labels, {}};
+    case FieldId::TrackArtist:
+    case FieldId::ReleaseArtist: return {Kind::People, PastList::Artists};
+    case FieldId::TrackFeat:
+    case FieldId::ManyTracksFeat: return {Kind::People, PastList::Feat};
+    case FieldId::TrackWriters:
+    case FieldId::ManyTracksWriters: return {Kind::People, PastList::Writers};
+    case FieldId::TrackProducers:
+    case FieldId::ManyTracksProducers: return {Kind::People, PastList::Producers};
+    case FieldId::TrackGenre:
+    case FieldId::ReleaseGenre: return {Kind::Genres};
+    case FieldId::ReleaseLabel: return {Kind::Labels};
     default: return {};
   }
 }
 
 Names first_screen_names(const App& app) {
   const std::string q = utf8::lower(trim_white_space(app.ui.first_name));
-  const Names past = past_names(app.memory, "artists");
+  const Names past = past_names(app.memory, PastList::Artists);
   const bool exact = std::any_of(past.begin(), past.end(), [&](const std::string& n) { return utf8::lower(n) == q; });
   Names out;
   for (const std::string& name : past) {
@@ -77,7 +77,7 @@ Names first_screen_names(const App& app) {
   return out;
 }
 
-Names people(const App& app, FieldId field, std::string_view past_key) {
+Names people(const App& app, FieldId field, PastList past_list) {
   Names release_names = collect_field_values(app, field);
   for (auto& n : split_names(app.focus_text)) release_names.push_back(std::move(n));
 
@@ -94,7 +94,7 @@ Names people(const App& app, FieldId field, std::string_view past_key) {
   if (std::any_of(release_names.begin(), release_names.end(), [&](const std::string& n) { return utf8::lower(n) == me_lower; }))
     add(me);
   for (const auto& n : release_names) add(n);
-  for (const auto& n : past_names(app.memory, past_key)) add(n);
+  for (const auto& n : past_names(app.memory, past_list)) add(n);
   for (const auto& n : people_names(app.memory)) add(n);
 
   const Names pieces = split_trimmed(app.ui.edit.text);
@@ -103,7 +103,7 @@ Names people(const App& app, FieldId field, std::string_view past_key) {
 
   Names left_out;
   for (const auto& p : pieces) left_out.push_back(utf8::lower(p));
-  if ((field == FieldId::Feat || field == FieldId::BFeat) && !app.ui.release->artist.empty())
+  if ((field == FieldId::TrackFeat || field == FieldId::ManyTracksFeat) && !app.ui.release->artist.empty())
     left_out.push_back(utf8::lower(app.ui.release->artist));
   for (const auto& n : app.removed_names) left_out.push_back(utf8::lower(n));
 
@@ -143,7 +143,7 @@ Names labels(const App& app) {
   }
   const std::string& q = typed.back();
   Names out;
-  for (const std::string& name : past_names(app.memory, "labels")) {
+  for (const std::string& name : past_names(app.memory, PastList::Labels)) {
     if (out.size() == label_limit) break;
     const std::string lower = utf8::lower(name);
     if (contains(typed, lower) || name == app.ui.release->label) continue;
@@ -161,14 +161,14 @@ std::vector<std::string> collect_field_values(const App& app, FieldId field) {
   auto add = [&](std::string_view value) {
     for (auto& n : split_names(value)) out.push_back(std::move(n));
   };
-  if (field != FieldId::Artist) add(r.artist);
+  if (field != FieldId::ReleaseArtist) add(r.artist);
   const Track* editing = selected_track(app);
   for (const Track& t : r.tracks) {
     const bool mine = editing && editing->id == t.id;
-    if (!(mine && field == FieldId::TArtist)) add(t.artist);
-    if (!(mine && field == FieldId::Feat)) add(t.feat);
-    if (!(mine && field == FieldId::Writers)) add(t.writers);
-    if (!(mine && field == FieldId::Producers)) add(t.producers);
+    if (!(mine && field == FieldId::TrackArtist)) add(t.artist);
+    if (!(mine && field == FieldId::TrackFeat)) add(t.feat);
+    if (!(mine && field == FieldId::TrackWriters)) add(t.writers);
+    if (!(mine && field == FieldId::TrackProducers)) add(t.producers);
   }
   return out;
 }

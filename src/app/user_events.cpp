@@ -144,15 +144,15 @@ void remember_release_names(App& app) {
   const Release copy = clone_release(*app.ui.release);
   std::vector<std::string> removed;
   for (const auto& n : app.removed_names) removed.push_back(unicode_lower(n));
-  remember_names(app.memory, "artists", filtered_names(copy.artist, removed));
-  for (const auto& t : copy.tracks) remember_names(app.memory, "artists", filtered_names(t.artist, removed));
-  remember_names(app.memory, "writers", names_of_role(copy.tracks, "writers", removed));
-  remember_names(app.memory, "producers", names_of_role(copy.tracks, "producers", removed));
-  remember_names(app.memory, "feat", names_of_role(copy.tracks, "feat", removed));
-  remember_names(app.memory, "labels", {copy.label});
+  remember_names(app.memory, PastList::Artists, filtered_names(copy.artist, removed));
+  for (const auto& t : copy.tracks) remember_names(app.memory, PastList::Artists, filtered_names(t.artist, removed));
+  remember_names(app.memory, PastList::Writers, names_of_role(copy.tracks, Role::Writers, removed));
+  remember_names(app.memory, PastList::Producers, names_of_role(copy.tracks, Role::Producers, removed));
+  remember_names(app.memory, PastList::Feat, names_of_role(copy.tracks, Role::Feat, removed));
+  remember_names(app.memory, PastList::Labels, {copy.label});
   std::vector<std::string> genres{copy.genre};
   for (const auto& t : copy.tracks) genres.push_back(t.genre);
-  remember_names(app.memory, "genres", genres);
+  remember_names(app.memory, PastList::Genres, genres);
   (void)save_memory(app.memory, app.app_data);
 }
 
@@ -223,7 +223,7 @@ void queue_paths_to_open(App& app, std::vector<std::filesystem::path> paths) {
   for (auto& p : paths) app.open_queue.push_back(std::move(p));
 }
 
-std::vector<std::string> names_of_role(const std::vector<Track>& tracks, std::string_view role,
+std::vector<std::string> names_of_role(const std::vector<Track>& tracks, Role role,
                                        const std::vector<std::string>& removed) {
   std::vector<std::string> out;
   for (const auto& t : tracks) {

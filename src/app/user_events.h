@@ -20,10 +20,10 @@ void handle_user_event(App& app, LoopControl& loop, UserEvent event);
 // Adds paths to the open-paths queue; the first of a batch schedules OpenQueued.
 void queue_paths_to_open(App& app, std::vector<std::filesystem::path> paths);
 
-// The names of one role ("writers", "producers", "feat") over the tracks, in track
+// The names of one role (the writers, the producers, the guest artists) over the tracks, in track
 // and field order: split at ",", trimmed of white space, empty ones and those whose
 // lower-case form is in `removed` (lower-cased names) left out.
-std::vector<std::string> names_of_role(const std::vector<Track>& tracks, std::string_view role,
+std::vector<std::string> names_of_role(const std::vector<Track>& tracks, Role role,
                                        const std::vector<std::string>& removed);
 
 // Hands the open release's title, artist and track titles, as they stand now, to the

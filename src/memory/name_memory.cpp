@@ -11,9 +11,18 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<const char*, 6> past_keys = {"artists", "writers", "producers", "feat", "labels", "genres"};
-// The "past" lists whose names are people.
-constexpr std::array<const char*, 4> people_keys = {"artists", "writers", "producers", "feat"};
+// The key of a list in the "past" object of state.json.
+const char* past_key(PastList list) {
+  switch (list) {
+    case PastList::Artists: return "artists";
+    case PastList::Writers: return "writers";
+    case PastList::Producers: return "producers";
+    case PastList::Feat: return "feat";
+    case PastList::Labels: return "labels";
+    case PastList::Genres: return "genres";
+  }
+  return "";  // not reached: every list is named above
+}
 // Deeper documents are not ours; writing them back would recurse without bound.
 constexpr int max_depth = 256;
 
@@ -36,13 +45,6 @@ json& past_object(NameMemory& memory) {
   json& past = memory.doc["past"];
   if (!past.is_object()) past = json::object();
   return past;
-}
-
-bool is_people_key(std::string_view key) {
-  for (const char* k : people_keys) {
-    if (key == k) return true;
-  }
-  return false;
 }
 
 json defaults() { return default_memory_doc(); }
@@ -117,7 +119,7 @@ void trim_array(json& list, std::size_t limit) {
 
 nlohmann::json default_memory_doc() {
   json past = json::object();
-  for (const char* key : past_keys) past[key] = json::array();
+  for (PastList list : past_lists) past[past_key(list)] = json::array();
   return json{{"me", ""}, {"people", json::array()}, {"past", std::move(past)}};
 }
 
@@ -141,10 +143,11 @@ NameMemory parse_memory(std::optional<std::string_view> bytes) {
   // Lists longer than their limit (a file written by hand, or by something else)
   // are cut on load, so nothing later works through more names than the memory keeps.
   json& past = memory.doc["past"];
-  for (const char* key : past_keys) trim_array(past[key], past_list_limit);
+  for (PastList list : past_lists) trim_array(past[past_key(list)], past_list_limit);
   std::vector<std::string> people;
-  for (const char* key : people_keys) {
-    for (std::string& name : past_names(memory, key)) people.push_back(std::move(name));
+  for (PastList list : past_lists) {
+    if (!is_people_list(list)) continue;
+    for (std::string& name : past_names(memory, list)) people.push_back(std::move(name));
   }
   add_people(memory, people);
   return memory;
@@ -177,9 +180,11 @@ void set_memory_me(NameMemory& memory, std::string_view name) {
 
 std::vector<std::string> people_names(const NameMemory& memory) { return strings_of(member(memory.doc, "people")); }
 
-std::vector<std::string> past_names(const NameMemory& memory, std::string_view key) {
+bool is_people_list(PastList list) { return list != PastList::Labels && list != PastList::Genres; }
+
+std::vector<std::string> past_names(const NameMemory& memory, PastList list) {
   const json* past = member(memory.doc, "past");
-  return strings_of(past ? member(*past, key) : nullptr);
+  return strings_of(past ? member(*past, past_key(list)) : nullptr);
 }
 
 void add_people(NameMemory& memory, const std::vector<std::string>& names) {
@@ -212,8 +217,8 @@ void add_people(NameMemory& memory, const std::vector<std::string>& names) {
   memory.doc["people"] = std::move(people);
 }
 
-void remember_names(NameMemory& memory, std::string_view key, const std::vector<std::string>& texts) {
-  std::vector<std::string> list = past_names(memory, key);
+void remember_names(NameMemory& memory, PastList which, const std::vector<std::string>& texts) {
+  std::vector<std::string> list = past_names(memory, which);
   std::vector<std::string> typed;
   for (const std::string& text : texts) {
     std::size_t start = 0;
@@ -237,8 +242,8 @@ void remember_names(NameMemory& memory, std::string_view key, const std::vector<
   }
   if (list.size() > past_list_limit) list.resize(past_list_limit);
   if (!memory.doc.is_object()) memory.doc = defaults();
-  past_object(memory)[std::string(key)] = list;
-  if (is_people_key(key)) add_people(memory, list);
+  past_object(memory)[past_key(which)] = list;
+  if (is_people_list(which)) add_people(memory, list);
 }
 
 std::vector<std::string> remove_name_ci(std::vector<std::string> names, std::string_view name) {
@@ -253,9 +258,10 @@ std::vector<std::string> remove_name_ci(std::vector<std::string> names, std::str
 void forget_name(NameMemory& memory, std::string_view name) {
   if (!memory.doc.is_object()) memory.doc = defaults();
   memory.doc["people"] = remove_name_ci(people_names(memory), name);
-  for (const char* key : people_keys) {
-    std::vector<std::string> kept = remove_name_ci(past_names(memory, key), name);
-    past_object(memory)[key] = kept;
+  for (PastList list : past_lists) {
+    if (!is_people_list(list)) continue;
+    std::vector<std::string> kept = remove_name_ci(past_names(memory, list), name);
+    past_object(memory)[past_key(list)] = kept;
   }
   if (same_name(memory_me(memory), name)) memory.doc["me"] = "";
 }

@@ -3,6 +3,8 @@
 // ("people") and the recently used names per kind of field ("past"), stored whole as
 // state.json in the app-data folder. Keys and values that are not used here are kept
 // as read and written back unchanged.
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +17,16 @@
 #include "platform/result.h"
 
 namespace zavrin {
+
+// The "past" lists, one a kind of field. Each is stored under its own key in state.json
+// ("artists", "writers", "producers", "feat", "labels", "genres"); those keys are the
+// file's, kept as they are, and only name_memory.cpp spells them.
+enum class PastList : std::uint8_t { Artists, Writers, Producers, Feat, Labels, Genres };
+// Every list, in the order "people" takes the names of the people lists on load.
+inline constexpr std::array<PastList, 6> past_lists = {PastList::Artists, PastList::Writers, PastList::Producers,
+                                                       PastList::Feat,    PastList::Labels,  PastList::Genres};
+// Whether a list holds people (all but the labels and the genres).
+bool is_people_list(PastList list);
 
 // The document with nothing remembered: "me" empty, "people" empty, six empty "past" lists.
 nlohmann::json default_memory_doc();
@@ -44,13 +56,13 @@ Status<IoError> save_memory(const NameMemory& memory, const std::filesystem::pat
 std::string memory_me(const NameMemory& memory);
 void set_memory_me(NameMemory& memory, std::string_view name);
 std::vector<std::string> people_names(const NameMemory& memory);
-std::vector<std::string> past_names(const NameMemory& memory, std::string_view key);
+std::vector<std::string> past_names(const NameMemory& memory, PastList list);
 
 // Appends the names not yet known (ignoring case) to "people"; a name the list
 // already holds twice is kept once; beyond the limit the oldest names go.
 void add_people(NameMemory& memory, const std::vector<std::string>& names);
 // Records the names of comma-list texts as the newest of a "past" list (at most 40).
-void remember_names(NameMemory& memory, std::string_view key, const std::vector<std::string>& texts);
+void remember_names(NameMemory& memory, PastList list, const std::vector<std::string>& texts);
 // The list without every name equal to `name` ignoring case.
 std::vector<std::string> remove_name_ci(std::vector<std::string> names, std::string_view name);
 // Takes a name out of "people", the four people lists and "me". The caller saves.

@@ -11,6 +11,19 @@ namespace {
 std::atomic<std::uint32_t> track_counter{1};
 std::atomic<std::uint64_t> cover_counter{1};
 
+// The field itself, for a Track and for a const Track alike.
+template <class T>
+auto& role_field(T& track, Role role) {
+  switch (role) {
+    case Role::Artist: return track.artist;
+    case Role::Feat: return track.feat;
+    case Role::Writers: return track.writers;
+    case Role::Producers: return track.producers;
+    case Role::Genre: return track.genre;
+  }
+  return track.genre;  // not reached: every role is named above
+}
+
 }  // namespace
 
 std::uint32_t next_track_id() { return track_counter.fetch_add(1, std::memory_order_relaxed); }
@@ -71,29 +84,11 @@ std::string copyright_line(const Release& release) {
   return trim_white_space(release.year + " " + owner);
 }
 
-const std::string& track_role_field(const Track& track, std::string_view role) {
-  if (role == "feat") return track.feat;
-  if (role == "artist") return track.artist;
-  if (role == "writers") return track.writers;
-  if (role == "producers") return track.producers;
-  return track.genre;
-}
+const std::string& track_role_field(const Track& track, Role role) { return role_field(track, role); }
 
-void set_track_role_field(Track& track, std::string_view role, std::string text) {
-  if (role == "feat") {
-    track.feat = std::move(text);
-  } else if (role == "artist") {
-    track.artist = std::move(text);
-  } else if (role == "writers") {
-    track.writers = std::move(text);
-  } else if (role == "producers") {
-    track.producers = std::move(text);
-  } else {
-    track.genre = std::move(text);
-  }
-}
+void set_track_role_field(Track& track, Role role, std::string text) { role_field(track, role) = std::move(text); }
 
-std::optional<std::string> common_role_value(const std::vector<const Track*>& tracks, std::string_view role) {
+std::optional<std::string> common_role_value(const std::vector<const Track*>& tracks, Role role) {
   if (tracks.empty()) return std::string();
   const std::string& first = track_role_field(*tracks.front(), role);
   for (const Track* t : tracks) {
@@ -102,7 +97,7 @@ std::optional<std::string> common_role_value(const std::vector<const Track*>& tr
   return first;
 }
 
-std::optional<std::string> common_role_value(const std::vector<Track>& tracks, std::string_view role) {
+std::optional<std::string> common_role_value(const std::vector<Track>& tracks, Role role) {
   std::vector<const Track*> refs;
   refs.reserve(tracks.size());
   for (const Track& t : tracks) refs.push_back(&t);

@@ -112,15 +112,18 @@ ReleaseStatus release_status(const Release& release, const SaveRun& save_run);
 // as it stands.
 std::string copyright_line(const Release& release);
 
-// The track field named by a role key: "feat", "artist", "writers", "producers";
-// any other key names the genre. Keys compare exactly.
-const std::string& track_role_field(const Track& track, std::string_view role);
-void set_track_role_field(Track& track, std::string_view role, std::string text);
+// The track fields that one value may be given on several tracks at once (the card
+// of several tracks, the banner's offer): the people and the genre.
+enum class Role : std::uint8_t { Artist, Feat, Writers, Producers, Genre };
+
+// The track field a role names.
+const std::string& track_role_field(const Track& track, Role role);
+void set_track_role_field(Track& track, Role role, std::string text);
 
 // The role text shared byte for byte by all tracks; none when any differs; the empty
 // text for no tracks.
-std::optional<std::string> common_role_value(const std::vector<const Track*>& tracks, std::string_view role);
-std::optional<std::string> common_role_value(const std::vector<Track>& tracks, std::string_view role);
+std::optional<std::string> common_role_value(const std::vector<const Track*>& tracks, Role role);
+std::optional<std::string> common_role_value(const std::vector<Track>& tracks, Role role);
 
 // Split at ",", each item trimmed of Unicode white space (White_Space), empties dropped.
 std::vector<std::string> split_names(std::string_view text);

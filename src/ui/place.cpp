@@ -4,11 +4,11 @@ namespace zavrin {
 
 Place hit_test(const std::vector<HitRegion>& regions, double x, double y) {
   for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
-    const uint8_t kind = it->place.kind;
-    if (kind != Place::List && kind != Place::None && it->contains(x, y)) return it->place;
+    const PlaceKind kind = it->place.kind;
+    if (kind != PlaceKind::List && kind != PlaceKind::None && it->contains(x, y)) return it->place;
   }
   for (const HitRegion& r : regions)
-    if (r.place.kind == Place::List && r.contains(x, y)) return r.place;
+    if (r.place.kind == PlaceKind::List && r.contains(x, y)) return r.place;
   return Place{};
 }
 

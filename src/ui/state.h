@@ -10,38 +10,10 @@
 #include "edit/edit_field.h"
 #include "platform/instant.h"
 #include "release/release.h"
+#include "ui/field_id.h"
 #include "ui/place.h"
 
 namespace zavrin {
-
-// One byte naming an editable field; an absent optional stands for "none" (255).
-enum class FieldId : std::uint8_t {
-  First = 0,
-  Title = 1,
-  TArtist = 2,
-  Feat = 3,
-  TGenre = 4,
-  Writers = 5,
-  Producers = 6,
-  Isrc = 7,
-  TrackNo = 8,
-  RelTitle = 9,
-  Artist = 10,
-  Year = 11,
-  RelGenre = 12,
-  Label = 13,
-  Upc = 14,
-  Discs = 15,
-  BArtist = 16,
-  BWriters = 17,
-  BFeat = 18,
-  BProducers = 19,
-  BGenre = 20,
-};
-inline constexpr std::uint8_t field_none = 255;
-inline constexpr std::uint8_t field_byte(const std::optional<FieldId>& f) {
-  return f ? static_cast<std::uint8_t>(*f) : field_none;
-}
 
 // SaveRun (the state of the last save of the open release) lives with the release
 // record in release/release.h, because the save button's status depends on it.
@@ -73,7 +45,7 @@ struct Banner {
   std::string label;  // "Genre", "Writers" or "Producers"
   std::string value;
   Instant shown_at;
-  std::string role;   // "writers", "producers" or "genre"
+  Role role = Role::Genre;  // the writers, the producers or the genre
 };
 
 // What the view draws of a row drag; written only by the drag animation.
@@ -113,7 +85,7 @@ struct UiState {
   bool order_check = false;
   bool save_pressed = false;
   Screen screen = Screen::First;
-  std::optional<FieldId> focus = FieldId::First;
+  std::optional<FieldId> focus = FieldId::FirstScreenName;
 };
 
 // The initial UiState: Screen::First with the name field focused, nothing else set.

@@ -10,6 +10,7 @@
 
 #include "platform/instant.h"
 #include "render/scene.h"
+#include "ui/field_id.h"
 #include "ui/place.h"
 
 namespace zavrin {
@@ -37,7 +38,7 @@ struct TextInputHit {
   double x = 0;                // where the field's text starts as drawn
   float size = 0;              // font size
   float letter_spacing = 0;
-  uint8_t field = 255;         // the field id
+  FieldId field{};             // the field drawn
   uint8_t tabular = 0;         // 1 when measured with tabular figures
 };
 

@@ -26,12 +26,12 @@ const Path& menu_icon() {
 void draw_header(TextEngine& te, const UiState& ui, ViewFrame& frame, const CaptionLook& look) {
   Scene& scene = frame.scene;
   Color icon = look.window_active ? palette::secondary : palette::faint;
-  if (ui.menu_open || ui.hovered.kind == Place::Menu) {
+  if (ui.menu_open || ui.hovered.kind == PlaceKind::Menu) {
     fill_circle(scene, palette::control, Circle{34, 36, 18});
     icon = palette::text;
   }
   stroke_path(scene, StrokeStyle::round(1.6), Affine::translate(22, 24), icon, menu_icon());
-  add_region(frame.regions, Rect{16, 18, 52, 54}, Place::of(Place::Menu));
+  add_region(frame.regions, Rect{16, 18, 52, 54}, Place::of(PlaceKind::Menu));
 
   draw_text(te, scene, "Zavrin", 62, band_text_y(te, 24, 24, 20), 20, 0, false, palette::text);
 }
@@ -42,11 +42,11 @@ void draw_new_release_pill(TextEngine& te, const UiState& ui, ViewFrame& frame, 
   const double right = width - 170;
   const double left = right - 28 - w;
   const Rect pill{left, 18, right, 54};
-  fill_shape(scene, ui.hovered.kind == Place::NewRelease ? palette::control_hot : palette::control,
+  fill_shape(scene, ui.hovered.kind == PlaceKind::NewRelease ? palette::control_hot : palette::control,
              RoundedRect::uniform(pill, 18));
   draw_text(te, scene, "New release", left + 14, band_text_y(te, 26.5, 19, 16), 16, 0, false,
             palette::text);
-  add_region(frame.regions, pill, Place::of(Place::NewRelease));
+  add_region(frame.regions, pill, Place::of(PlaceKind::NewRelease));
 }
 
 void header_rule(Scene& scene, double width) {

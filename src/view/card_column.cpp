@@ -21,8 +21,6 @@ namespace zavrin {
 
 namespace {
 
-constexpr std::uint8_t fid(FieldId f) { return static_cast<std::uint8_t>(f); }
-
 CardRow field(std::string value, const char* placeholder, const char* label, FieldId id, bool tabular = false,
               bool dim = false) {
   FieldRow row;
@@ -31,7 +29,7 @@ CardRow field(std::string value, const char* placeholder, const char* label, Fie
   row.label = label;
   row.tabular = tabular ? 1 : 0;
   row.dim = dim ? 1 : 0;
-  row.field = fid(id);
+  row.field = id;
   return CardRow::Field{std::move(row)};
 }
 
@@ -77,7 +75,7 @@ struct Column {
 
 double Column::one_track(const Release& release, const Track& track) {
   const UiState& u = ui();
-  const std::string_view typed = u.focus == FieldId::Title ? std::string_view(u.edit.text) : std::string_view(track.title);
+  const std::string_view typed = u.focus == FieldId::TrackTitle ? std::string_view(u.edit.text) : std::string_view(track.title);
   const bool has_title = !trim_white_space_view(typed).empty();
   const bool offer = track.title_missing && !has_title && !track.title_suggestion.empty();
   const double h = offer ? 210 : track.title_missing ? 158 : 124;
@@ -91,17 +89,17 @@ double Column::one_track(const Release& release, const Track& track) {
   }
   std::optional<Color> box;
   if (has_title) box = track_color(track.color_slot);
-  draw_title_input(te(), frame, u, fid(FieldId::Title), track.title, "Give it a title",
+  draw_title_input(te(), frame, u, FieldId::TrackTitle, track.title, "Give it a title",
                    Rect{cx + 16, f, cx + 464, f + 72}, box, clip);
 
   if (offer) {
     const std::string& s = track.title_suggestion;
     const double w = text_layout(te(), s, 16, 0, false)->width;
     const Rect pill{cx + 24, f + 84, cx + 52 + w, f + 120};
-    fill_shape(scene, u.hovered.kind == Place::Suggest ? palette::control_hot : palette::control,
+    fill_shape(scene, u.hovered.kind == PlaceKind::TitleSuggestion ? palette::control_hot : palette::control,
                capped_round(pill, 18));
     band_text(te(), scene, s, cx + 38, f + 92.5, 19, 16, 0, false, palette::text);
-    add_region(regions, pill, clip, Place::of(Place::Suggest));
+    add_region(regions, pill, clip, Place::of(PlaceKind::TitleSuggestion));
   }
 
   double bottom = rows_panel(ty + h + 24, one_track_rows(release, track, u.more_details));
@@ -124,7 +122,7 @@ double Column::release_card(const Release& release) {
   const double b = note.empty() ? 256 : 286;
   panel(Rect{cx, ty, cx + 256, ty + b});
   const Rect area{cx + 16, ty + 16, cx + 240, ty + 240};
-  const bool hovered = u.hovered.kind == Place::CoverArea;
+  const bool hovered = u.hovered.kind == PlaceKind::CoverArea;
   if (release.cover) {
     draw_cover(te(), scene, *release.cover, area, scale);
     if (hovered) fill_shape(scene, hex_color(0x000000, 36.0f / 255.0f), capped_round(area, 8));
@@ -134,7 +132,7 @@ double Column::release_card(const Release& release) {
     draw_plus(scene, cx + 128, ty + 111, 28.0 / 3, 1.75, mark);
     centred_band_text(te(), scene, "Add cover", cx + 128, ty + 135, 24, 20, 0, false, mark);
   }
-  add_region(regions, area, clip, Place::of(Place::CoverArea));
+  add_region(regions, area, clip, Place::of(PlaceKind::CoverArea));
   if (!note.empty()) {
     fill_circle(scene, palette::note_dot, Circle{cx + 19, ty + 260, 3});
     band_text(te(), scene, note, cx + 30, ty + 252, 18, 14, 0, false, palette::secondary);
@@ -143,7 +141,7 @@ double Column::release_card(const Release& release) {
   draw_panel_join(scene, cx, ty + b, 256);
   const double q = ty + b + 24;
   panel(Rect{cx, q, cx + 480, q + 124});
-  draw_title_input(te(), frame, u, fid(FieldId::RelTitle), release.title, "Name the release",
+  draw_title_input(te(), frame, u, FieldId::ReleaseTitle, release.title, "Name the release",
                    Rect{cx + 16, q + 26, cx + 464, q + 98}, std::nullopt, clip);
   return rows_panel(q + 148, release_rows(release, u.more_details));
 }
@@ -186,22 +184,22 @@ std::string disc_text(const Track& track, const Release& release) {
 CardRows one_track_rows(const Release& release, const Track& track, bool more) {
   CardRows rows;
   rows.push_back(field(track.artist.empty() ? release.artist : track.artist, "Add the artist", "Artist",
-                       FieldId::TArtist, false, true));
+                       FieldId::TrackArtist, false, true));
   rows.push_back(spacer());
-  rows.push_back(field(track.feat, "Shows as (feat. Name)", "Guest artist", FieldId::Feat));
+  rows.push_back(field(track.feat, "Shows as (feat. Name)", "Guest artist", FieldId::TrackFeat));
   rows.push_back(spacer());
   rows.push_back(CardRow::Explicit{track.explicit_});
   rows.push_back(spacer());
-  rows.push_back(field(track.genre.empty() ? release.genre : track.genre, "Add a genre", "Genre", FieldId::TGenre));
+  rows.push_back(field(track.genre.empty() ? release.genre : track.genre, "Add a genre", "Genre", FieldId::TrackGenre));
   rows.push_back(spacer());
   if (!more_details_follow(rows, more)) return rows;
-  rows.push_back(field(track.writers, "Add writers", "Writers", FieldId::Writers));
+  rows.push_back(field(track.writers, "Add writers", "Writers", FieldId::TrackWriters));
   rows.push_back(spacer());
-  rows.push_back(field(track.producers, "Add producers", "Producers", FieldId::Producers));
+  rows.push_back(field(track.producers, "Add producers", "Producers", FieldId::TrackProducers));
   rows.push_back(spacer());
-  rows.push_back(field(track.isrc, "From your distributor", "ISRC", FieldId::Isrc, true));
+  rows.push_back(field(track.isrc, "From your distributor", "ISRC", FieldId::TrackIsrc, true));
   rows.push_back(spacer());
-  rows.push_back(field(track_number_text(track), "Add track number", "Track number", FieldId::TrackNo, true));
+  rows.push_back(field(track_number_text(track), "Add track number", "Track number", FieldId::TrackNumber, true));
   rows.push_back(CardRow::Heading{});
   rows.push_back(CardRow::Info{release.title, "Album", "Not named yet", false});
   rows.push_back(spacer());
@@ -213,35 +211,35 @@ CardRows one_track_rows(const Release& release, const Track& track, bool more) {
 
 CardRows release_rows(const Release& release, bool more) {
   CardRows rows;
-  rows.push_back(field(release.artist, "Add the artist", "Artist", FieldId::Artist));
+  rows.push_back(field(release.artist, "Add the artist", "Artist", FieldId::ReleaseArtist));
   rows.push_back(spacer());
-  rows.push_back(field(release.year, "Add the year", "Year", FieldId::Year, true));
+  rows.push_back(field(release.year, "Add the year", "Year", FieldId::ReleaseYear, true));
   rows.push_back(spacer());
-  rows.push_back(field(release.genre, "Add a genre", "Genre", FieldId::RelGenre));
+  rows.push_back(field(release.genre, "Add a genre", "Genre", FieldId::ReleaseGenre));
   rows.push_back(spacer());
   if (!more_details_follow(rows, more)) return rows;
-  rows.push_back(field(release.label, "Add a label", "Label", FieldId::Label));
+  rows.push_back(field(release.label, "Add a label", "Label", FieldId::ReleaseLabel));
   rows.push_back(spacer());
   rows.push_back(CardRow::Text{copyright_line(release), "\xE2\x84\x97 \xC2\xA9"});
   rows.push_back(spacer());
-  rows.push_back(field(release.upc, "From your distributor", "UPC", FieldId::Upc, true));
+  rows.push_back(field(release.upc, "From your distributor", "UPC", FieldId::ReleaseUpc, true));
   rows.push_back(spacer());
-  rows.push_back(field(std::to_string(std::max<std::int32_t>(release.discs, 1)), "", "Discs", FieldId::Discs, true));
+  rows.push_back(field(std::to_string(std::max<std::int32_t>(release.discs, 1)), "", "Discs", FieldId::ReleaseDiscs, true));
   return rows;
 }
 
 CardRows many_track_rows(const Release& release, const std::vector<const Track*>& tracks, bool more) {
   CardRows rows;
-  rows.push_back(CardRow::Field{field_row(tracks, "Artist", fid(FieldId::BArtist), "artist", release.artist)});
+  rows.push_back(CardRow::Field{field_row(tracks, "Artist", FieldId::ManyTracksArtist, Role::Artist, release.artist)});
   rows.push_back(spacer());
-  rows.push_back(CardRow::Field{field_row(tracks, "Writers", fid(FieldId::BWriters), "writers", "")});
+  rows.push_back(CardRow::Field{field_row(tracks, "Writers", FieldId::ManyTracksWriters, Role::Writers, "")});
   rows.push_back(spacer());
   if (!more_details_follow(rows, more)) return rows;
-  rows.push_back(CardRow::Field{field_row(tracks, "Guest artist", fid(FieldId::BFeat), "feat", "")});
+  rows.push_back(CardRow::Field{field_row(tracks, "Guest artist", FieldId::ManyTracksFeat, Role::Feat, "")});
   rows.push_back(spacer());
-  rows.push_back(CardRow::Field{field_row(tracks, "Producers", fid(FieldId::BProducers), "producers", "")});
+  rows.push_back(CardRow::Field{field_row(tracks, "Producers", FieldId::ManyTracksProducers, Role::Producers, "")});
   rows.push_back(spacer());
-  rows.push_back(CardRow::Field{field_row(tracks, "Genre", fid(FieldId::BGenre), "genre", release.genre)});
+  rows.push_back(CardRow::Field{field_row(tracks, "Genre", FieldId::ManyTracksGenre, Role::Genre, release.genre)});
   return rows;
 }
 
@@ -255,7 +253,7 @@ void draw_card_column(TextEngine& te, const UiState& ui, const FrameInput& input
   const double x0 = card_column_x(width);
   const Rect c{x0, 104, x0 + 480, height - 32};
   frame.card_rect = ViewRect{c.x0, c.y0, c.x1, c.y1};
-  add_region(frame.regions, c, Place::of(Place::Card));
+  add_region(frame.regions, c, Place::of(PlaceKind::Card));
 
   Scene& scene = frame.scene;
   Column col{te, ui, frame, scene, input.scale, c, x0 + 24 * (1 - e), 104 - ui.card_scroll, frame.regions};

@@ -32,7 +32,7 @@ std::string track_number_text(const Track& track);
 std::string disc_text(const Track& track, const Release& release);
 
 // Draws the column for the UI state's selection (nothing when there is none), notes
-// its rectangle and content height in the frame, and records Place::Card first, then
+// its rectangle and content height in the frame, and records PlaceKind::Card first, then
 // what the blocks and rows inside record.
 void draw_card_column(TextEngine& te, const UiState& ui, const FrameInput& input, ViewFrame& frame);
 

@@ -62,20 +62,20 @@ void Editor::header() {
 
   const bool cover = release.cover.has_value();
   const Rect inner{cover ? u + 8 : u + 120, y + 8, u + (m.column_width - 8), y + 120};
-  if (s.selection.kind == Selection::Header || s.hovered.kind == Place::Head)
+  if (s.selection.kind == Selection::Header || s.hovered.kind == PlaceKind::ReleaseHeader)
     fill_shape(scene, palette::panel_hot, capped_round(inner, 16));
-  add_region(regions, inner, Place::of(Place::Head));
+  add_region(regions, inner, Place::of(PlaceKind::ReleaseHeader));
 
   const Rect tile{u + 16, y + 16, u + 112, y + 112};
   if (cover) {
     draw_cover(te(), scene, *release.cover, tile, scale);
   } else {
-    const bool hovered = s.hovered.kind == Place::AddCover;
+    const bool hovered = s.hovered.kind == PlaceKind::AddCover;
     fill_shape(scene, hovered ? palette::control_hot : palette::control, capped_round(tile, 8));
     const Color mark = hovered ? palette::text : palette::secondary;
     draw_plus(scene, u + 64, y + 52, 20.0 / 3, 1.25, mark);
     centred_band_text(te(), scene, "Add cover", u + 64, y + 68, 18, 14, 0, false, mark);
-    add_region(regions, tile, Place::of(Place::AddCover));
+    add_region(regions, tile, Place::of(PlaceKind::AddCover));
   }
 
   const double tx = cover ? u + 136 : u + 128;
@@ -104,7 +104,7 @@ void Editor::add_tracks_row(double a) {
   const Rect extent{u + m.column_inset, a, u + m.inner_right(), a + m.row_pitch};
   if (!overlaps_vertically(lay.list, a, m.row_pitch)) return;
   Color content = palette::secondary;
-  if (ui().hovered.kind == Place::AddTracks) {
+  if (ui().hovered.kind == PlaceKind::AddTracks) {
     fill_shape(scene, palette::control, capped_round(extent, 32));
     content = palette::text;
   } else {
@@ -120,7 +120,7 @@ void Editor::add_tracks_row(double a) {
   }
   draw_plus(scene, u + 49.5, a + 32, 16.0 / 3, 4.0 / 3, content);
   band_text(te(), scene, "Add tracks", u + 73.5, a + 20, 24, 20, 0, false, content);
-  add_region(regions, clip_region(extent, lay.list), Place::of(Place::AddTracks));
+  add_region(regions, clip_region(extent, lay.list), Place::of(PlaceKind::AddTracks));
 }
 
 void Editor::lifted_row(const RowDragView& drag, double y) {
@@ -147,7 +147,7 @@ void Editor::list() {
   const Rect& panel = lay.list;
   const double u = lay.u;
   fill_shape(scene, palette::panel, capped_round(panel, 24));
-  add_region(regions, panel, Place::of(Place::List));
+  add_region(regions, panel, Place::of(PlaceKind::List));
   frame.list_rect = ViewRect{panel.x0, panel.y0, panel.x1, panel.y1};
   frame.list_scroll_limit = lay.scroll_max;
 
@@ -165,7 +165,7 @@ void Editor::list() {
       const Rect button{b, y, r, y + 32};
       fill_shape(scene, palette::control, capped_round(button, 16));
       centred_band_text(te(), scene, "Looks right", (b + r) / 2, y + 7, 18, 14, 0, false, palette::text);
-      add_region(regions, clip_region(button, panel), Place::of(Place::OrderOk));
+      add_region(regions, clip_region(button, panel), Place::of(PlaceKind::OrderOk));
     }
     y += m.order_bar;
   }
@@ -177,10 +177,10 @@ void Editor::list() {
       const double top = y + m.row_pitch * static_cast<double>(i);
       if (!overlaps_vertically(panel, top, m.row_pitch)) continue;
       const Track& t = tracks[i];
-      const bool hovered = s.hovered.kind == Place::Track && s.hovered.id == t.id;
+      const bool hovered = s.hovered.kind == PlaceKind::Track && s.hovered.id == t.id;
       const Rect pill = draw_track_row(te(), scene, s, t, static_cast<std::uint32_t>(t.track_no), top, u,
                                        u + m.column_width, hovered, now);
-      add_region(regions, clip_region(pill, panel), Place::of(Place::Track, 0, t.id));
+      add_region(regions, clip_region(pill, panel), Place::of(PlaceKind::Track, 0, t.id));
     }
   } else {
     // A drag may outlive its rows (tracks removed, another release opened): an index
@@ -212,7 +212,7 @@ void Editor::save_panel() {
   const double top = lay.save.y0 + m.list_padding;
   const Rect button{u + m.column_inset, top, u + m.inner_right(), top + 48};
   const RoundedRect shape = capped_round(button, 24);
-  const bool hovered = s.hovered.kind == Place::Stub;
+  const bool hovered = s.hovered.kind == PlaceKind::SaveButton;
   const double cx = (button.x0 + button.x1) / 2;
 
   switch (status.kind) {
@@ -243,7 +243,7 @@ void Editor::save_panel() {
       break;
     }
   }
-  add_region(regions, button, Place::of(Place::Stub));
+  add_region(regions, button, Place::of(PlaceKind::SaveButton));
 }
 
 }  // namespace

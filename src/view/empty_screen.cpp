@@ -31,7 +31,7 @@ void draw_empty_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
 
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z, u + m.column_width, z + 264}, 24));
   const Rect target{u + m.column_inset, z + 16, u + m.inner_right(), z + 248};
-  const bool hot = ui.hovered.kind == Place::ChooseFiles || ui.drop_hover;
+  const bool hot = ui.hovered.kind == PlaceKind::ChooseFiles || ui.drop_hover;
   if (hot) {
     fill_shape(scene, palette::text_at(5), RoundedRect::uniform(target, 12));
     fill_border_ring(scene, target, 12, hex_color(0xE6E2DA, 0.2f));
@@ -59,7 +59,7 @@ void draw_empty_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
     centred_text(te, scene, "Songs or a folder. WAV, AIFF, FLAC, MP3, M4A.", cx, z + 204, 20, 16, 0,
                  palette::secondary);
   }
-  add_region(frame.regions, target, Place::of(Place::ChooseFiles));
+  add_region(frame.regions, target, Place::of(PlaceKind::ChooseFiles));
 
   draw_placeholder_strip(scene, u, z + 263);
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z + 288, u + m.column_width, z + 388}, 24));

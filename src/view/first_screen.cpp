@@ -30,22 +30,22 @@ void draw_first_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
 
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y, u + m.column_width, y + hc}, 24));
 
-  const bool focused = ui.focus == FieldId::First;
+  const bool focused = ui.focus == FieldId::FirstScreenName;
   const std::string name = trim_white_space(focused ? ui.edit.text : ui.first_name);
   const Rect field{u + m.column_inset, y + 26, u + m.inner_right(), y + 98};
   Color fill = palette::text_at(10);
   if (!name.empty())
     fill = palette::name_filled;
-  else if (focused || ui.hovered.kind == Place::First)
+  else if (focused || ui.hovered.kind == PlaceKind::FirstScreenName)
     fill = palette::text_at(18);
   fill_shape(scene, fill, RoundedRect::uniform(field, 36));
   const Color text_color = name.empty() ? palette::text : palette::on_name;
 
   const TextInputStyle s = title_input_style(field, text_color, palette::secondary);
   Color caret = text_color;
-  draw_text_input(te, frame, ui, static_cast<uint8_t>(FieldId::First), ui.first_name,
+  draw_text_input(te, frame, ui, FieldId::FirstScreenName, ui.first_name,
                   "Who\xE2\x80\x99s releasing?", s, caret);
-  add_region(regions, field, Place::of(Place::First));
+  add_region(regions, field, Place::of(PlaceKind::FirstScreenName));
 
   if (has_chips)
     draw_chips(te, frame, ui, u + 24, y + 110, 512, true, Rect{-1e6, -1e6, 1e6, 1e6});
@@ -54,7 +54,7 @@ void draw_first_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y + hc + 24, u + m.column_width, y + hc + 124}, 24));
   const Rect button{u + m.column_inset, y + hc + 50, u + m.inner_right(), y + hc + 98};
   draw_button(te, scene, button, "Continue", !name.empty());
-  add_region(regions, button, Place::of(Place::Continue));
+  add_region(regions, button, Place::of(PlaceKind::Continue));
 }
 
 }  // namespace zavrin

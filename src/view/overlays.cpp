@@ -17,7 +17,7 @@
 namespace zavrin {
 namespace {
 
-bool hovered(const UiState& ui, std::uint8_t kind) { return ui.hovered.kind == kind; }
+bool hovered(const UiState& ui, PlaceKind kind) { return ui.hovered.kind == kind; }
 
 // An item's width: its label at 16 px plus 40, and 24 plus its shortcut at 14 px
 // when it has one.
@@ -48,21 +48,21 @@ void draw_banner(TextEngine& te, const UiState& ui, const FrameInput& input, Vie
   band_text(te, scene, banner.label, x0 + 72, 104, 19, 16, 0, false, palette::secondary);
   band_text(te, scene, ellipsize(te, banner.value, 20, 0, 228), x0 + 72, 125, 24, 20, 0, false, palette::text);
 
-  fill_circle(scene, hovered(ui, Place::BannerX) ? palette::close_disc_hot : palette::control_hot,
+  fill_circle(scene, hovered(ui, PlaceKind::BannerX) ? palette::close_disc_hot : palette::control_hot,
               Circle{x1 - 30, 124, 14});
   stroke_path(scene, StrokeStyle::round(1), Affine::identity(), palette::text,
               {PathElement::move_to(x1 - 33.5, 120.5), PathElement::line_to(x1 - 26.5, 127.5),
                PathElement::move_to(x1 - 26.5, 120.5), PathElement::line_to(x1 - 33.5, 127.5)});
 
   const Rect apply{x0 + 16, 173, x1 - 16, 221};
-  fill_shape(scene, hovered(ui, Place::BannerApply) ? palette::text_bright : palette::text, capped_round(apply, 24));
+  fill_shape(scene, hovered(ui, PlaceKind::BannerApply) ? palette::text_bright : palette::text, capped_round(apply, 24));
   centred_band_text(te, scene, fmt::format("Use on all {} tracks", release.tracks.size()),
                     (apply.x0 + apply.x1) / 2, 185, 24, 20, 0, false, palette::background);
   pop_layer(scene);
 
-  add_region(frame.regions, body, Place::of(Place::Card));
-  add_region(frame.regions, Rect{x1 - 44, 110, x1 - 16, 138}, Place::of(Place::BannerX));
-  add_region(frame.regions, apply, Place::of(Place::BannerApply));
+  add_region(frame.regions, body, Place::of(PlaceKind::Card));
+  add_region(frame.regions, Rect{x1 - 44, 110, x1 - 16, 138}, Place::of(PlaceKind::BannerX));
+  add_region(frame.regions, apply, Place::of(PlaceKind::BannerApply));
 }
 
 void draw_toast(TextEngine& te, ViewFrame& frame, double width, const UiState& ui) {
@@ -78,18 +78,18 @@ void draw_toast(TextEngine& te, ViewFrame& frame, double width, const UiState& u
   if (!toast.with_undo) return;
 
   const Rect undo{right - 6 - undo_w, 94, right - 6, 122};
-  const bool hot = hovered(ui, Place::Undo);
+  const bool hot = hovered(ui, PlaceKind::Undo);
   fill_shape(scene, hot ? palette::text : palette::text_at(41), capped_round(undo, 14));
   centred_band_text(te, scene, "Undo", (undo.x0 + undo.x1) / 2, 98.5, 19, 16, 0, false,
                     hot ? palette::background : palette::text);
-  add_region(frame.regions, undo, Place::of(Place::Undo));
+  add_region(frame.regions, undo, Place::of(PlaceKind::Undo));
 }
 
 void draw_menu(TextEngine& te, ViewFrame& frame, double width, double height, const UiState& ui) {
   if (!ui.menu_open) return;
   Scene& scene = frame.scene;
   std::vector<HitRegion>& regions = frame.regions;
-  add_region(regions, Rect{0, 0, width, height}, Place::of(Place::MenuCatch));
+  add_region(regions, Rect{0, 0, width, height}, Place::of(PlaceKind::MenuCatch));
   const std::vector<MenuEntry> entries = build_menu(ui.release.has_value());
 
   double widest = 240, bottom = 76;
@@ -116,12 +116,12 @@ void draw_menu(TextEngine& te, ViewFrame& frame, double width, double height, co
     }
     const Rect area{18, y, right - 6, y + 34};
     const bool lit = (ui.menu_highlight && *ui.menu_highlight == j) ||
-                     (ui.hovered.kind == Place::MenuItem && ui.hovered.sub == j);
+                     (ui.hovered.kind == PlaceKind::MenuItem && ui.hovered.sub == j);
     if (lit) fill_shape(scene, palette::text_at(26), capped_round(area, 10));
     band_text(te, scene, *e.label, 32, y + 7.5, 19, 16, 0, false, palette::text);
     if (!e.shortcut.empty())
       right_band_text(te, scene, e.shortcut, right - 20, y + 8, 18, 14, 0, false, palette::secondary);
-    add_region(regions, area, Place::of(Place::MenuItem, j));
+    add_region(regions, area, Place::of(PlaceKind::MenuItem, j));
     y += 34;
     ++j;
   }

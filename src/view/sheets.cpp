@@ -29,9 +29,7 @@ const char* const crash_body = "Send us the report? It holds the error, never yo
 
 std::string crash_heading() { return fmt::format("{} quit unexpectedly.", product_name); }
 
-bool under_pointer(const UiState& ui, std::uint8_t sub) {
-  return ui.hovered.kind == Place::Sheet && ui.hovered.sub == sub;
-}
+bool under_pointer(const UiState& ui, SheetButton button) { return ui.hovered.sheet_button() == button; }
 
 // The Crash block's height and the two wrapped heights it is made of.
 struct CrashMetrics {
@@ -69,9 +67,9 @@ void draw_about(TextEngine& te, Scene& scene, const UiState& ui, double x0, doub
                 std::vector<HitRegion>& regions) {
   const double cx = x0 + sheet_width / 2;
   const Rect close{x1 - 44, t + 16, x1 - 16, t + 44};
-  draw_close_icon(scene, close, under_pointer(ui, sheet_button::X) ? 1 : 0,
+  draw_close_icon(scene, close, under_pointer(ui, SheetButton::Close) ? 1 : 0,
                   {palette::panel, palette::control, palette::control_hot, palette::secondary});
-  add_region(regions, close, Place::of(Place::Sheet, sheet_button::X));
+  add_region(regions, close, Place::of_sheet_button(SheetButton::Close));
 
   draw_logo(scene, cx - 48, t + 56);
   centred_band_text(te, scene, product_name, cx, t + 168, 38, 40, -0.6f, false, palette::text);
@@ -82,19 +80,19 @@ void draw_about(TextEngine& te, Scene& scene, const UiState& ui, double x0, doub
   while (site.starts_with("https://")) site.erase(0, 8);
   struct Link {
     std::string_view text;
-    std::uint8_t sub;
+    SheetButton button;
     double width;
-  } links[] = {{site, sheet_button::Site, 0}, {"Support", sheet_button::Support, 0},
-               {"Licenses", sheet_button::Licenses, 0}};
+  } links[] = {{site, SheetButton::Site, 0}, {"Support", SheetButton::Support, 0},
+               {"Licenses", SheetButton::Licenses, 0}};
   double total = 48;
   for (Link& l : links) total += l.width = text_layout(te, l.text, 16, 0, false)->width;
   const double y = t + 257;
   double x = cx - total / 2;
   for (const Link& l : links) {
-    const bool hot = under_pointer(ui, l.sub);
+    const bool hot = under_pointer(ui, l.button);
     band_text(te, scene, l.text, x, y, 19, 16, 0, false, hot ? palette::text : palette::secondary);
     fill_path(scene, FillRule::NonZero, palette::text_at(hot ? 179 : 77), rect_path(Rect{x, y + 19, x + l.width, y + 20}));
-    add_region(regions, Rect{x - 4, y - 6, x + l.width + 4, y + 25}, Place::of(Place::Sheet, l.sub));
+    add_region(regions, Rect{x - 4, y - 6, x + l.width + 4, y + 25}, Place::of_sheet_button(l.button));
     x += l.width + 24;
   }
 }
@@ -111,18 +109,18 @@ void draw_crash(TextEngine& te, Scene& scene, const UiState& ui, double x0, doub
 
   struct Button {
     const char* label;
-    std::uint8_t sub;
+    SheetButton button;
     Color fill, fill_hot, label_color;
   } buttons[] = {
-      {"Send report", sheet_button::SendReport, palette::text, palette::text_bright, palette::background},
-      {"Don\u2019t send", sheet_button::DontSend, palette::control, palette::control_hot, palette::text},
+      {"Send report", SheetButton::SendReport, palette::text, palette::text_bright, palette::background},
+      {"Don\u2019t send", SheetButton::DontSend, palette::control, palette::control_hot, palette::text},
   };
   double yb = y3 + 28;
   for (const Button& b : buttons) {
     const Rect r{x0 + 16, yb, x1 - 16, yb + 48};
-    fill_shape(scene, under_pointer(ui, b.sub) ? b.fill_hot : b.fill, capped_round(r, 24));
+    fill_shape(scene, under_pointer(ui, b.button) ? b.fill_hot : b.fill, capped_round(r, 24));
     centred_band_text(te, scene, b.label, cx, yb + 12, 24, 20, 0, false, b.label_color);
-    add_region(regions, r, Place::of(Place::Sheet, b.sub));
+    add_region(regions, r, Place::of_sheet_button(b.button));
     yb += 56;
   }
 }
@@ -142,7 +140,7 @@ void draw_sheet(TextEngine& te, ViewFrame& frame, double width, double height, c
   Scene& scene = frame.scene;
   std::vector<HitRegion>& regions = frame.regions;
   fill_rect(scene, backdrop, Rect{0, 0, width, height});
-  add_region(regions, Rect{0, 0, width, height}, Place::of(Place::Sheet, sheet_button::Backdrop));
+  add_region(regions, Rect{0, 0, width, height}, Place::of_sheet_button(SheetButton::Backdrop));
 
   // Each sheet is one block on one panel.
   CrashMetrics crash;

@@ -1,7 +1,7 @@
 #pragma once
 // The modal sheets over the dimmed window: About (name, version, links) and Crash
 // (the offer to send a report about an earlier run that ended badly). A sheet only
-// draws and records Place::Sheet regions; what its buttons do is the shell's.
+// draws and records PlaceKind::SheetButton regions; what its buttons do is the shell's.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -37,7 +37,7 @@ std::size_t chip_lines(TextEngine& te, const UiState& ui, bool removable) {
   return lines;
 }
 
-bool is_focused(const UiState& ui, std::uint8_t field) { return field_byte(ui.focus) == field; }
+bool is_focused(const UiState& ui, FieldId field) { return ui.focus == field; }
 
 double row_label(TextEngine& te, Scene& scene, const char* label, double x, double d,
                  Color color = palette::secondary) {
@@ -58,7 +58,7 @@ struct RowPainter {
     const FieldRow& row = f.row;
     const Rect box{x, d, x + row_w, d + 56};
     const bool focused = is_focused(ui, row.field);
-    const bool hovered = ui.hovered.kind == Place::Field && ui.hovered.sub == row.field;
+    const bool hovered = ui.hovered.field() == row.field;
     fill_shape(scene, focused ? hex_color(0x353535) : hovered ? palette::control_hot : palette::control,
                capped_round(box, 28));
     const double label_w = row_label(te, scene, row.label, x, d);
@@ -75,7 +75,7 @@ struct RowPainter {
     s.caret_width = 1;
     Color caret = palette::text;
     draw_text_input(te, frame, ui, row.field, row.value, row.placeholder, s, caret);
-    add_region(regions, box, clip, Place::of(Place::Field, row.field));
+    add_region(regions, box, clip, Place::of_field(row.field));
     double bottom = d + 56;
     if (focused) {
       if (!ui.suggestions.empty())
@@ -87,7 +87,7 @@ struct RowPainter {
 
   double operator()(const CardRow::Explicit& e, double d) {
     const Rect box{x, d, x + row_w, d + 56};
-    const bool hovered = ui.hovered.kind == Place::Explicit;
+    const bool hovered = ui.hovered.kind == PlaceKind::Explicit;
     fill_shape(scene, hovered ? palette::control_hot : palette::control, capped_round(box, 28));
     row_label(te, scene, "Explicit", x, d);
     Color fill = palette::text, letter = palette::background;
@@ -97,13 +97,13 @@ struct RowPainter {
     }
     fill_shape(scene, fill, capped_round(Rect{x + 396, d + 14, x + 424, d + 42}, 6));
     centred_band_text(te, scene, "E", x + 410, d + 19, 18, 16, 0, false, letter);
-    add_region(regions, box, clip, Place::of(Place::Explicit));
+    add_region(regions, box, clip, Place::of(PlaceKind::Explicit));
     return d + 56;
   }
 
   double operator()(const CardRow::More&, double d) {
     const Rect box{x, d, x + row_w, d + 56};
-    const bool hovered = ui.hovered.kind == Place::More;
+    const bool hovered = ui.hovered.kind == PlaceKind::MoreDetails;
     if (hovered) fill_shape(scene, palette::control, capped_round(box, 28));
     const Color c = hovered ? palette::text : palette::secondary;
     row_label(te, scene, ui.more_details ? "Fewer details" : "More details", x, d, c);
@@ -111,7 +111,7 @@ struct RowPainter {
     const Path chevron{PathElement::move_to(x + 413, d + a), PathElement::line_to(x + 418, d + b),
                        PathElement::line_to(x + 423, d + a)};
     stroke_path(scene, StrokeStyle::round(1.75), Affine::identity(), c, chevron);
-    add_region(regions, box, clip, Place::of(Place::More));
+    add_region(regions, box, clip, Place::of(PlaceKind::MoreDetails));
     return d + 56;
   }
 
@@ -146,17 +146,17 @@ struct RowPainter {
 
 }  // namespace
 
-bool removable_suggestions(std::uint8_t field) {
-  switch (static_cast<FieldId>(field)) {
-    case FieldId::First:
-    case FieldId::TArtist:
-    case FieldId::Feat:
-    case FieldId::Writers:
-    case FieldId::Producers:
-    case FieldId::Artist:
-    case FieldId::BWriters:
-    case FieldId::BFeat:
-    case FieldId::BProducers:
+bool removable_suggestions(FieldId field) {
+  switch (field) {
+    case FieldId::FirstScreenName:
+    case FieldId::TrackArtist:
+    case FieldId::TrackFeat:
+    case FieldId::TrackWriters:
+    case FieldId::TrackProducers:
+    case FieldId::ReleaseArtist:
+    case FieldId::ManyTracksWriters:
+    case FieldId::ManyTracksFeat:
+    case FieldId::ManyTracksProducers:
       return true;
     default:
       return false;

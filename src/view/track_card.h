@@ -52,7 +52,7 @@ struct CardRow {
 using CardRows = std::vector<CardRow>;
 
 // Whether the suggestion chips under this field carry a remove mark.
-bool removable_suggestions(std::uint8_t field);
+bool removable_suggestions(FieldId field);
 
 // The rows' total height as draw_track_card lays them out (chip lines under the
 // focused field included); 0 for no rows.

@@ -28,7 +28,7 @@ double draw_chips(TextEngine& engine, ViewFrame& frame, const UiState& ui, doubl
       line_top += 44;
     }
     first_on_line = false;
-    const bool hovered = (ui.hovered.kind == Place::Chip || ui.hovered.kind == Place::ChipX) &&
+    const bool hovered = (ui.hovered.kind == PlaceKind::Chip || ui.hovered.kind == PlaceKind::ChipX) &&
                          ui.hovered.sub == index;
     const Rect pill{chip_x, line_top, chip_x + chip_w, line_top + 36};
     const double radius = std::min(std::min(chip_w, 36.0) / 2, 18.0);
@@ -41,14 +41,14 @@ double draw_chips(TextEngine& engine, ViewFrame& frame, const UiState& ui, doubl
       const double cx = chip_x + chip_w - 17, cy = line_top + 18;
       const Path cross{PathElement::move_to(cx - 4, cy - 4), PathElement::line_to(cx + 4, cy + 4),
                        PathElement::move_to(cx + 4, cy - 4), PathElement::line_to(cx - 4, cy + 4)};
-      const bool on_x = ui.hovered.kind == Place::ChipX;
+      const bool on_x = ui.hovered.kind == PlaceKind::ChipX;
       stroke_path(scene, StrokeStyle::round(1.4), Affine::identity(),
                   on_x ? palette::text : palette::secondary, cross);
     }
-    add_region(regions, pill, clip, Place::of(Place::Chip, index));
+    add_region(regions, pill, clip, Place::of(PlaceKind::Chip, index));
     if (removable) {
       add_region(regions, Rect{chip_x + chip_w - 30, pill.y0, pill.x1, pill.y1}, clip,
-                 Place::of(Place::ChipX, index));
+                 Place::of(PlaceKind::ChipX, index));
     }
     chip_x += chip_w + 8;
   }

@@ -6,8 +6,8 @@
 
 namespace zavrin {
 
-FieldRow field_row(const std::vector<const Track*>& tracks, const char* label, uint8_t field,
-                   std::string_view role, std::string_view fallback) {
+FieldRow field_row(const std::vector<const Track*>& tracks, const char* label, FieldId field,
+                   Role role, std::string_view fallback) {
   FieldRow row;
   row.label = label ? label : "";
   row.field = field;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "release/release.h"
+#include "ui/field_id.h"
 
 namespace zavrin {
 
@@ -16,10 +17,10 @@ struct FieldRow {
   const char* label = "";
   uint8_t tabular = 0;
   uint8_t dim = 0;
-  uint8_t field = 0;
+  FieldId field{};
 };
 
-FieldRow field_row(const std::vector<const Track*>& tracks, const char* label, uint8_t field,
-                   std::string_view role, std::string_view fallback);
+FieldRow field_row(const std::vector<const Track*>& tracks, const char* label, FieldId field,
+                   Role role, std::string_view fallback);
 
 }  // namespace zavrin

@@ -29,7 +29,7 @@ void draw_placeholder(TextEngine& engine, Scene& scene, std::string_view placeho
 
 }  // namespace
 
-void draw_text_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, uint8_t field,
+void draw_text_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, FieldId field,
                      std::string_view value, std::string_view placeholder,
                      const TextInputStyle& s, Color& caret_color) {
   Scene& scene = frame.scene;
@@ -40,7 +40,7 @@ void draw_text_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, ui
                                              static_cast<uint8_t>(s.tabular ? 1 : 0)});
   };
 
-  if (field_byte(ui.focus) != field) {
+  if (ui.focus != field) {
     if (!value.empty()) {
       const std::string shown = truncate_text(engine, value, s.size, s.letter_spacing, s.tabular, room);
       const double sw = width_of(engine, shown, s, s.tabular);

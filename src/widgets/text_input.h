@@ -6,6 +6,7 @@
 
 #include "render/scene.h"
 #include "text/engine.h"
+#include "ui/field_id.h"
 #include "ui/view_frame.h"
 
 namespace zavrin {
@@ -30,7 +31,7 @@ struct TextInputStyle {
 // selection and the caret (pushed even while hidden, with alpha 0, so the display
 // list has the same commands in both blink phases). `caret_color`'s alpha may be
 // set to 0.
-void draw_text_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, uint8_t field,
+void draw_text_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, FieldId field,
                      std::string_view value, std::string_view placeholder,
                      const TextInputStyle& style, Color& caret_color);
 

@@ -31,13 +31,13 @@ TextInputStyle title_input_style(Rect box, Color text_color, Color placeholder_c
   return s;
 }
 
-void draw_title_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, uint8_t field,
+void draw_title_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, FieldId field,
                       std::string_view value, std::string_view placeholder, Rect box,
                       std::optional<Color> box_color, Rect clip) {
   Scene& scene = frame.scene;
   box = normalised(box);
   const double radius = std::min(std::min(box.width(), box.height()) / 2, 36.0);
-  const bool hovered = ui.hovered.kind == Place::Field && ui.hovered.sub == field;
+  const bool hovered = ui.hovered.field() == field;
   const Color fill = box_color ? *box_color : (hovered ? palette::control_hot : palette::control);
   const Color text_color = box_color ? palette::on_name : palette::text;
   fill_shape(scene, fill, RoundedRect::uniform(box, radius));
@@ -46,8 +46,8 @@ void draw_title_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, u
   Color caret = text_color;
   draw_text_input(engine, frame, ui, field, value, placeholder, s, caret);
 
-  add_region(frame.regions, box, clip, Place::of(Place::Field, field));
-  if (field_byte(ui.focus) == field) frame.caret = CaretRecord{1, box.y0, box.y1};
+  add_region(frame.regions, box, clip, Place::of_field(field));
+  if (ui.focus == field) frame.caret = CaretRecord{1, box.y0, box.y1};
 }
 
 }  // namespace zavrin

@@ -20,7 +20,7 @@ TextInputStyle title_input_style(Rect box, Color text_color, Color placeholder_c
 
 // The large rounded field of a track or release title; records its region (cut to
 // `clip`) and, while it has the focus, the caret in the frame.
-void draw_title_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, uint8_t field,
+void draw_title_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, FieldId field,
                       std::string_view value, std::string_view placeholder, Rect box,
                       std::optional<Color> box_color, Rect clip);
 

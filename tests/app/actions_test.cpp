@@ -91,7 +91,7 @@ TEST_F(Actions, HideToastAndHideBannerOnlyRemoveTheirOwn) {
   run_action(app(), hide);
   EXPECT_FALSE(app().ui.toast.has_value());
 
-  app().ui.banner = Banner{"Genre", "Pop", clock_now(), "genre"};
+  app().ui.banner = Banner{"Genre", "Pop", clock_now(), Role::Genre};
   Action hb = Action::of(ActionKind::HideBanner);
   hb.stamp = Instant{1, 0};
   run_action(app(), hb);
@@ -122,7 +122,7 @@ TEST_F(Actions, FocusTrackTitleMovesOnToTheNextMissingTitle) {
   app().ui.selection = Selection::one(1);
   run_action(app(), a);
   EXPECT_EQ(app().ui.selection, Selection::one(3));
-  EXPECT_EQ(app().ui.focus, FieldId::Title);
+  EXPECT_EQ(app().ui.focus, FieldId::TrackTitle);
 }
 
 }  // namespace

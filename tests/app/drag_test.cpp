@@ -29,9 +29,9 @@ class Drag : public InputTest {
   void press(std::uint32_t id, double y) {
     app().pointer_x = 300;
     app().pointer_y = y;
-    app().hit_regions = {HitRegion{0, 100, 600, 600, Place::of(Place::List)},
-                         HitRegion{0, y - 10, 600, y + 10, Place::of(Place::Track, 0, id)}};
-    app().press_consumed = press_place(app(), Place::of(Place::Track, 0, id));
+    app().hit_regions = {HitRegion{0, 100, 600, 600, Place::of(PlaceKind::List)},
+                         HitRegion{0, y - 10, 600, y + 10, Place::of(PlaceKind::Track, 0, id)}};
+    app().press_consumed = press_place(app(), Place::of(PlaceKind::Track, 0, id));
   }
   void move(double y, std::uint64_t ms = 16) {
     advance_ms(ms);
@@ -237,7 +237,7 @@ TEST_F(Drag, ADragEndsWhenItsRowsGoAway) {
        [](Drag& t) {
          t.app().undo_release = clone_release(*t.app().ui.release);
          t.app().ui.toast = Toast{"Fixed 5 things", t.clock_now(), true};
-         perform_place_action(t.app(), Place::of(Place::Undo));
+         perform_place_action(t.app(), Place::of(PlaceKind::Undo));
        }},
       {"added tracks arrive",
        [](Drag& t) {

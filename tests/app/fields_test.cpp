@@ -71,7 +71,7 @@ class Fields : public ShellTest {
 TEST_F(Fields, TypingWritesEveryKeystrokeIntoTheRelease) {
   open_three();
   app().ui.save_run = SaveRun::done();
-  focus(FieldId::Title);
+  focus(FieldId::TrackTitle);
   EXPECT_EQ(app().ui.edit.text, "Two");
   type("!");
   EXPECT_EQ(t(2).title, "Two!");
@@ -80,7 +80,7 @@ TEST_F(Fields, TypingWritesEveryKeystrokeIntoTheRelease) {
   EXPECT_TRUE(app().keep_caret_visible);
 
   // The track follows the release artist again once the text equals it.
-  focus(FieldId::TArtist);
+  focus(FieldId::TrackArtist);
   EXPECT_EQ(app().ui.edit.text, "Ann") << "an empty track artist loads the release artist";
   clear_field();
   type("Bob");
@@ -91,13 +91,13 @@ TEST_F(Fields, TypingWritesEveryKeystrokeIntoTheRelease) {
   focus(std::nullopt);
   EXPECT_EQ(t(2).artist, "");
 
-  focus(FieldId::TArtist);
+  focus(FieldId::TrackArtist);
   clear_field();
   type(" Bob ");
   focus(std::nullopt);
   EXPECT_EQ(t(2).artist, " Bob ") << "leaving the track artist does not trim it";
 
-  focus(FieldId::TGenre);
+  focus(FieldId::TrackGenre);
   EXPECT_EQ(app().ui.edit.text, "Pop");
   clear_field();
   type("Rock");
@@ -106,8 +106,8 @@ TEST_F(Fields, TypingWritesEveryKeystrokeIntoTheRelease) {
   Selection header = Selection::header();
   set_selection(app(), header);
   const std::pair<FieldId, std::string Release::*> header_fields[] = {
-      {FieldId::RelTitle, &Release::title}, {FieldId::Year, &Release::year}, {FieldId::RelGenre, &Release::genre},
-      {FieldId::Label, &Release::label},    {FieldId::Upc, &Release::upc}};
+      {FieldId::ReleaseTitle, &Release::title}, {FieldId::ReleaseYear, &Release::year}, {FieldId::ReleaseGenre, &Release::genre},
+      {FieldId::ReleaseLabel, &Release::label},    {FieldId::ReleaseUpc, &Release::upc}};
   for (const auto& [field, member] : header_fields) {
     focus(field);
     clear_field();
@@ -125,7 +125,7 @@ TEST_F(Fields, NumberFieldsParseWhatIsTyped) {
   open_three();
   for (const Case& c : numbers) {
     SCOPED_TRACE(c.text);
-    focus(FieldId::TrackNo);
+    focus(FieldId::TrackNumber);
     clear_field();
     type(c.text);
     EXPECT_EQ(t(2).track_no, c.number);
@@ -134,7 +134,7 @@ TEST_F(Fields, NumberFieldsParseWhatIsTyped) {
   }
   t(2).track_no = 4;
   t(2).track_total = 9;
-  focus(FieldId::TrackNo);
+  focus(FieldId::TrackNumber);
   EXPECT_EQ(app().ui.edit.text, "4 of 9");
 
   struct Disc {
@@ -144,14 +144,14 @@ TEST_F(Fields, NumberFieldsParseWhatIsTyped) {
   set_selection(app(), Selection::header());
   for (const Disc& d : discs) {
     SCOPED_TRACE(d.text);
-    focus(FieldId::Discs);
+    focus(FieldId::ReleaseDiscs);
     clear_field();
     type(d.text);
     EXPECT_EQ(app().ui.release->discs, d.discs);
   }
   app().ui.release->discs = 0;
-  focus(FieldId::RelTitle);
-  focus(FieldId::Discs);
+  focus(FieldId::ReleaseTitle);
+  focus(FieldId::ReleaseDiscs);
   EXPECT_EQ(app().ui.edit.text, "1") << "a count of 0 shows as 1";
 
   EXPECT_EQ(track_number_text(0, 5), "");
@@ -161,7 +161,7 @@ TEST_F(Fields, NumberFieldsParseWhatIsTyped) {
 
 TEST_F(Fields, TheIsrcIsShownInCapitalsAsItIsTyped) {
   open_three();
-  focus(FieldId::Isrc);
+  focus(FieldId::TrackIsrc);
   type("gb");
   EXPECT_EQ(app().ui.edit.text, "GB");
   EXPECT_EQ(t(2).isrc, "GB");
@@ -196,7 +196,7 @@ TEST_F(Fields, TheIsrcIsShownInCapitalsAsItIsTyped) {
 
 TEST_F(Fields, LeavingATitleEmptyMakesItMissingAgain) {
   open_three();
-  focus(FieldId::Title);
+  focus(FieldId::TrackTitle);
   clear_field();
   type("   ");
   focus(std::nullopt);
@@ -208,7 +208,7 @@ TEST_F(Fields, LeavingATitleEmptyMakesItMissingAgain) {
   // Filling it in lights the row up and moves on to the next missing title.
   t(3).title_missing = true;
   t(3).title = "";
-  focus(FieldId::Title);
+  focus(FieldId::TrackTitle);
   type(" Two again ");
   focus(std::nullopt);
   EXPECT_EQ(t(2).title, "Two again");
@@ -223,7 +223,7 @@ TEST_F(Fields, LeavingATitleEmptyMakesItMissingAgain) {
 TEST_F(Fields, CommittingTheReleaseArtistLooksForAMissingTitle) {
   open_three();
   set_selection(app(), Selection::header());
-  focus(FieldId::Artist);
+  focus(FieldId::ReleaseArtist);
   clear_field();
   type("  Cleo ");
   focus(std::nullopt);
@@ -231,7 +231,7 @@ TEST_F(Fields, CommittingTheReleaseArtistLooksForAMissingTitle) {
   EXPECT_TRUE(app().schedule.empty()) << "no title is missing";
 
   t(1).title_missing = true;
-  focus(FieldId::Artist);
+  focus(FieldId::ReleaseArtist);
   focus(std::nullopt);
   ASSERT_EQ(app().schedule.size(), 1u);
   EXPECT_EQ(app().schedule[0].kind, ActionKind::FocusMissingTitle);
@@ -247,11 +247,11 @@ TEST_F(Fields, PeopleFieldsAreTrimmedAndOfferTheirValueForEveryTrack) {
     bool banner;
     const char* label;
   } cases[] = {
-      {"writers differ on one other track", FieldId::Writers, " Ann ", true, "Writers"},
-      {"producers", FieldId::Producers, "Dee", true, "Producers"},
-      {"guest artists never offer", FieldId::Feat, "Eve", false, ""},
-      {"an empty value never offers", FieldId::Producers, "  ", false, ""},
-      {"genre", FieldId::TGenre, "Rock", true, "Genre"},
+      {"writers differ on one other track", FieldId::TrackWriters, " Ann ", true, "Writers"},
+      {"producers", FieldId::TrackProducers, "Dee", true, "Producers"},
+      {"guest artists never offer", FieldId::TrackFeat, "Eve", false, ""},
+      {"an empty value never offers", FieldId::TrackProducers, "  ", false, ""},
+      {"genre", FieldId::TrackGenre, "Rock", true, "Genre"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,7 +260,7 @@ TEST_F(Fields, PeopleFieldsAreTrimmedAndOfferTheirValueForEveryTrack) {
     clear_field();
     type(c.typed);
     focus(std::nullopt);
-    EXPECT_EQ(track_role_field(t(2), role_of_field(c.field)), trim_white_space(c.typed));
+    EXPECT_EQ(track_role_field(t(2), role_of_field(c.field).value()), trim_white_space(c.typed));
     ASSERT_EQ(app().ui.banner.has_value(), c.banner);
     if (c.banner) {
       EXPECT_EQ(app().ui.banner->label, c.label);
@@ -275,13 +275,13 @@ TEST_F(Fields, PeopleFieldsAreTrimmedAndOfferTheirValueForEveryTrack) {
   // Every other track holds it already: no banner.
   t(1).writers = "Ann";
   app().ui.banner.reset();
-  focus(FieldId::Writers);
+  focus(FieldId::TrackWriters);
   focus(std::nullopt);
   EXPECT_FALSE(app().ui.banner.has_value());
   // A genre that every track follows from the release: no banner.
   t(2).genre = "";
   app().ui.banner.reset();
-  focus(FieldId::TGenre);
+  focus(FieldId::TrackGenre);
   focus(std::nullopt);
   EXPECT_FALSE(app().ui.banner.has_value());
 }
@@ -289,7 +289,7 @@ TEST_F(Fields, PeopleFieldsAreTrimmedAndOfferTheirValueForEveryTrack) {
 TEST_F(Fields, AReleaseWithOneTrackNeverOffersTheBanner) {
   open_release(release_of({track(1, "/m/a.wav")}));
   app().ui.selection = Selection::one(1);
-  focus(FieldId::Writers);
+  focus(FieldId::TrackWriters);
   type("Ann");
   focus(std::nullopt);
   EXPECT_FALSE(app().ui.banner.has_value());
@@ -300,9 +300,9 @@ TEST_F(Fields, SeveralSelectedTracksShareOneFieldPerRole) {
   t(1).writers = "Ann";
   t(2).writers = "Bob";
   set_selection(app(), Selection::many({3, 1, 2}));
-  focus(FieldId::BWriters);
+  focus(FieldId::ManyTracksWriters);
   EXPECT_EQ(app().ui.edit.text, "") << "mixed values load an empty text (the view says Mixed)";
-  EXPECT_FALSE(common_role_value(selected_tracks(std::as_const(app())), "writers").has_value());
+  EXPECT_FALSE(common_role_value(selected_tracks(std::as_const(app())), Role::Writers).has_value());
   type("Ann");
   EXPECT_EQ(t(2).writers, "Bob") << "nothing is written while typing";
   focus(std::nullopt);
@@ -316,7 +316,7 @@ TEST_F(Fields, SeveralSelectedTracksShareOneFieldPerRole) {
   // The same value again changes nothing and shows nothing.
   app().ui.toast.reset();
   app().undo_release.reset();
-  focus(FieldId::BWriters);
+  focus(FieldId::ManyTracksWriters);
   EXPECT_EQ(app().ui.edit.text, "Ann");
   focus(std::nullopt);
   EXPECT_FALSE(app().ui.toast.has_value());
@@ -326,7 +326,7 @@ TEST_F(Fields, SeveralSelectedTracksShareOneFieldPerRole) {
 TEST_F(Fields, SelectedTracksThatFollowTheReleaseArtistAndGenre) {
   open_three();
   set_selection(app(), Selection::many({1, 2}));
-  focus(FieldId::BArtist);
+  focus(FieldId::ManyTracksArtist);
   EXPECT_EQ(app().ui.edit.text, "Ann") << "a shared empty artist loads the release artist";
   focus(std::nullopt);
   EXPECT_EQ(t(1).artist, "");
@@ -335,7 +335,7 @@ TEST_F(Fields, SelectedTracksThatFollowTheReleaseArtistAndGenre) {
   EXPECT_EQ(app().ui.toast->text, "Artist set on 2 tracks");
   EXPECT_TRUE(app().undo_release.has_value());
 
-  focus(FieldId::BGenre);
+  focus(FieldId::ManyTracksGenre);
   EXPECT_EQ(app().ui.edit.text, "Pop");
   focus(std::nullopt);
   EXPECT_EQ(t(1).genre, "Pop") << "the release genre is written into each track";
@@ -343,7 +343,7 @@ TEST_F(Fields, SelectedTracksThatFollowTheReleaseArtistAndGenre) {
   EXPECT_EQ(t(3).genre, "");
   EXPECT_EQ(app().ui.toast->text, "Genre set on 2 tracks");
 
-  focus(FieldId::BProducers);
+  focus(FieldId::ManyTracksProducers);
   focus(std::nullopt);
   EXPECT_EQ(app().ui.toast->text, "Genre set on 2 tracks") << "an empty text is not applied";
 }
@@ -351,55 +351,55 @@ TEST_F(Fields, SelectedTracksThatFollowTheReleaseArtistAndGenre) {
 TEST_F(Fields, TheTabOrderPerScreenAndSelection) {
   using F = FieldId;
   EXPECT_TRUE(tab_order(Selection::none(), true).empty());
-  EXPECT_EQ(tab_order(Selection::one(1), false), (std::vector<F>{F::Title, F::TArtist, F::Feat, F::TGenre}));
-  EXPECT_EQ(tab_order(Selection::one(1), true), (std::vector<F>{F::Title, F::TArtist, F::Feat, F::TGenre, F::Writers,
-                                                                F::Producers, F::Isrc, F::TrackNo}));
-  EXPECT_EQ(tab_order(Selection::header(), false), (std::vector<F>{F::RelTitle, F::Artist, F::Year, F::RelGenre}));
+  EXPECT_EQ(tab_order(Selection::one(1), false), (std::vector<F>{F::TrackTitle, F::TrackArtist, F::TrackFeat, F::TrackGenre}));
+  EXPECT_EQ(tab_order(Selection::one(1), true), (std::vector<F>{F::TrackTitle, F::TrackArtist, F::TrackFeat, F::TrackGenre, F::TrackWriters,
+                                                                F::TrackProducers, F::TrackIsrc, F::TrackNumber}));
+  EXPECT_EQ(tab_order(Selection::header(), false), (std::vector<F>{F::ReleaseTitle, F::ReleaseArtist, F::ReleaseYear, F::ReleaseGenre}));
   EXPECT_EQ(tab_order(Selection::header(), true),
-            (std::vector<F>{F::RelTitle, F::Artist, F::Year, F::RelGenre, F::Label, F::Upc, F::Discs}));
-  EXPECT_EQ(tab_order(Selection::many({1, 2}), false), (std::vector<F>{F::BArtist, F::BWriters}));
+            (std::vector<F>{F::ReleaseTitle, F::ReleaseArtist, F::ReleaseYear, F::ReleaseGenre, F::ReleaseLabel, F::ReleaseUpc, F::ReleaseDiscs}));
+  EXPECT_EQ(tab_order(Selection::many({1, 2}), false), (std::vector<F>{F::ManyTracksArtist, F::ManyTracksWriters}));
   EXPECT_EQ(tab_order(Selection::many({1, 2}), true),
-            (std::vector<F>{F::BArtist, F::BWriters, F::BFeat, F::BProducers, F::BGenre}));
+            (std::vector<F>{F::ManyTracksArtist, F::ManyTracksWriters, F::ManyTracksFeat, F::ManyTracksProducers, F::ManyTracksGenre}));
 
   // The First screen: Tab leaves the name field, Escape keeps it.
-  focus(F::First);
+  focus(F::FirstScreenName);
   EXPECT_TRUE(key("Escape"));
-  EXPECT_EQ(app().ui.focus, F::First);
+  EXPECT_EQ(app().ui.focus, F::FirstScreenName);
   EXPECT_TRUE(key("Tab"));
   EXPECT_FALSE(app().ui.focus.has_value());
 
   // The release screen, one track selected.
   open_three();
   selection_keys(app(), "Tab");
-  EXPECT_EQ(app().ui.focus, F::Title) << "Tab with no field focused enters the first field";
+  EXPECT_EQ(app().ui.focus, F::TrackTitle) << "Tab with no field focused enters the first field";
   key("Tab", shift);
   EXPECT_FALSE(app().ui.focus.has_value()) << "Shift+Tab on the first field leaves no field focused";
   app().modifiers = shift;
   selection_keys(app(), "Tab");
   EXPECT_FALSE(app().ui.focus.has_value()) << "Shift+Tab with no field focused does nothing";
-  focus(F::Feat);
+  focus(F::TrackFeat);
   key("Tab");
-  EXPECT_EQ(app().ui.focus, F::TGenre);
+  EXPECT_EQ(app().ui.focus, F::TrackGenre);
   key("Tab");
   EXPECT_FALSE(app().ui.focus.has_value()) << "Tab from the genre without more details";
   app().ui.more_details = true;
-  focus(F::TGenre);
+  focus(F::TrackGenre);
   key("Tab");
-  EXPECT_EQ(app().ui.focus, F::Writers);
-  focus(F::TrackNo);
+  EXPECT_EQ(app().ui.focus, F::TrackWriters);
+  focus(F::TrackNumber);
   key("Tab");
   EXPECT_FALSE(app().ui.focus.has_value());
-  focus(F::Isrc);
+  focus(F::TrackIsrc);
   key("Tab", shift);
-  EXPECT_EQ(app().ui.focus, F::Producers);
-  focus(F::Label);  // not shown for a track: Tab leaves it
+  EXPECT_EQ(app().ui.focus, F::TrackProducers);
+  focus(F::ReleaseLabel);  // not shown for a track: Tab leaves it
   key("Tab");
   EXPECT_FALSE(app().ui.focus.has_value());
   // Enter and Escape leave a release field.
-  focus(F::Title);
+  focus(F::TrackTitle);
   key("Return");
   EXPECT_FALSE(app().ui.focus.has_value());
-  focus(F::Title);
+  focus(F::TrackTitle);
   key("Escape");
   EXPECT_FALSE(app().ui.focus.has_value());
 }
@@ -408,7 +408,7 @@ TEST_F(Fields, EnterOnTheNameFieldContinues) {
   const auto dir = std::filesystem::temp_directory_path() / ("zavrin-fields-first-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   app().app_data = dir;
-  focus(FieldId::First);
+  focus(FieldId::FirstScreenName);
   type("Ann");
   EXPECT_EQ(app().ui.first_name, "Ann");
   key("Return");
@@ -418,7 +418,7 @@ TEST_F(Fields, EnterOnTheNameFieldContinues) {
 }
 
 TEST_F(Fields, TypedTextArrivesOnceWhateverKeysMadeIt) {
-  focus(FieldId::First);
+  focus(FieldId::FirstScreenName);
   // AltGr+Q on a German layout: the key press carries "q" without Control (AltGr is
   // no Control), the text is "@".
   EXPECT_FALSE(key("q"));
@@ -458,17 +458,17 @@ TEST_F(Fields, TypedTextArrivesOnceWhateverKeysMadeIt) {
 
 TEST_F(Fields, FocusingAFieldStartsAFreshEditWithTheCaretShown) {
   open_three();
-  focus(FieldId::Title);
+  focus(FieldId::TrackTitle);
   type("x");
   app().ui.caret_shown = false;
   app().keep_caret_visible = false;
-  focus(FieldId::Feat);
+  focus(FieldId::TrackFeat);
   EXPECT_EQ(app().ui.edit.text, "");
   EXPECT_TRUE(app().ui.edit.undo.empty());
   EXPECT_TRUE(app().ui.caret_shown);
   EXPECT_TRUE(app().keep_caret_visible);
   EXPECT_FALSE(app().edited_since_focus);
-  focus(FieldId::Title);
+  focus(FieldId::TrackTitle);
   EXPECT_EQ(app().ui.edit.text, "Twox");
   EXPECT_EQ(app().focus_text, "Twox");
   EXPECT_EQ(app().ui.edit.caret, 4u);
@@ -478,7 +478,7 @@ TEST_F(Fields, FocusingAFieldStartsAFreshEditWithTheCaretShown) {
 TEST_F(Fields, WithoutASelectedTrackTrackFieldsLoadAndWriteNothing) {
   open_three();
   app().ui.selection = Selection::header();
-  focus(FieldId::Title);
+  focus(FieldId::TrackTitle);
   EXPECT_EQ(app().ui.edit.text, "");
   type("x");
   for (std::uint32_t id : {1u, 2u, 3u}) EXPECT_NE(t(id).title, "x");
@@ -514,10 +514,10 @@ TEST_F(Fields, UndoOfTheFixesToastBringsTheReadBackWithItsFixesPending) {
 
   // Edits after the toast do not replace the copy the toast offers back.
   app().ui.selection = Selection::one(app().ui.release->tracks[2].id);
-  focus(FieldId::Title);
+  focus(FieldId::TrackTitle);
   type("!");
   focus(std::nullopt);
-  perform_place_action(app(), Place::of(Place::Undo));
+  perform_place_action(app(), Place::of(PlaceKind::Undo));
   const ReleaseStatus pending = release_status(*app().ui.release, app().ui.save_run);
   ASSERT_EQ(pending.kind, ReleaseStatus::FixesPending);
   EXPECT_EQ(fixed, "Fixed " + std::to_string(pending.count) + " things");
@@ -526,7 +526,7 @@ TEST_F(Fields, UndoOfTheFixesToastBringsTheReadBackWithItsFixesPending) {
 
   // The save button now reveals them again, without a second toast.
   app().ui.toast.reset();
-  perform_place_action(app(), Place::of(Place::Stub));
+  perform_place_action(app(), Place::of(PlaceKind::SaveButton));
   run_due();
   EXPECT_EQ(release_status(*app().ui.release, app().ui.save_run).kind, ReleaseStatus::Unsaved);
   EXPECT_EQ(app().ui.release->tracks[0].title, revealed);

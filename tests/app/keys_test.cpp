@@ -181,7 +181,7 @@ TEST_F(Keys, EscapeOnASheet) {
   open_three();
   app().ui.selection = Selection::header();
   app().ui.sheet = SheetKind::Crash;
-  commit_focus(app(), FieldId::Year);
+  commit_focus(app(), FieldId::ReleaseYear);
   key("Escape");
   EXPECT_FALSE(app().ui.focus) << "the field takes Escape first";
   EXPECT_EQ(app().ui.sheet, SheetKind::Crash);

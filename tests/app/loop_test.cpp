@@ -114,10 +114,10 @@ TEST_F(Loop, WheelOutsideTheReleaseScreenDoesNothing) {
 TEST_F(Loop, HoverFollowsThePointerOverTheLastFramesRegions) {
   LoopState loop;
   app().hit_regions = {
-      {0, 0, 1000, 800, Place::of(Place::List)},
-      {0, 100, 1000, 164, Place::of(Place::Track, 0, 7)},
-      {0, 164, 1000, 228, Place::of(Place::Track, 0, 8)},
-      {10, 110, 60, 150, Place::of(Place::Field, 3)},
+      {0, 0, 1000, 800, Place::of(PlaceKind::List)},
+      {0, 100, 1000, 164, Place::of(PlaceKind::Track, 0, 7)},
+      {0, 164, 1000, 228, Place::of(PlaceKind::Track, 0, 8)},
+      {10, 110, 60, 150, Place::of(PlaceKind::Field, 3)},
   };
   auto move = [&](double x, double y) {
     LoopEvent e;
@@ -127,10 +127,10 @@ TEST_F(Loop, HoverFollowsThePointerOverTheLastFramesRegions) {
     on_window_event(app(), loop, e);
     return app().ui.hovered;
   };
-  EXPECT_EQ(move(500, 120), Place::of(Place::Track, 0, 7));
-  EXPECT_EQ(move(500, 170), Place::of(Place::Track, 0, 8));
-  EXPECT_EQ(move(20, 120), Place::of(Place::Field, 3));
-  EXPECT_EQ(move(500, 500), Place::of(Place::List));
+  EXPECT_EQ(move(500, 120), Place::of(PlaceKind::Track, 0, 7));
+  EXPECT_EQ(move(500, 170), Place::of(PlaceKind::Track, 0, 8));
+  EXPECT_EQ(move(20, 120), Place::of(PlaceKind::Field, 3));
+  EXPECT_EQ(move(500, 500), Place::of(PlaceKind::List));
   EXPECT_TRUE(move(1500, 500).is_none());
   EXPECT_EQ(app().pointer_x, 1500);  // scale 1 without a window
   move(500, 120);

@@ -69,50 +69,50 @@ TEST_F(Pointer, ReleaseActionOfEachPlace) {
     std::function<bool(const App&)> done;
   };
   const std::vector<Case> cases = {
-      {"New release closes the release", {}, Place::of(Place::NewRelease),
+      {"New release closes the release", {}, Place::of(PlaceKind::NewRelease),
        [](const App& a) { return !a.ui.release && a.ui.screen == Screen::Empty; }},
-      {"the header selects the header", {}, Place::of(Place::Head),
+      {"the header selects the header", {}, Place::of(PlaceKind::ReleaseHeader),
        [](const App& a) { return a.ui.selection.is(Selection::Header); }},
-      {"the selected header unselects", [](App& a) { a.ui.selection = Selection::header(); }, Place::of(Place::Head),
+      {"the selected header unselects", [](App& a) { a.ui.selection = Selection::header(); }, Place::of(PlaceKind::ReleaseHeader),
        [](const App& a) { return a.ui.selection.is(Selection::None); }},
-      {"a track row selects its track", {}, Place::of(Place::Track, 0, 2),
+      {"a track row selects its track", {}, Place::of(PlaceKind::Track, 0, 2),
        [](const App& a) { return a.ui.selection == Selection::one(2); }},
       {"a shift click adds a track",
        [](App& a) {
          a.ui.selection = Selection::one(1);
          a.modifiers.shift = true;
        },
-       Place::of(Place::Track, 0, 3), [](const App& a) { return a.ui.selection == Selection::many({1, 3}); }},
-      {"Looks right clears the order check", [](App& a) { a.ui.order_check = true; }, Place::of(Place::OrderOk),
+       Place::of(PlaceKind::Track, 0, 3), [](const App& a) { return a.ui.selection == Selection::many({1, 3}); }},
+      {"Looks right clears the order check", [](App& a) { a.ui.order_check = true; }, Place::of(PlaceKind::OrderOk),
        [](const App& a) { return !a.ui.order_check; }},
-      {"the explicit switch", [](App& a) { a.ui.selection = Selection::one(2); }, Place::of(Place::Explicit),
+      {"the explicit switch", [](App& a) { a.ui.selection = Selection::one(2); }, Place::of(PlaceKind::Explicit),
        [](const App& a) { return a.ui.release->tracks[1].explicit_; }},
       {"the explicit switch turns Saved into Save",
        [](App& a) {
          a.ui.selection = Selection::one(2);
          a.ui.save_run = SaveRun::done();
        },
-       Place::of(Place::Explicit), [](const App& a) { return a.ui.save_run.kind == SaveRun::None; }},
+       Place::of(PlaceKind::Explicit), [](const App& a) { return a.ui.save_run.kind == SaveRun::None; }},
       {"the explicit switch needs one track", [](App& a) { a.ui.selection = Selection::many({1, 2}); },
-       Place::of(Place::Explicit), [](const App& a) { return !a.ui.release->tracks[0].explicit_; }},
-      {"More details", {}, Place::of(Place::More), [](const App& a) { return a.ui.more_details; }},
-      {"the banner's close mark", [](App& a) { a.ui.banner = Banner{"Genre", "Pop", {}, "genre"}; },
-       Place::of(Place::BannerX), [](const App& a) { return !a.ui.banner; }},
+       Place::of(PlaceKind::Explicit), [](const App& a) { return !a.ui.release->tracks[0].explicit_; }},
+      {"More details", {}, Place::of(PlaceKind::MoreDetails), [](const App& a) { return a.ui.more_details; }},
+      {"the banner's close mark", [](App& a) { a.ui.banner = Banner{"Genre", "Pop", {}, Role::Genre}; },
+       Place::of(PlaceKind::BannerX), [](const App& a) { return !a.ui.banner; }},
       {"the menu button opens the menu without a highlight", [](App& a) { a.ui.menu_highlight = 2; },
-       Place::of(Place::Menu), [](const App& a) { return a.ui.menu_open && !a.ui.menu_highlight; }},
-      {"a click beside the menu closes it", [](App& a) { a.ui.menu_open = true; }, Place::of(Place::MenuCatch),
+       Place::of(PlaceKind::Menu), [](const App& a) { return a.ui.menu_open && !a.ui.menu_highlight; }},
+      {"a click beside the menu closes it", [](App& a) { a.ui.menu_open = true; }, Place::of(PlaceKind::MenuCatch),
        [](const App& a) { return !a.ui.menu_open; }},
-      {"the last menu item is About", [](App& a) { a.ui.menu_open = true; }, Place::of(Place::MenuItem, 4),
+      {"the last menu item is About", [](App& a) { a.ui.menu_open = true; }, Place::of(PlaceKind::MenuItem, 4),
        [](const App& a) { return !a.ui.menu_open && a.ui.sheet == SheetKind::About; }},
       {"a menu index past the items does nothing", [](App& a) { a.ui.menu_open = true; },
-       Place::of(Place::MenuItem, 5), [](const App& a) { return !a.ui.menu_open && a.ui.sheet == SheetKind::None; }},
-      {"the sheet's close mark", [](App& a) { a.ui.sheet = SheetKind::About; }, Place::of(Place::Sheet, 0),
+       Place::of(PlaceKind::MenuItem, 5), [](const App& a) { return !a.ui.menu_open && a.ui.sheet == SheetKind::None; }},
+      {"the sheet's close mark", [](App& a) { a.ui.sheet = SheetKind::About; }, Place::of_sheet_button(SheetButton::Close),
        [](const App& a) { return a.ui.sheet == SheetKind::None; }},
       {"a click beside everything leaves the field",
-       [](App& a) { commit_focus(a, FieldId::RelTitle); }, Place{},
+       [](App& a) { commit_focus(a, FieldId::ReleaseTitle); }, Place{},
        [](const App& a) { return !a.ui.focus; }},
       {"the list background keeps nothing focused",
-       [](App& a) { commit_focus(a, FieldId::Year); }, Place::of(Place::List),
+       [](App& a) { commit_focus(a, FieldId::ReleaseYear); }, Place::of(PlaceKind::List),
        [](const App& a) { return !a.ui.focus && a.ui.release->year == "2024"; }},
   };
   for (const auto& c : cases) {
@@ -134,9 +134,9 @@ TEST_F(Pointer, APressOnAChipIsConsumedAndAPressOnTheSaveButtonIsNot) {
   app().ui.toast = Toast{"Fixed 2 things", clock_now(), true};
   app().undo_release = release_of({track(9, "/m/09.wav")});
   app().ui.suggestions = {"Ann"};
-  const std::vector<HitRegion> regions = {HitRegion{0, 0, 50, 50, Place::of(Place::Chip, 0)},
-                                          HitRegion{100, 0, 150, 50, Place::of(Place::Undo)},
-                                          HitRegion{200, 0, 250, 50, Place::of(Place::Stub)}};
+  const std::vector<HitRegion> regions = {HitRegion{0, 0, 50, 50, Place::of(PlaceKind::Chip, 0)},
+                                          HitRegion{100, 0, 150, 50, Place::of(PlaceKind::Undo)},
+                                          HitRegion{200, 0, 250, 50, Place::of(PlaceKind::SaveButton)}};
   app().hit_regions = regions;
   // Pressed on the chip, released on Undo: the press was consumed.
   app().pointer_x = 10;
@@ -161,19 +161,19 @@ TEST_F(Pointer, APressOnAFieldFocusesItAndCountsTheClicks) {
   open_three();
   app().ui.selection = Selection::header();
   app().pointer_x = app().pointer_y = 50;
-  EXPECT_TRUE(press_place(app(), Place::of(Place::Field, static_cast<std::uint8_t>(FieldId::Label))));
-  EXPECT_EQ(app().ui.focus, FieldId::Label);
+  EXPECT_TRUE(press_place(app(), Place::of(PlaceKind::Field, static_cast<std::uint8_t>(FieldId::ReleaseLabel))));
+  EXPECT_EQ(app().ui.focus, FieldId::ReleaseLabel);
   EXPECT_EQ(app().press_count, 1);
-  EXPECT_TRUE(press_place(app(), Place::of(Place::Field, 99))) << "no such field: consumed, nothing focused anew";
-  EXPECT_EQ(app().ui.focus, FieldId::Label);
+  EXPECT_TRUE(press_place(app(), Place::of(PlaceKind::Field, 99))) << "no such field: consumed, nothing focused anew";
+  EXPECT_EQ(app().ui.focus, FieldId::ReleaseLabel);
   EXPECT_EQ(app().press_count, 2) << "every press counts, whatever its place";
   app().ui.release->title = "Glass Hours";
-  commit_focus(app(), FieldId::RelTitle);
-  press_place(app(), Place::of(Place::Field, static_cast<std::uint8_t>(FieldId::RelTitle)));
+  commit_focus(app(), FieldId::ReleaseTitle);
+  press_place(app(), Place::of(PlaceKind::Field, static_cast<std::uint8_t>(FieldId::ReleaseTitle)));
   EXPECT_EQ(app().press_count, 3);
   EXPECT_EQ(app().ui.edit.anchor, 0u) << "a third press selects everything";
   EXPECT_EQ(app().ui.edit.caret, app().ui.edit.text.size());
-  EXPECT_FALSE(press_place(app(), Place::of(Place::More))) << "release kinds are not consumed";
+  EXPECT_FALSE(press_place(app(), Place::of(PlaceKind::MoreDetails))) << "release kinds are not consumed";
 }
 
 TEST_F(Pointer, SaveButtonByStatus) {
@@ -196,7 +196,7 @@ TEST_F(Pointer, SaveButtonByStatus) {
       {"no artist: the header's artist field", [](Release& r) { r.artist.clear(); },
        [](Pointer& t) {
          EXPECT_TRUE(t.app().ui.selection.is(Selection::Header));
-         EXPECT_EQ(t.app().ui.focus, FieldId::Artist);
+         EXPECT_EQ(t.app().ui.focus, FieldId::ReleaseArtist);
        }},
       {"a missing title: that track's title",
        [](Release& r) {
@@ -205,7 +205,7 @@ TEST_F(Pointer, SaveButtonByStatus) {
        },
        [](Pointer& t) {
          EXPECT_EQ(t.app().ui.selection, Selection::one(3));
-         EXPECT_EQ(t.app().ui.focus, FieldId::Title);
+         EXPECT_EQ(t.app().ui.focus, FieldId::TrackTitle);
        }},
       {"unsaved: every song is saved", {},
        [](Pointer& t) {
@@ -226,7 +226,7 @@ TEST_F(Pointer, SaveButtonByStatus) {
     app().ui.selection = Selection::none();
     if (c.setup) c.setup(*app().ui.release);
     SCOPED_TRACE(c.what);
-    perform_place_action(app(), Place::of(Place::Stub));
+    perform_place_action(app(), Place::of(PlaceKind::SaveButton));
     c.check(*this);
   }
 }
@@ -236,16 +236,16 @@ TEST_F(Pointer, UndoSwapsTheCopyBackOnlyFromAToastThatOffersIt) {
   app().ui.selection = Selection::one(3);
   app().undo_release = release_of({track(1, "/m/01 One.wav", "One")});
   app().ui.toast = Toast{"Saved", clock_now(), false};
-  perform_place_action(app(), Place::of(Place::Undo));
+  perform_place_action(app(), Place::of(PlaceKind::Undo));
   EXPECT_EQ(order(), (std::vector<std::uint32_t>{1, 2, 3})) << "a toast without Undo only goes away";
   EXPECT_FALSE(app().ui.toast);
-  perform_place_action(app(), Place::of(Place::Undo));  // no toast any more
+  perform_place_action(app(), Place::of(PlaceKind::Undo));  // no toast any more
   EXPECT_EQ(order(), (std::vector<std::uint32_t>{1, 2, 3}));
 
   app().ui.toast = Toast{"Fixed 1 thing", clock_now(), true};
   app().ui.save_run = SaveRun::done();
   schedule_action(app(), 500, ActionKind::ApplyGenre);
-  perform_place_action(app(), Place::of(Place::Undo));
+  perform_place_action(app(), Place::of(PlaceKind::Undo));
   EXPECT_EQ(order(), (std::vector<std::uint32_t>{1}));
   ASSERT_TRUE(app().undo_release);
   EXPECT_EQ(app().undo_release->tracks.size(), 3u) << "the undone release can come back";
@@ -259,8 +259,8 @@ TEST_F(Pointer, TheBannerAppliesItsValueToEveryTrack) {
   open_three();
   app().ui.release->genre = "Rock";
   app().ui.release->tracks[0].genre = "Pop";
-  app().ui.banner = Banner{"Genre", "Pop", clock_now(), "genre"};
-  perform_place_action(app(), Place::of(Place::BannerApply));
+  app().ui.banner = Banner{"Genre", "Pop", clock_now(), Role::Genre};
+  perform_place_action(app(), Place::of(PlaceKind::BannerApply));
   EXPECT_EQ(app().ui.release->genre, "Pop");
   for (const Track& t : app().ui.release->tracks) EXPECT_EQ(t.genre, "") << "every track follows the release";
   ASSERT_TRUE(app().ui.toast);
@@ -270,53 +270,53 @@ TEST_F(Pointer, TheBannerAppliesItsValueToEveryTrack) {
   EXPECT_EQ(app().undo_release->genre, "Rock");
   EXPECT_FALSE(app().ui.banner);
 
-  app().ui.banner = Banner{"Writers", "Ann Berg", clock_now(), "writers"};
-  perform_place_action(app(), Place::of(Place::BannerApply));
+  app().ui.banner = Banner{"Writers", "Ann Berg", clock_now(), Role::Writers};
+  perform_place_action(app(), Place::of(PlaceKind::BannerApply));
   for (const Track& t : app().ui.release->tracks) EXPECT_EQ(t.writers, "Ann Berg");
   EXPECT_EQ(app().ui.toast->text, "Writers on all 3 tracks");
-  perform_place_action(app(), Place::of(Place::Undo));
+  perform_place_action(app(), Place::of(PlaceKind::Undo));
   for (const Track& t : app().ui.release->tracks) EXPECT_EQ(t.writers, "");
 }
 
 TEST_F(Pointer, ContinueRemembersTheTrimmedName) {
   app().ui.first_name = " \u3000 ";
-  perform_place_action(app(), Place::of(Place::Continue));
+  perform_place_action(app(), Place::of(PlaceKind::Continue));
   EXPECT_EQ(app().ui.screen, Screen::First) << "only spaces";
   app().ui.first_name = "  Mira Lune\u00a0";
-  perform_place_action(app(), Place::of(Place::Continue));
+  perform_place_action(app(), Place::of(PlaceKind::Continue));
   EXPECT_EQ(app().ui.screen, Screen::Empty);
   EXPECT_FALSE(app().ui.focus);
   EXPECT_TRUE(app().ui.suggestions.empty());
   const NameMemory stored = load_memory(app().app_data);
   EXPECT_EQ(memory_me(stored), "Mira Lune");
-  EXPECT_EQ(past_names(stored, "artists"), (std::vector<std::string>{"Mira Lune"}));
+  EXPECT_EQ(past_names(stored, PastList::Artists), (std::vector<std::string>{"Mira Lune"}));
 }
 
 TEST_F(Pointer, ChipsUseAndForgetNames) {
   // The name prompt: the chip's name fills the field.
   app().ui.suggestions = {"Ann", "Bob"};
   app().ui.focus.reset();
-  press_place(app(), Place::of(Place::Chip, 1));
+  press_place(app(), Place::of(PlaceKind::Chip, 1));
   EXPECT_EQ(app().ui.first_name, "Bob");
   EXPECT_EQ(app().ui.edit.text, "Bob");
   EXPECT_EQ(app().ui.edit.caret, 3u);
-  EXPECT_EQ(app().ui.focus, FieldId::First);
-  EXPECT_TRUE(press_place(app(), Place::of(Place::Chip, 7))) << "out of range: consumed, nothing else";
+  EXPECT_EQ(app().ui.focus, FieldId::FirstScreenName);
+  EXPECT_TRUE(press_place(app(), Place::of(PlaceKind::Chip, 7))) << "out of range: consumed, nothing else";
 
   // A list field adds the name after the finished ones.
   open_three();
   app().ui.selection = Selection::one(2);
-  commit_focus(app(), FieldId::Writers);
+  commit_focus(app(), FieldId::TrackWriters);
   app().ui.edit = new_edit_field("Cy, Bo");
   app().ui.suggestions = {"Bob Smith"};
-  press_place(app(), Place::of(Place::Chip, 0));
+  press_place(app(), Place::of(PlaceKind::Chip, 0));
   EXPECT_EQ(app().ui.release->tracks[1].writers, "Cy, Bob Smith");
-  EXPECT_EQ(app().ui.focus, FieldId::Writers);
+  EXPECT_EQ(app().ui.focus, FieldId::TrackWriters);
 
   // A genre replaces the text and leaves the field.
-  commit_focus(app(), FieldId::TGenre);
+  commit_focus(app(), FieldId::TrackGenre);
   app().ui.suggestions = {"Hip-Hop/Rap"};
-  press_place(app(), Place::of(Place::Chip, 0));
+  press_place(app(), Place::of(PlaceKind::Chip, 0));
   EXPECT_EQ(app().ui.release->tracks[1].genre, "Hip-Hop/Rap");
   EXPECT_FALSE(app().ui.focus);
 
@@ -324,7 +324,7 @@ TEST_F(Pointer, ChipsUseAndForgetNames) {
   set_memory_me(app().memory, "ann");
   add_people(app().memory, {"Ann", "Cy"});
   app().ui.suggestions = {"Ann"};
-  EXPECT_TRUE(press_place(app(), Place::of(Place::ChipX, 0)));
+  EXPECT_TRUE(press_place(app(), Place::of(PlaceKind::ChipX, 0)));
   EXPECT_EQ(memory_me(app().memory), "");
   EXPECT_EQ(people_names(app().memory), (std::vector<std::string>{"Cy"}));
   EXPECT_EQ(app().removed_names, (std::vector<std::string>{"Ann"}));
@@ -338,7 +338,7 @@ TEST_F(Pointer, TheTitleSuggestionBecomesTheTitle) {
   t.title_missing = true;
   t.title_suggestion = "Three Days";
   app().ui.selection = Selection::one(3);
-  EXPECT_TRUE(press_place(app(), Place::of(Place::Suggest)));
+  EXPECT_TRUE(press_place(app(), Place::of(PlaceKind::TitleSuggestion)));
   EXPECT_EQ(app().ui.release->tracks[2].title, "Three Days");
   EXPECT_FALSE(app().ui.release->tracks[2].title_missing);
   EXPECT_FALSE(app().ui.focus);
@@ -348,20 +348,20 @@ TEST_F(Pointer, DialogsOfThePlaces) {
   app().ui.screen = Screen::Empty;
   app().ui.focus.reset();
   chosen_ = std::vector<std::filesystem::path>{"/m/a", "/m/b"};
-  perform_place_action(app(), Place::of(Place::ChooseFiles));
+  perform_place_action(app(), Place::of(PlaceKind::ChooseFiles));
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].title, "Choose your release");
   EXPECT_TRUE(asked_[0].folders);
   EXPECT_TRUE(asked_[0].several);
   EXPECT_EQ(asked_[0].extensions, "wav,wave,aif,aiff,aifc,flac,mp3,m4a");
   EXPECT_EQ(app().ui.busy, std::optional<std::string>("Reading the files"));
-  perform_place_action(app(), Place::of(Place::ChooseFiles));
+  perform_place_action(app(), Place::of(PlaceKind::ChooseFiles));
   EXPECT_EQ(asked_.size(), 1u) << "no dialog while a read runs";
 
   app().ui.busy.reset();
   open_three();
   chosen_ = std::vector<std::filesystem::path>{"/m/04.wav"};
-  perform_place_action(app(), Place::of(Place::AddTracks));
+  perform_place_action(app(), Place::of(PlaceKind::AddTracks));
   ASSERT_EQ(asked_.size(), 2u);
   EXPECT_EQ(asked_[1].title, "Add tracks");
   EXPECT_FALSE(asked_[1].folders);
@@ -369,7 +369,7 @@ TEST_F(Pointer, DialogsOfThePlaces) {
   EXPECT_TRUE(app().adding_tracks);
 
   chosen_.reset();  // cancelled
-  perform_place_action(app(), Place::of(Place::AddCover));
+  perform_place_action(app(), Place::of(PlaceKind::AddCover));
   ASSERT_EQ(asked_.size(), 3u);
   EXPECT_EQ(asked_[2].title, "Choose a cover");
   EXPECT_FALSE(asked_[2].several);
@@ -419,7 +419,7 @@ TEST_F(Pointer, ACmykCoverIsConvertedAfterwards) {
                          26);
   write(dir_ / "cmyk.jpg", cmyk);
   chosen_ = std::vector<std::filesystem::path>{dir_ / "cmyk.jpg"};
-  perform_place_action(app(), Place::of(Place::CoverArea));
+  perform_place_action(app(), Place::of(PlaceKind::CoverArea));
   ASSERT_TRUE(app().ui.release->cover);
   const ReleaseCover& cover = *app().ui.release->cover;
   EXPECT_TRUE(cover.cmyk);
@@ -436,7 +436,7 @@ TEST_F(Pointer, ACmykCoverIsConvertedAfterwards) {
   const std::uint64_t first_id = cover.cover_id;
   write(dir_ / "big.gif", "GIF89a");
   chosen_ = std::vector<std::filesystem::path>{dir_ / "big.gif"};
-  perform_place_action(app(), Place::of(Place::AddCover));
+  perform_place_action(app(), Place::of(PlaceKind::AddCover));
   EXPECT_EQ(app().ui.toast->text, "That isn’t a JPEG or PNG.");
   EXPECT_EQ(app().ui.release->cover->cover_id, first_id) << "the cover stays";
 }

@@ -167,7 +167,7 @@ TEST_F(RenderWindow, ResizeRedrawsAllAndKeepsTheScreenRight) {
 TEST_F(RenderWindow, FrameDrawnOffTheWindowThreadIsRedrawnInFullNextTime) {
   render_frame(app_);
   app_.window_thread = std::thread::id();  // as if another thread drew it
-  app_.ui.hovered = Place::of(Place::Menu);
+  app_.ui.hovered = Place::of(PlaceKind::Menu);
   const std::uint64_t sent = app_.window->presented_pixel_count();
   render_frame(app_);
   EXPECT_FALSE(last_frame_stats().presented);
@@ -207,7 +207,7 @@ TEST_F(RenderWindow, TheCardScrollsToTheFocusedFieldBeforeTheFrameIsShown) {
   app_.ui.release = test::ReleaseBuilder().artist("Mira Lune").tracks(3).build();
   app_.ui.selection = Selection::one(app_.ui.release->tracks[1].id);
   app_.ui.more_details = true;
-  app_.ui.focus = FieldId::TrackNo;
+  app_.ui.focus = FieldId::TrackNumber;
   app_.ui.edit = new_edit_field("2");
   app_.keep_caret_visible = true;
   render_frame(app_);

@@ -86,9 +86,9 @@ TEST_F(Schedule, WakeUpTable) {
       {"selection changed 0.4 s ago does not",
        [&](App& a) { a.ui.focus.reset(); a.ui.selection_changed_at = Instant{t.secs - 1, t.nanos}.plus_ms(600); }, std::nullopt},
       {"banner shown 0.3 s ago animates",
-       [&](App& a) { a.ui.focus.reset(); a.ui.banner = Banner{"Genre", "Pop", Instant{t.secs - 1, t.nanos}.plus_ms(700), "genre"}; }, 8},
+       [&](App& a) { a.ui.focus.reset(); a.ui.banner = Banner{"Genre", "Pop", Instant{t.secs - 1, t.nanos}.plus_ms(700), Role::Genre}; }, 8},
       {"banner shown 0.4 s ago does not",
-       [&](App& a) { a.ui.focus.reset(); a.ui.banner = Banner{"Genre", "Pop", Instant{t.secs - 1, t.nanos}.plus_ms(600), "genre"}; }, std::nullopt},
+       [&](App& a) { a.ui.focus.reset(); a.ui.banner = Banner{"Genre", "Pop", Instant{t.secs - 1, t.nanos}.plus_ms(600), Role::Genre}; }, std::nullopt},
       {"fix revealed 0.5 s ago animates",
        [&](App& a) {
          a.ui.focus.reset();
@@ -232,8 +232,8 @@ TEST_F(Schedule, RevealEndsWithTheToastAndMovesTheFocus) {
     Selection::Kind selection;
   };
   for (const Case& c : std::vector<Case>{
-           {"empty artist: the header's artist field", "", false, FieldId::Artist, Selection::Header},
-           {"artist set, a title missing: that track's title", "Ann", true, FieldId::Title, Selection::One},
+           {"empty artist: the header's artist field", "", false, FieldId::ReleaseArtist, Selection::Header},
+           {"artist set, a title missing: that track's title", "Ann", true, FieldId::TrackTitle, Selection::One},
            {"artist set, nothing missing: no move", "Ann", false, std::nullopt, Selection::None},
        }) {
     SetUp();

@@ -44,12 +44,12 @@ TEST_F(Selecting, ClicksSelectDeselectAndExtendInClickOrder) {
   select_track_click(app(), 2, true, false);
   select_track_click(app(), 3, true, false);
   EXPECT_EQ(app().ui.selection, Selection::one(1));
-  EXPECT_EQ(app().ui.focus, FieldId::Title) << "the one left has no title";
+  EXPECT_EQ(app().ui.focus, FieldId::TrackTitle) << "the one left has no title";
   select_track_click(app(), 1, true, false);
   EXPECT_EQ(app().ui.selection, Selection::none());
 
   select_track_click(app(), 2, false, true);
-  EXPECT_EQ(app().ui.focus, FieldId::Title) << "a timed step focuses the title";
+  EXPECT_EQ(app().ui.focus, FieldId::TrackTitle) << "a timed step focuses the title";
   select_track_click(app(), 2, false, true);
   EXPECT_EQ(app().ui.selection, Selection::one(2)) << "and never deselects";
 }
@@ -57,7 +57,7 @@ TEST_F(Selecting, ClicksSelectDeselectAndExtendInClickOrder) {
 TEST_F(Selecting, AChangeCommitsTheFieldAgainstTheSelectionItEdited) {
   open_three();
   select_track_click(app(), 2, false, false);
-  commit_focus(app(), FieldId::Writers);
+  commit_focus(app(), FieldId::TrackWriters);
   edit_text(app(), " Ann ");
   app().ui.more_details = true;
   app().ui.card_scroll = 40;
@@ -116,9 +116,9 @@ class PointerCaret : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     app().text_engine = init_text_engine();
-    app().text_inputs.push_back(TextInputHit{200, 20, 0, 255, 0});
-    app().text_inputs.push_back(TextInputHit{100, 20, -0.3f, static_cast<std::uint8_t>(FieldId::Title), 0});
-    app().text_inputs.push_back(TextInputHit{900, 40, 0, static_cast<std::uint8_t>(FieldId::Title), 0});
+    app().text_inputs.push_back(TextInputHit{200, 20, 0, FieldId::ReleaseTitle, 0});
+    app().text_inputs.push_back(TextInputHit{100, 20, -0.3f, FieldId::TrackTitle, 0});
+    app().text_inputs.push_back(TextInputHit{900, 40, 0, FieldId::TrackTitle, 0});
     open_release(release_of({track(1, "/m/1.wav", "O’Neil  and Co")}));
     app().ui.selection = Selection::one(1);
   }
@@ -127,39 +127,39 @@ class PointerCaret : public ShellTest {
   }
   void press(std::size_t bytes, std::uint8_t presses, bool shift = false) {
     app().modifiers.shift = shift;
-    select_word_at(app(), FieldId::Title, x_at(bytes), presses);
+    select_word_at(app(), FieldId::TrackTitle, x_at(bytes), presses);
   }
 };
 
 TEST_F(PointerCaret, CaretFromXPicksTheNearestBoundary) {
-  commit_focus(app(), FieldId::Title);
+  commit_focus(app(), FieldId::TrackTitle);
   const std::string& text = app().ui.edit.text;
-  EXPECT_EQ(caret_from_x(app(), FieldId::Title, -50), 0u);
-  EXPECT_EQ(caret_from_x(app(), FieldId::Title, 5000), text.size());
-  EXPECT_EQ(caret_from_x(app(), FieldId::Title, x_at(4) + 0.4), 4u) << "the first hit of the field counts";
-  EXPECT_EQ(caret_from_x(app(), FieldId::Title, (x_at(0) + x_at(1)) / 2), 0u) << "a tie goes to the earlier one";
+  EXPECT_EQ(caret_from_x(app(), FieldId::TrackTitle, -50), 0u);
+  EXPECT_EQ(caret_from_x(app(), FieldId::TrackTitle, 5000), text.size());
+  EXPECT_EQ(caret_from_x(app(), FieldId::TrackTitle, x_at(4) + 0.4), 4u) << "the first hit of the field counts";
+  EXPECT_EQ(caret_from_x(app(), FieldId::TrackTitle, (x_at(0) + x_at(1)) / 2), 0u) << "a tie goes to the earlier one";
   // Inside the three-byte ’ the caret can only go before or after it.
   const double mid_quote = (x_at(1) + x_at(4)) / 2 + 0.1;
-  EXPECT_EQ(caret_from_x(app(), FieldId::Title, mid_quote), 4u);
-  EXPECT_EQ(caret_from_x(app(), FieldId::Isrc, 130), text.size()) << "a field not drawn puts the caret at the end";
+  EXPECT_EQ(caret_from_x(app(), FieldId::TrackTitle, mid_quote), 4u);
+  EXPECT_EQ(caret_from_x(app(), FieldId::TrackIsrc, 130), text.size()) << "a field not drawn puts the caret at the end";
 }
 
 // A right-to-left title reads from the right: a press left of it puts the caret at
 // the end of the text, one right of it at the start, one on a letter beside it.
 TEST_F(PointerCaret, ARightToLeftTitleTakesTheCaretWhereItIsDrawn) {
-  commit_focus(app(), FieldId::Title);
+  commit_focus(app(), FieldId::TrackTitle);
   const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // שלום
   app().ui.edit = new_edit_field(hebrew);
   const double w = measure_text(app().text_engine, hebrew, 20, -0.3f, false);
   const double first = measure_text(app().text_engine, "\xD7\xA9", 20, -0.3f, false);  // ש
-  EXPECT_EQ(caret_from_x(app(), FieldId::Title, 100 - 5), hebrew.size());
-  EXPECT_EQ(caret_from_x(app(), FieldId::Title, 100 + w + 5), 0u);
-  EXPECT_EQ(caret_from_x(app(), FieldId::Title, 100 + w - first + 0.2), 2u) << "after the first letter";
+  EXPECT_EQ(caret_from_x(app(), FieldId::TrackTitle, 100 - 5), hebrew.size());
+  EXPECT_EQ(caret_from_x(app(), FieldId::TrackTitle, 100 + w + 5), 0u);
+  EXPECT_EQ(caret_from_x(app(), FieldId::TrackTitle, 100 + w - first + 0.2), 2u) << "after the first letter";
 }
 
 TEST_F(PointerCaret, PressesPlaceTheCaretSelectAWordOrEverything) {
   const std::string text = "O’Neil  and Co";
-  commit_focus(app(), FieldId::Title);
+  commit_focus(app(), FieldId::TrackTitle);
   press(5, 2);
   EXPECT_EQ(app().ui.edit.anchor, 0u);
   EXPECT_EQ(app().ui.edit.caret, 8u) << "O’Neil is one word";
@@ -175,24 +175,24 @@ TEST_F(PointerCaret, PressesPlaceTheCaretSelectAWordOrEverything) {
   press(12, 1, true);
   EXPECT_EQ(app().ui.edit.caret, 12u);
   EXPECT_EQ(app().ui.edit.anchor, 4u) << "Shift extends in a focused field";
-  EXPECT_EQ(app().pressed_field, FieldId::Title);
+  EXPECT_EQ(app().pressed_field, FieldId::TrackTitle);
   EXPECT_TRUE(app().ui.caret_shown);
 
   commit_focus(app(), std::nullopt);
   press(4, 1, true);
-  EXPECT_EQ(app().ui.focus, FieldId::Title);
+  EXPECT_EQ(app().ui.focus, FieldId::TrackTitle);
   EXPECT_EQ(app().ui.edit.anchor, 4u) << "Shift does not extend into a field that just got the focus";
 }
 
 TEST_F(PointerCaret, APressInsideTheFieldKeepsTheTypingRun) {
-  commit_focus(app(), FieldId::Title);
+  commit_focus(app(), FieldId::TrackTitle);
   app().modifiers = {};
   edit_text(app(), "a");
   edit_text(app(), "b");
   press(1, 1);
   edit_text(app(), "c");
   app().modifiers.control = true;
-  edit_key(app(), FieldId::Title, "z", "");
+  edit_key(app(), FieldId::TrackTitle, "z", "");
   EXPECT_EQ(app().ui.edit.text, "O’Neil  and Co") << "the characters around the click are one step";
 }
 
@@ -205,7 +205,7 @@ TEST_F(PointerCaret, DraggingWithTheButtonHeldMovesTheCaretAndKeepsTheAnchor) {
     LoopState loop;
     on_window_event(app(), loop, e);
   };
-  commit_focus(app(), FieldId::Title);
+  commit_focus(app(), FieldId::TrackTitle);
   press(4, 1);
   move_to(x_at(12) + 1);
   EXPECT_EQ(app().ui.edit.anchor, 4u);
@@ -216,7 +216,7 @@ TEST_F(PointerCaret, DraggingWithTheButtonHeldMovesTheCaretAndKeepsTheAnchor) {
   move_to(x_at(8));
   EXPECT_EQ(app().ui.edit.caret, 0u);
   press(4, 1);
-  commit_focus(app(), FieldId::Feat);  // the field lost the focus meanwhile
+  commit_focus(app(), FieldId::TrackFeat);  // the field lost the focus meanwhile
   move_to(x_at(8));
   EXPECT_EQ(app().ui.edit.text, "");
   EXPECT_EQ(app().ui.edit.caret, 0u);

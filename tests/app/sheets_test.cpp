@@ -21,20 +21,20 @@ TEST_F(Sheets, EveryButton) {
   struct Case {
     const char* what;
     SheetKind sheet;
-    std::uint8_t button;
+    SheetButton button;
     SheetKind after;
     std::vector<bool> cleared;
     std::vector<std::string> reports;
     std::vector<std::string> opened;
   };
   const std::vector<Case> cases = {
-      {"the Crash sheet's close mark declines", SheetKind::Crash, 0, SheetKind::None, {false}, {}, {}},
-      {"Don’t send declines", SheetKind::Crash, 17, SheetKind::None, {false}, {}, {}},
-      {"Send report makes the report", SheetKind::Crash, 16, SheetKind::None, {}, {"unclean"}, {}},
-      {"the About sheet's close mark", SheetKind::About, 0, SheetKind::None, {}, {}, {}},
-      {"the web page", SheetKind::About, 12, SheetKind::About, {}, {}, {"https://zavrin.app/zavrin"}},
-      {"Support", SheetKind::About, 13, SheetKind::About, {}, {}, {"mailto:support@zavrin.app"}},
-      {"a click behind the sheet", SheetKind::About, 11, SheetKind::About, {}, {}, {}},
+      {"the Crash sheet's close mark declines", SheetKind::Crash, SheetButton::Close, SheetKind::None, {false}, {}, {}},
+      {"Don’t send declines", SheetKind::Crash, SheetButton::DontSend, SheetKind::None, {false}, {}, {}},
+      {"Send report makes the report", SheetKind::Crash, SheetButton::SendReport, SheetKind::None, {}, {"unclean"}, {}},
+      {"the About sheet's close mark", SheetKind::About, SheetButton::Close, SheetKind::None, {}, {}, {}},
+      {"the web page", SheetKind::About, SheetButton::Site, SheetKind::About, {}, {}, {"https://zavrin.app/zavrin"}},
+      {"Support", SheetKind::About, SheetButton::Support, SheetKind::About, {}, {}, {"mailto:support@zavrin.app"}},
+      {"a click behind the sheet", SheetKind::About, SheetButton::Backdrop, SheetKind::About, {}, {}, {}},
   };
   for (const auto& c : cases) {
     cleared_.clear();
@@ -60,7 +60,7 @@ TEST_F(Sheets, EveryButton) {
   }
   app().ui.sheet = SheetKind::Crash;
   app().crash_reason.clear();
-  run_sheet_button(app(), 16);
+  run_sheet_button(app(), SheetButton::SendReport);
   EXPECT_EQ(reports_.back(), "crash") << "no reason recorded";
 }
 
@@ -88,18 +88,18 @@ TEST_F(Sheets, TheCrashOfferOnTheNamePromptGivesTheKeyboardBack) {
   EXPECT_EQ(app().ui.first_name, "Mi") << "the sheet is answered first";
   type("Escape");
   EXPECT_EQ(app().ui.sheet, SheetKind::None);
-  EXPECT_EQ(app().ui.focus, FieldId::First);
+  EXPECT_EQ(app().ui.focus, FieldId::FirstScreenName);
   type("r");
   type("a");
   EXPECT_EQ(app().ui.first_name, "Mira");
   // Answered by its button instead, the same.
   open_sheet(app(), SheetKind::Crash);
-  run_sheet_button(app(), 17);
-  EXPECT_EQ(app().ui.focus, FieldId::First);
+  run_sheet_button(app(), SheetButton::DontSend);
+  EXPECT_EQ(app().ui.focus, FieldId::FirstScreenName);
   EXPECT_EQ(app().ui.edit.caret, 4u);
   open_sheet(app(), SheetKind::Crash);
-  run_sheet_button(app(), 16);
-  EXPECT_EQ(app().ui.focus, FieldId::First);
+  run_sheet_button(app(), SheetButton::SendReport);
+  EXPECT_EQ(app().ui.focus, FieldId::FirstScreenName);
   type("!");
   EXPECT_EQ(app().ui.first_name, "Mira!");
 }
@@ -107,9 +107,9 @@ TEST_F(Sheets, TheCrashOfferOnTheNamePromptGivesTheKeyboardBack) {
 TEST_F(Sheets, TheCrashOfferClosesTheMenuAndLeavesTheField) {
   open_three();
   app().ui.selection = Selection::header();
-  commit_focus(app(), FieldId::Label);
+  commit_focus(app(), FieldId::ReleaseLabel);
   app().ui.edit = new_edit_field("Lab ");
-  set_field_value(app(), FieldId::Label, "Lab ");
+  set_field_value(app(), FieldId::ReleaseLabel, "Lab ");
   app().ui.menu_open = true;
   app().ui.menu_highlight = 1;
   open_sheet(app(), SheetKind::Crash);
@@ -147,7 +147,7 @@ TEST_F(Sheets, LicensesAddress) {
 TEST_F(Sheets, WithoutLicencesOnlyANote) {
   app().ui.sheet = SheetKind::About;
   ::testing::internal::CaptureStderr();
-  run_sheet_button(app(), 14);  // the test program's folder holds no Licenses.txt
+  run_sheet_button(app(), SheetButton::Licenses);  // the test program's folder holds no Licenses.txt
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(app().ui.sheet, SheetKind::About);
   EXPECT_TRUE(opened_.empty());

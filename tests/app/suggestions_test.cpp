@@ -43,7 +43,7 @@ class Suggestions : public ShellTest {
 };
 
 TEST_F(Suggestions, FirstScreenOffersUpToFourPastArtists) {
-  remember_names(app().memory, "artists", {"Ann", "Bea", "Cleo", "Dee", "Eve", "Bob"});
+  remember_names(app().memory, PastList::Artists, {"Ann", "Bea", "Cleo", "Dee", "Eve", "Bob"});
   struct Case {
     const char* name;
     const char* typed;
@@ -67,42 +67,42 @@ TEST_F(Suggestions, FirstScreenOffersUpToFourPastArtists) {
 
 TEST_F(Suggestions, PeopleMatchANameOrOneOfItsWords) {
   open_release_with("Cleo", {person_track(1, ""), person_track(2, "Anna Berg, Lee Ann, Joanne")});
-  EXPECT_EQ(typed(FieldId::Writers, "ann"), (Names{"Anna Berg", "Lee Ann"})) << "not Joanne";
-  EXPECT_EQ(typed(FieldId::Writers, "ANNA BERG, "), (Names{"Cleo", "Lee Ann", "Joanne"}))
+  EXPECT_EQ(typed(FieldId::TrackWriters, "ann"), (Names{"Anna Berg", "Lee Ann"})) << "not Joanne";
+  EXPECT_EQ(typed(FieldId::TrackWriters, "ANNA BERG, "), (Names{"Cleo", "Lee Ann", "Joanne"}))
       << "after a finished name every candidate but that one";
-  EXPECT_EQ(typed(FieldId::Writers, "Lee Ann"), (Names{"Cleo", "Anna Berg", "Joanne"}))
+  EXPECT_EQ(typed(FieldId::TrackWriters, "Lee Ann"), (Names{"Cleo", "Anna Berg", "Joanne"}))
       << "a finished name without a comma lists the others";
 }
 
 TEST_F(Suggestions, PeopleCandidatesInOrderOnceEachAndAtMostSix) {
   set_memory_me(app().memory, "cleo");
-  remember_names(app().memory, "producers", {"Past One", "ann"});
+  remember_names(app().memory, PastList::Producers, {"Past One", "ann"});
   add_people(app().memory, {"Person A", "Person B", "Person C", "Person D"});
   Track t = person_track(2, "");
   t.producers = "Dee, CLEO";
   open_release_with("Ann", {person_track(1, ""), t});
-  EXPECT_EQ(focused(FieldId::Producers), (Names{"cleo", "Ann", "Dee", "Past One", "Person A", "Person B"}))
+  EXPECT_EQ(focused(FieldId::TrackProducers), (Names{"cleo", "Ann", "Dee", "Past One", "Person A", "Person B"}))
       << "me first (it is among the release's names), the release, the past list, the people";
 }
 
 TEST_F(Suggestions, GuestArtistsLeaveOutTheReleaseArtistAndRemovedNames) {
-  remember_names(app().memory, "feat", {"Ann", "Bob", "Cy"});
+  remember_names(app().memory, PastList::Feat, {"Ann", "Bob", "Cy"});
   open_release_with("Ann", {person_track(1, "", ""), person_track(2, "", "Bob, Dee")});
-  EXPECT_EQ(focused(FieldId::Feat), (Names{"Bob", "Dee", "Cy"}));
+  EXPECT_EQ(focused(FieldId::TrackFeat), (Names{"Bob", "Dee", "Cy"}));
   app().removed_names.push_back("DEE");
   update_suggestions(app());
   EXPECT_EQ(app().ui.suggestions, (Names{"Bob", "Cy"})) << "a removed name stays away, used or not";
   app().ui.selection = Selection::many({1, 2});
-  EXPECT_EQ(focused(FieldId::BFeat), (Names{"Bob", "Cy"}));
+  EXPECT_EQ(focused(FieldId::ManyTracksFeat), (Names{"Bob", "Cy"}));
 }
 
 TEST_F(Suggestions, ANameDeletedWhileEditingIsStillOffered) {
   open_release_with("Ann", {person_track(1, "Zoe")});
-  EXPECT_EQ(typed(FieldId::Writers, "z"), (Names{"Zoe"})) << "the text at focus held Zoe";
-  EXPECT_EQ(collect_field_values(app(), FieldId::Writers), (Names{"Ann"}))
+  EXPECT_EQ(typed(FieldId::TrackWriters, "z"), (Names{"Zoe"})) << "the text at focus held Zoe";
+  EXPECT_EQ(collect_field_values(app(), FieldId::TrackWriters), (Names{"Ann"}))
       << "the value being edited is left out of the release's names";
-  EXPECT_EQ(collect_field_values(app(), FieldId::Artist), (Names{"z"})) << "without the release artist";
-  EXPECT_EQ(collect_field_values(app(), FieldId::Feat), (Names{"Ann", "z"}))
+  EXPECT_EQ(collect_field_values(app(), FieldId::ReleaseArtist), (Names{"z"})) << "without the release artist";
+  EXPECT_EQ(collect_field_values(app(), FieldId::TrackFeat), (Names{"Ann", "z"}))
       << "the live value is a release name for the other fields";
 }
 
@@ -110,7 +110,7 @@ TEST_F(Suggestions, GenresFromTheTopThenByWhatIsTyped) {
   Track t = track(1, "/m/1.wav");
   open_release_with("Ann", {t});
   app().ui.release->genre = "Pop";
-  EXPECT_EQ(focused(FieldId::TGenre), (Names{"R&B/Soul", "Hip-Hop/Rap", "Electronic", "Dance", "Alternative", "Rock"}))
+  EXPECT_EQ(focused(FieldId::TrackGenre), (Names{"R&B/Soul", "Hip-Hop/Rap", "Electronic", "Dance", "Alternative", "Rock"}))
       << "just focused: six store genres other than the text";
   struct Case {
     const char* typed;
@@ -126,37 +126,37 @@ TEST_F(Suggestions, GenresFromTheTopThenByWhatIsTyped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    EXPECT_EQ(typed(FieldId::TGenre, c.typed), c.want);
+    EXPECT_EQ(typed(FieldId::TrackGenre, c.typed), c.want);
   }
   app().ui.selection = Selection::header();
-  EXPECT_EQ(typed(FieldId::RelGenre, ""), (Names{"Pop", "R&B/Soul", "Hip-Hop/Rap", "Electronic", "Dance", "Alternative"}))
+  EXPECT_EQ(typed(FieldId::ReleaseGenre, ""), (Names{"Pop", "R&B/Soul", "Hip-Hop/Rap", "Electronic", "Dance", "Alternative"}))
       << "an emptied field offers six from the top";
 }
 
 TEST_F(Suggestions, LabelsStartWithTheLastCommaPiece) {
-  remember_names(app().memory, "labels", {"Blue Note", "Big Label", "Acme", "Note Works"});
+  remember_names(app().memory, PastList::Labels, {"Blue Note", "Big Label", "Acme", "Note Works"});
   open_release_with("Ann", {track(1, "/m/1.wav")});
   app().ui.selection = Selection::header();
-  EXPECT_EQ(typed(FieldId::Label, "b"), (Names{"Blue Note", "Big Label"}));
-  EXPECT_EQ(typed(FieldId::Label, "Acme, b"), (Names{"Blue Note", "Big Label"}));
-  EXPECT_EQ(typed(FieldId::Label, "blue note, "), (Names{"Big Label", "Acme", "Note Works"}));
-  EXPECT_EQ(typed(FieldId::Label, "note"), (Names{"Note Works"})) << "whole names only, no word starts";
+  EXPECT_EQ(typed(FieldId::ReleaseLabel, "b"), (Names{"Blue Note", "Big Label"}));
+  EXPECT_EQ(typed(FieldId::ReleaseLabel, "Acme, b"), (Names{"Blue Note", "Big Label"}));
+  EXPECT_EQ(typed(FieldId::ReleaseLabel, "blue note, "), (Names{"Big Label", "Acme", "Note Works"}));
+  EXPECT_EQ(typed(FieldId::ReleaseLabel, "note"), (Names{"Note Works"})) << "whole names only, no word starts";
 }
 
 TEST_F(Suggestions, FieldsWithoutSuggestions) {
-  remember_names(app().memory, "artists", {"Ann"});
+  remember_names(app().memory, PastList::Artists, {"Ann"});
   open_release_with("Ann", {track(1, "/m/1.wav"), track(2, "/m/2.wav")});
-  for (FieldId f : {FieldId::Title, FieldId::Isrc, FieldId::TrackNo}) {
+  for (FieldId f : {FieldId::TrackTitle, FieldId::TrackIsrc, FieldId::TrackNumber}) {
     SCOPED_TRACE(static_cast<int>(f));
     EXPECT_TRUE(typed(f, "a").empty());
   }
   app().ui.selection = Selection::header();
-  for (FieldId f : {FieldId::RelTitle, FieldId::Year, FieldId::Upc, FieldId::Discs}) {
+  for (FieldId f : {FieldId::ReleaseTitle, FieldId::ReleaseYear, FieldId::ReleaseUpc, FieldId::ReleaseDiscs}) {
     SCOPED_TRACE(static_cast<int>(f));
     EXPECT_TRUE(typed(f, "a").empty());
   }
   app().ui.selection = Selection::many({1, 2});
-  for (FieldId f : {FieldId::BArtist, FieldId::BGenre}) {
+  for (FieldId f : {FieldId::ManyTracksArtist, FieldId::ManyTracksGenre}) {
     SCOPED_TRACE(static_cast<int>(f));
     EXPECT_TRUE(typed(f, "").empty());
   }

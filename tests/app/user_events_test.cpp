@@ -159,10 +159,10 @@ TEST_F(UserEvents, NamesOfRoleSkipRemovedNamesIgnoringCase) {
   tracks[1].writers = "";
   tracks[2].writers = "Cy,\u00A0Dee\u2003, ann";
   tracks[0].feat = "Eve";
-  EXPECT_EQ(names_of_role(tracks, "writers", {}), (std::vector<std::string>{"Ann", "bob", "Cy", "Dee", "ann"}));
-  EXPECT_EQ(names_of_role(tracks, "writers", {"bob", "dee"}), (std::vector<std::string>{"Ann", "Cy", "ann"}));
-  EXPECT_EQ(names_of_role(tracks, "feat", {}), (std::vector<std::string>{"Eve"}));
-  EXPECT_TRUE(names_of_role({}, "writers", {}).empty());
+  EXPECT_EQ(names_of_role(tracks, Role::Writers, {}), (std::vector<std::string>{"Ann", "bob", "Cy", "Dee", "ann"}));
+  EXPECT_EQ(names_of_role(tracks, Role::Writers, {"bob", "dee"}), (std::vector<std::string>{"Ann", "Cy", "ann"}));
+  EXPECT_EQ(names_of_role(tracks, Role::Feat, {}), (std::vector<std::string>{"Eve"}));
+  EXPECT_TRUE(names_of_role({}, Role::Writers, {}).empty());
 }
 
 TEST_F(UserEvents, ASuccessfulSaveRemembersTheNamesAndAFailedOneDoesNot) {
@@ -191,14 +191,14 @@ TEST_F(UserEvents, ASuccessfulSaveRemembersTheNamesAndAFailedOneDoesNot) {
     }
   }
   EXPECT_TRUE(std::filesystem::exists(dir / "state.json"));
-  auto artists = past_names(app().memory, "artists");
+  auto artists = past_names(app().memory, PastList::Artists);
   EXPECT_NE(std::find(artists.begin(), artists.end(), "Ann"), artists.end());
   EXPECT_NE(std::find(artists.begin(), artists.end(), "Bo"), artists.end());
   EXPECT_NE(std::find(artists.begin(), artists.end(), "Tia"), artists.end());
-  auto writers = past_names(app().memory, "writers");
+  auto writers = past_names(app().memory, PastList::Writers);
   EXPECT_NE(std::find(writers.begin(), writers.end(), "Wendy"), writers.end());
   EXPECT_EQ(std::find(writers.begin(), writers.end(), "Removed Person"), writers.end());
-  auto labels = past_names(app().memory, "labels");
+  auto labels = past_names(app().memory, PastList::Labels);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Lab"), labels.end());
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Els"), labels.end());
   std::filesystem::remove_all(dir);

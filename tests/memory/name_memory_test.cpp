@@ -40,7 +40,7 @@ TEST(NameMemory, LoadingFeedsPeopleFromThePastLists) {
   NameMemory m = parse_memory(R"({"past":{"artists":["Ann","ann","Bob"]},"people":["ANN"]})");
   EXPECT_EQ(people_names(m), (Names{"ANN", "Bob"}));
   for (const char* key : six) EXPECT_TRUE(m.doc["past"][key].is_array()) << key;
-  EXPECT_EQ(past_names(m, "artists"), (Names{"Ann", "ann", "Bob"}));
+  EXPECT_EQ(past_names(m, PastList::Artists), (Names{"Ann", "ann", "Bob"}));
 
   NameMemory n = parse_memory(R"({"past":{"labels":["Lab"],"genres":["Pop"],"feat":["Fe"],"writers":["W"]}})");
   EXPECT_EQ(people_names(n), (Names{"W", "Fe"}));  // artists, writers, producers, feat order
@@ -51,8 +51,8 @@ TEST(NameMemory, UnknownKeysAndWrongTypesSurvive) {
       R"({"me":7,"extra":{"deep":[1,2.5,null,true]},"past":{"artists":["Ann",3,"Bob"],"mine":["x"],"writers":"oops"},"people":["P",{"o":1}]})";
   NameMemory m = parse_memory(file);
   EXPECT_EQ(memory_me(m), "");
-  EXPECT_EQ(past_names(m, "artists"), (Names{"Ann", "Bob"}));
-  EXPECT_EQ(past_names(m, "writers"), Names{});
+  EXPECT_EQ(past_names(m, PastList::Artists), (Names{"Ann", "Bob"}));
+  EXPECT_EQ(past_names(m, PastList::Writers), Names{});
   EXPECT_EQ(people_names(m), (Names{"P", "Ann", "Bob"}));
   json out = json::parse(memory_bytes(m));
   EXPECT_EQ(out["me"], 7);
@@ -61,7 +61,7 @@ TEST(NameMemory, UnknownKeysAndWrongTypesSurvive) {
   EXPECT_EQ(out["past"]["writers"], "oops");
   EXPECT_EQ(out["past"]["artists"], json::parse(R"(["Ann",3,"Bob"])"));  // untouched until stored again
 
-  remember_names(m, "artists", {"Cy"});
+  remember_names(m, PastList::Artists, {"Cy"});
   out = json::parse(memory_bytes(m));
   EXPECT_EQ(out["past"]["artists"], json::parse(R"(["Cy","Ann","Bob"])"));  // the number is gone now
   EXPECT_EQ(out["extra"], json::parse(R"({"deep":[1,2.5,null,true]})"));
@@ -72,23 +72,23 @@ TEST(NameMemory, UnknownKeysAndWrongTypesSurvive) {
 
 TEST(NameMemory, RememberNames) {
   NameMemory m = parse_memory(R"({"past":{"artists":["Cy","ANN"]},"people":["ANN"]})");
-  remember_names(m, "artists", {"Bob, Ann", "ann"});
-  EXPECT_EQ(past_names(m, "artists"), (Names{"Bob", "Ann", "Cy"}));
+  remember_names(m, PastList::Artists, {"Bob, Ann", "ann"});
+  EXPECT_EQ(past_names(m, PastList::Artists), (Names{"Bob", "Ann", "Cy"}));
   EXPECT_EQ(people_names(m), (Names{"ANN", "Cy", "Bob"}));
 
   NameMemory labels = parse_memory(std::nullopt);
-  remember_names(labels, "labels", {"Blue Records, ,  "});
-  remember_names(labels, "genres", {"Pop"});
-  EXPECT_EQ(past_names(labels, "labels"), (Names{"Blue Records"}));
+  remember_names(labels, PastList::Labels, {"Blue Records, ,  "});
+  remember_names(labels, PastList::Genres, {"Pop"});
+  EXPECT_EQ(past_names(labels, PastList::Labels), (Names{"Blue Records"}));
   EXPECT_TRUE(people_names(labels).empty());
 
   NameMemory full = parse_memory(std::nullopt);
   std::vector<std::string> forty;
   for (int i = 39; i >= 0; --i) forty.push_back("N" + std::to_string(i));
-  remember_names(full, "writers", forty);
-  ASSERT_EQ(past_names(full, "writers").size(), 40u);
-  remember_names(full, "writers", {"A, B", "C"});
-  Names after = past_names(full, "writers");
+  remember_names(full, PastList::Writers, forty);
+  ASSERT_EQ(past_names(full, PastList::Writers).size(), 40u);
+  remember_names(full, PastList::Writers, {"A, B", "C"});
+  Names after = past_names(full, PastList::Writers);
   ASSERT_EQ(after.size(), 40u);
   EXPECT_EQ(Names(after.begin(), after.begin() + 4), (Names{"A", "B", "C", "N39"}));
   EXPECT_EQ(after.back(), "N3");  // the three oldest went
@@ -100,12 +100,12 @@ TEST(NameMemory, ForgetName) {
   forget_name(m, "ann");
   EXPECT_EQ(memory_me(m), "");
   EXPECT_EQ(people_names(m), (Names{"Bob"}));
-  EXPECT_EQ(past_names(m, "artists"), (Names{"Bob"}));
-  EXPECT_EQ(past_names(m, "writers"), Names{});
-  EXPECT_EQ(past_names(m, "producers"), Names{});
-  EXPECT_EQ(past_names(m, "feat"), Names{});
-  EXPECT_EQ(past_names(m, "labels"), (Names{"Ann"}));
-  EXPECT_EQ(past_names(m, "genres"), (Names{"ann"}));
+  EXPECT_EQ(past_names(m, PastList::Artists), (Names{"Bob"}));
+  EXPECT_EQ(past_names(m, PastList::Writers), Names{});
+  EXPECT_EQ(past_names(m, PastList::Producers), Names{});
+  EXPECT_EQ(past_names(m, PastList::Feat), Names{});
+  EXPECT_EQ(past_names(m, PastList::Labels), (Names{"Ann"}));
+  EXPECT_EQ(past_names(m, PastList::Genres), (Names{"ann"}));
   EXPECT_EQ(remove_name_ci({"Émile", "ÉMILE", "x"}, "émile"), (Names{"x"}));
 }
 
@@ -123,11 +123,11 @@ TEST(NameMemory, ManyNamesAreCutToTheLimitsAndKeptOnce) {
   }
   json file = {{"people", people}, {"past", {{"artists", artists}, {"genres", genres}, {"mine", artists}}}};
   NameMemory m = parse_memory(file.dump());
-  Names a = past_names(m, "artists");
+  Names a = past_names(m, PastList::Artists);
   ASSERT_EQ(a.size(), past_list_limit);
   EXPECT_EQ(a.front(), "Artist 0");
   EXPECT_EQ(a.back(), "Artist 39");
-  EXPECT_EQ(past_names(m, "genres").size(), past_list_limit);
+  EXPECT_EQ(past_names(m, PastList::Genres).size(), past_list_limit);
   EXPECT_EQ(m.doc["past"]["mine"].size(), 16000u) << "a list that is not ours is kept as it is";
   Names p = people_names(m);
   ASSERT_EQ(p.size(), people_list_limit);
@@ -150,7 +150,7 @@ TEST(NameMemory, ManyNamesAreCutToTheLimitsAndKeptOnce) {
 
 TEST(NameMemory, BadUtf8IsReplacedNotThrown) {
   NameMemory m = parse_memory(std::nullopt);
-  remember_names(m, "artists", {std::string("Bad\xff\xfe name")});
+  remember_names(m, PastList::Artists, {std::string("Bad\xff\xfe name")});
   std::string bytes;
   EXPECT_NO_THROW(bytes = memory_bytes(m));
   EXPECT_NE(bytes.find("Bad\xEF\xBF\xBD"), std::string::npos);
@@ -166,7 +166,7 @@ TEST(NameMemory, TooDeepADocumentCountsAsBroken) {
 TEST(NameMemory, SaveAndLoadRoundTrip) {
   test::TempDir dir;
   NameMemory m = parse_memory(R"({"zeta":{"b":1,"a":[]},"me":"Zoë"})");
-  remember_names(m, "producers", {"Pé, \"Q\"\\"});
+  remember_names(m, PastList::Producers, {"Pé, \"Q\"\\"});
   ASSERT_TRUE(save_memory(m, dir.path() / "Zavrin").ok());
   NameMemory back = load_memory(dir.path() / "Zavrin");
   EXPECT_EQ(back.doc, m.doc);
@@ -180,7 +180,7 @@ TEST(NameMemory, BytesMatchPythonsJsonWriter) {
   NameMemory m = parse_memory(
       "{\"b\":[1,-2,3.25,1e+20,true,false,null],\"a\":{\"z\":\"\\u0001\\t\\n\\r\\b\\f\\\"\\\\/\",\"\xc3\xa9\":\"\xf0\x9f\x8e\xb5\"},"
       "\"\xe2\x80\xa8\":\"\\u007f\\u2028\",\"me\":\"Zo\xc3\xab\",\"A\":{}}");
-  remember_names(m, "artists", {"Ann, \xe5\x90\x8d\xe5\x89\x8d", "\"Quoted\" \\ back"});
+  remember_names(m, PastList::Artists, {"Ann, \xe5\x90\x8d\xe5\x89\x8d", "\"Quoted\" \\ back"});
   ASSERT_TRUE(save_memory(m, dir.path()).ok());
   const auto script = dir.path() / "check.py";
   std::ofstream(script) << "import json, sys\n"

@@ -88,22 +88,21 @@ TEST(CopyrightLine, Examples) {
 
 TEST(RoleFields, MappingAndCommonValue) {
   Track a = test::full_track(1, 1);
-  EXPECT_EQ(&track_role_field(a, "feat"), &a.feat);
-  EXPECT_EQ(&track_role_field(a, "artist"), &a.artist);
-  EXPECT_EQ(&track_role_field(a, "writers"), &a.writers);
-  EXPECT_EQ(&track_role_field(a, "producers"), &a.producers);
-  EXPECT_EQ(&track_role_field(a, "genre"), &a.genre);
-  EXPECT_EQ(&track_role_field(a, "Feat"), &a.genre);  // keys compare exactly
-  set_track_role_field(a, "writers", "X, Y");
+  EXPECT_EQ(&track_role_field(a, Role::Feat), &a.feat);
+  EXPECT_EQ(&track_role_field(a, Role::Artist), &a.artist);
+  EXPECT_EQ(&track_role_field(a, Role::Writers), &a.writers);
+  EXPECT_EQ(&track_role_field(a, Role::Producers), &a.producers);
+  EXPECT_EQ(&track_role_field(a, Role::Genre), &a.genre);
+  set_track_role_field(a, Role::Writers, "X, Y");
   EXPECT_EQ(a.writers, "X, Y");
-  set_track_role_field(a, "anything", "Rock");
+  set_track_role_field(a, Role::Genre, "Rock");
   EXPECT_EQ(a.genre, "Rock");
 
   Track b = a;
-  EXPECT_EQ(common_role_value(std::vector<Track>{a, b}, "writers"), std::optional<std::string>("X, Y"));
+  EXPECT_EQ(common_role_value(std::vector<Track>{a, b}, Role::Writers), std::optional<std::string>("X, Y"));
   b.writers = "X, Y ";
-  EXPECT_EQ(common_role_value(std::vector<Track>{a, b}, "writers"), std::nullopt);
-  EXPECT_EQ(common_role_value(std::vector<Track>{}, "writers"), std::optional<std::string>(""));
+  EXPECT_EQ(common_role_value(std::vector<Track>{a, b}, Role::Writers), std::nullopt);
+  EXPECT_EQ(common_role_value(std::vector<Track>{}, Role::Writers), std::optional<std::string>(""));
 }
 
 TEST(NameLists, SplitAndAccept) {

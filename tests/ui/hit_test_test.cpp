@@ -11,12 +11,12 @@ namespace {
 HitRegion region(double x0, double y0, double x1, double y1, Place p) { return {x0, y0, x1, y1, p}; }
 
 TEST(HitTest, Table) {
-  const Place menu = Place::of(Place::Menu);
-  const Place list = Place::of(Place::List);
-  const Place track7 = Place::of(Place::Track, 0, 7);
-  const Place chip = Place::of(Place::Chip, 2);
-  const Place catcher = Place::of(Place::MenuCatch);
-  const Place item = Place::of(Place::MenuItem, 1);
+  const Place menu = Place::of(PlaceKind::Menu);
+  const Place list = Place::of(PlaceKind::List);
+  const Place track7 = Place::of(PlaceKind::Track, 0, 7);
+  const Place chip = Place::of(PlaceKind::Chip, 2);
+  const Place catcher = Place::of(PlaceKind::MenuCatch);
+  const Place item = Place::of(PlaceKind::MenuItem, 1);
   const std::vector<HitRegion> base{
       region(16, 18, 52, 54, menu),
       region(100, 100, 500, 700, list),
@@ -59,13 +59,13 @@ TEST(HitTest, Table) {
 }
 
 TEST(HitTest, FirstListRegionWinsAmongLists) {
-  const std::vector<HitRegion> two{region(0, 0, 100, 100, Place::of(Place::List, 1)),
-                                   region(0, 0, 100, 100, Place::of(Place::List, 2))};
+  const std::vector<HitRegion> two{region(0, 0, 100, 100, Place::of(PlaceKind::List, 1)),
+                                   region(0, 0, 100, 100, Place::of(PlaceKind::List, 2))};
   EXPECT_EQ(hit_test(two, 50, 50).sub, 1);
 }
 
 TEST(HitTest, NaNPointsHitNothing) {
-  const std::vector<HitRegion> all{region(-1e9, -1e9, 1e9, 1e9, Place::of(Place::Card))};
+  const std::vector<HitRegion> all{region(-1e9, -1e9, 1e9, 1e9, Place::of(PlaceKind::Card))};
   EXPECT_TRUE(hit_test(all, std::nan(""), 0).is_none());
   EXPECT_TRUE(hit_test(all, 0, std::nan("")).is_none());
 }

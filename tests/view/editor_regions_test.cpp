@@ -15,14 +15,14 @@ namespace zavrin {
 namespace {
 
 struct Expected {
-  std::uint8_t kind;
+  PlaceKind kind;
   std::uint8_t sub;
   std::uint32_t id;
   Rect r;
 };
 
 std::string describe(const HitRegion& h) {
-  return "kind " + std::to_string(h.place.kind) + " sub " + std::to_string(h.place.sub) + " id " +
+  return "kind " + std::to_string(static_cast<int>(h.place.kind)) + " sub " + std::to_string(h.place.sub) + " id " +
          std::to_string(h.place.id) + " (" + std::to_string(h.x0) + ", " + std::to_string(h.y0) + ")–(" +
          std::to_string(h.x1) + ", " + std::to_string(h.y1) + ")";
 }
@@ -60,7 +60,7 @@ class EditorRegions : public ::testing::Test {
   }
   std::uint32_t id(std::size_t i) const { return view->ui.release->tracks.at(i).id; }
   std::vector<Expected> frame() const {
-    return {{Place::Menu, 0, 0, {16, 18, 52, 54}}, {Place::NewRelease, 0, 0, {pill_left, 18, 1280 - 170, 54}}};
+    return {{PlaceKind::Menu, 0, 0, {16, 18, 52, 54}}, {PlaceKind::NewRelease, 0, 0, {pill_left, 18, 1280 - 170, 54}}};
   }
 
   std::unique_ptr<test::ViewState> view;
@@ -71,12 +71,12 @@ class EditorRegions : public ::testing::Test {
 TEST_F(EditorRegions, NothingSelected) {
   // u 360, header at 104, list 256 … 644, the order bar at 282, rows from 328.
   std::vector<Expected> want = frame();
-  want.push_back({Place::Head, 0, 0, {368, 112, 912, 224}});
-  want.push_back({Place::List, 0, 0, {360, 256, 920, 644}});
-  want.push_back({Place::OrderOk, 0, 0, {looks_right, 282, 896, 314}});
+  want.push_back({PlaceKind::ReleaseHeader, 0, 0, {368, 112, 912, 224}});
+  want.push_back({PlaceKind::List, 0, 0, {360, 256, 920, 644}});
+  want.push_back({PlaceKind::OrderOk, 0, 0, {looks_right, 282, 896, 314}});
   for (std::size_t i = 0; i < 5; ++i)
-    want.push_back({Place::Track, 0, id(i), {376, 328 + 64.0 * i, 904, std::min(392 + 64.0 * i, 644.0)}});
-  want.push_back({Place::Stub, 0, 0, {376, 694, 904, 742}});
+    want.push_back({PlaceKind::Track, 0, id(i), {376, 328 + 64.0 * i, 904, std::min(392 + 64.0 * i, 644.0)}});
+  want.push_back({PlaceKind::SaveButton, 0, 0, {376, 694, 904, 742}});
   expect_regions(build(), want);
   EXPECT_EQ(last.list_rect, (ViewRect{360, 256, 920, 644}));
   EXPECT_DOUBLE_EQ(last.list_scroll_limit, 64 * 20 + 98 + 72 - 388);
@@ -89,17 +89,17 @@ TEST_F(EditorRegions, WithoutACoverScrolledToTheEnd) {
   const double largest = 64 * 20 + 52 + 72 - 388;
   const double y = 256 + 26 - largest;
   std::vector<Expected> want = frame();
-  want.push_back({Place::Head, 0, 0, {480, 112, 912, 224}});
-  want.push_back({Place::AddCover, 0, 0, {376, 120, 472, 216}});
-  want.push_back({Place::List, 0, 0, {360, 256, 920, 644}});
+  want.push_back({PlaceKind::ReleaseHeader, 0, 0, {480, 112, 912, 224}});
+  want.push_back({PlaceKind::AddCover, 0, 0, {376, 120, 472, 216}});
+  want.push_back({PlaceKind::List, 0, 0, {360, 256, 920, 644}});
   for (std::size_t i = 0; i < 20; ++i) {
     const double top = y + 64.0 * i;
     if (top + 64 <= 256) continue;
-    want.push_back({Place::Track, 0, id(i), {376, std::max(top, 256.0), 904, top + 64}});
+    want.push_back({PlaceKind::Track, 0, id(i), {376, std::max(top, 256.0), 904, top + 64}});
   }
   const double a = y + 64 * 20 + 8;
-  want.push_back({Place::AddTracks, 0, 0, {376, a, 904, a + 64}});
-  want.push_back({Place::Stub, 0, 0, {376, 694, 904, 742}});
+  want.push_back({PlaceKind::AddTracks, 0, 0, {376, a, 904, a + 64}});
+  want.push_back({PlaceKind::SaveButton, 0, 0, {376, 694, 904, 742}});
   expect_regions(build(), want);
   EXPECT_DOUBLE_EQ(a + 64 + 26, 644) << "the end of the list touches the panel's bottom";
 }
@@ -112,36 +112,36 @@ TEST_F(EditorRegions, DuringADragOnlyTheListAnswersForRows) {
   drag.scale = 1.03;
   drag.tilt = -1.2;
   view->ui.row_drag_view = drag;
-  view->ui.hovered = Place::of(Place::Track, 0, id(0));
+  view->ui.hovered = Place::of(PlaceKind::Track, 0, id(0));
   std::vector<Expected> want = frame();
-  want.push_back({Place::Head, 0, 0, {368, 112, 912, 224}});
-  want.push_back({Place::List, 0, 0, {360, 256, 920, 644}});
-  want.push_back({Place::OrderOk, 0, 0, {looks_right, 282, 896, 314}});
-  want.push_back({Place::Stub, 0, 0, {376, 694, 904, 742}});
+  want.push_back({PlaceKind::ReleaseHeader, 0, 0, {368, 112, 912, 224}});
+  want.push_back({PlaceKind::List, 0, 0, {360, 256, 920, 644}});
+  want.push_back({PlaceKind::OrderOk, 0, 0, {looks_right, 282, 896, 314}});
+  want.push_back({PlaceKind::SaveButton, 0, 0, {376, 694, 904, 742}});
   expect_regions(build(), want);
-  EXPECT_EQ(hit_test(build(), 500, 340), Place::of(Place::List));
+  EXPECT_EQ(hit_test(build(), 500, 340), Place::of(PlaceKind::List));
 }
 
 TEST_F(EditorRegions, OneTrackCard) {
   view->ui.selection = Selection::one(id(2));
   // The column moves to u 96; the card stands at 704 … 1184, 104 … 768.
   std::vector<Expected> want = frame();
-  want.push_back({Place::Head, 0, 0, {104, 112, 648, 224}});
-  want.push_back({Place::List, 0, 0, {96, 256, 656, 644}});
+  want.push_back({PlaceKind::ReleaseHeader, 0, 0, {104, 112, 648, 224}});
+  want.push_back({PlaceKind::List, 0, 0, {96, 256, 656, 644}});
   for (std::size_t i = 0; i < 6; ++i) {
     const double top = 282 + 64.0 * i;
     const bool sel = i == 2;
-    want.push_back({Place::Track, 0, id(i), {sel ? 144.0 : 112.0, top, sel ? 656.0 : 640.0, std::min(top + 64, 644.0)}});
+    want.push_back({PlaceKind::Track, 0, id(i), {sel ? 144.0 : 112.0, top, sel ? 656.0 : 640.0, std::min(top + 64, 644.0)}});
   }
-  want.push_back({Place::Stub, 0, 0, {112, 694, 640, 742}});
-  want.push_back({Place::Card, 0, 0, {704, 104, 1184, 768}});
-  want.push_back({Place::Field, f(FieldId::Title), 0, {720, 130, 1168, 202}});
+  want.push_back({PlaceKind::SaveButton, 0, 0, {112, 694, 640, 742}});
+  want.push_back({PlaceKind::Card, 0, 0, {704, 104, 1184, 768}});
+  want.push_back({PlaceKind::Field, f(FieldId::TrackTitle), 0, {720, 130, 1168, 202}});
   // Rows from 278: Artist, Guest artist, Explicit, Genre, More, 56 high with 8 between.
-  want.push_back({Place::Field, f(FieldId::TArtist), 0, {720, 278, 1168, 334}});
-  want.push_back({Place::Field, f(FieldId::Feat), 0, {720, 342, 1168, 398}});
-  want.push_back({Place::Explicit, 0, 0, {720, 406, 1168, 462}});
-  want.push_back({Place::Field, f(FieldId::TGenre), 0, {720, 470, 1168, 526}});
-  want.push_back({Place::More, 0, 0, {720, 534, 1168, 590}});
+  want.push_back({PlaceKind::Field, f(FieldId::TrackArtist), 0, {720, 278, 1168, 334}});
+  want.push_back({PlaceKind::Field, f(FieldId::TrackFeat), 0, {720, 342, 1168, 398}});
+  want.push_back({PlaceKind::Explicit, 0, 0, {720, 406, 1168, 462}});
+  want.push_back({PlaceKind::Field, f(FieldId::TrackGenre), 0, {720, 470, 1168, 526}});
+  want.push_back({PlaceKind::MoreDetails, 0, 0, {720, 534, 1168, 590}});
   expect_regions(build(), want);
   EXPECT_EQ(last.card_rect, (ViewRect{704, 104, 1184, 768}));
   // Top block 124, rows panel 24 + 5·56 + 4·8 − 16 + 52, error panel 24 + 24 + 84.
@@ -150,33 +150,33 @@ TEST_F(EditorRegions, OneTrackCard) {
 
 TEST_F(EditorRegions, ReleaseCardCutsItsRowsToTheCard) {
   view->ui.selection = Selection::header();
-  view->ui.hovered = Place::of(Place::CoverArea);
+  view->ui.hovered = Place::of(PlaceKind::CoverArea);
   const std::vector<HitRegion> got = build();
   std::vector<Expected> want;
   // From the card on: the cover block is 286 high (its note shows), the title block
   // from 414, the rows from 588; the More row lies below the card's bottom.
-  want.push_back({Place::Card, 0, 0, {704, 104, 1184, 768}});
-  want.push_back({Place::CoverArea, 0, 0, {720, 120, 944, 344}});
-  want.push_back({Place::Field, f(FieldId::RelTitle), 0, {720, 440, 1168, 512}});
-  want.push_back({Place::Field, f(FieldId::Artist), 0, {720, 588, 1168, 644}});
-  want.push_back({Place::Field, f(FieldId::Year), 0, {720, 652, 1168, 708}});
-  want.push_back({Place::Field, f(FieldId::RelGenre), 0, {720, 716, 1168, 768}});
-  want.push_back({Place::More, 0, 0, {720, 780, 1168, 780}});
+  want.push_back({PlaceKind::Card, 0, 0, {704, 104, 1184, 768}});
+  want.push_back({PlaceKind::CoverArea, 0, 0, {720, 120, 944, 344}});
+  want.push_back({PlaceKind::Field, f(FieldId::ReleaseTitle), 0, {720, 440, 1168, 512}});
+  want.push_back({PlaceKind::Field, f(FieldId::ReleaseArtist), 0, {720, 588, 1168, 644}});
+  want.push_back({PlaceKind::Field, f(FieldId::ReleaseYear), 0, {720, 652, 1168, 708}});
+  want.push_back({PlaceKind::Field, f(FieldId::ReleaseGenre), 0, {720, 716, 1168, 768}});
+  want.push_back({PlaceKind::MoreDetails, 0, 0, {720, 780, 1168, 780}});
   std::size_t card = 0;
-  while (card < got.size() && got[card].place.kind != Place::Card) ++card;
+  while (card < got.size() && got[card].place.kind != PlaceKind::Card) ++card;
   ASSERT_LT(card, got.size());
   expect_regions(std::vector<HitRegion>(got.begin() + static_cast<std::ptrdiff_t>(card), got.end()), want);
   // The header's own region comes first in the editor's order.
-  EXPECT_EQ(got[2].place, Place::of(Place::Head));
+  EXPECT_EQ(got[2].place, Place::of(PlaceKind::ReleaseHeader));
 }
 
 TEST_F(EditorRegions, ManyTracksAndAMissingTitle) {
   view->ui.selection = Selection::many({id(0), 999999, id(3)});
   std::vector<HitRegion> got = build();
-  std::vector<Expected> want{{Place::Card, 0, 0, {704, 104, 1184, 768}},
-                             {Place::Field, f(FieldId::BArtist), 0, {720, 244, 1168, 300}},
-                             {Place::Field, f(FieldId::BWriters), 0, {720, 308, 1168, 364}},
-                             {Place::More, 0, 0, {720, 372, 1168, 428}}};
+  std::vector<Expected> want{{PlaceKind::Card, 0, 0, {704, 104, 1184, 768}},
+                             {PlaceKind::Field, f(FieldId::ManyTracksArtist), 0, {720, 244, 1168, 300}},
+                             {PlaceKind::Field, f(FieldId::ManyTracksWriters), 0, {720, 308, 1168, 364}},
+                             {PlaceKind::MoreDetails, 0, 0, {720, 372, 1168, 428}}};
   got.erase(got.begin(), got.end() - 4);
   expect_regions(got, want);
 
@@ -187,33 +187,33 @@ TEST_F(EditorRegions, ManyTracksAndAMissingTitle) {
   view->ui.selection = Selection::one(t.id);
   got = build();
   const double w = text_layout(view->text_engine, "Morning Light", 16, 0, false)->width;
-  want = {{Place::Card, 0, 0, {704, 104, 1184, 768}},
-          {Place::Field, f(FieldId::Title), 0, {720, 164, 1168, 236}},
-          {Place::Suggest, 0, 0, {728, 248, 756 + w, 284}},
-          {Place::Field, f(FieldId::TArtist), 0, {720, 364, 1168, 420}}};
+  want = {{PlaceKind::Card, 0, 0, {704, 104, 1184, 768}},
+          {PlaceKind::Field, f(FieldId::TrackTitle), 0, {720, 164, 1168, 236}},
+          {PlaceKind::TitleSuggestion, 0, 0, {728, 248, 756 + w, 284}},
+          {PlaceKind::Field, f(FieldId::TrackArtist), 0, {720, 364, 1168, 420}}};
   std::size_t card = 0;
-  while (got[card].place.kind != Place::Card) ++card;
+  while (got[card].place.kind != PlaceKind::Card) ++card;
   got = std::vector<HitRegion>(got.begin() + static_cast<std::ptrdiff_t>(card), got.begin() + static_cast<std::ptrdiff_t>(card) + 4);
   expect_regions(got, want);
 }
 
 TEST_F(EditorRegions, FocusedFieldChipsFollowItsRegion) {
   view->ui.selection = Selection::one(id(0));
-  view->ui.focus = FieldId::Feat;
+  view->ui.focus = FieldId::TrackFeat;
   view->ui.edit = new_edit_field("Ad");
   view->ui.suggestions = {"Ada Rey", "Adam North"};
   const std::vector<HitRegion> got = build();
   std::size_t feat = 0;
-  while (got[feat].place != Place::of(Place::Field, f(FieldId::Feat))) ++feat;
+  while (got[feat].place != Place::of(PlaceKind::Field, f(FieldId::TrackFeat))) ++feat;
   // Removable chips under the guest-artist field: Chip then ChipX, per suggestion.
   ASSERT_LT(feat + 5, got.size());
-  EXPECT_EQ(got[feat + 1].place, Place::of(Place::Chip, 0));
-  EXPECT_EQ(got[feat + 2].place, Place::of(Place::ChipX, 0));
-  EXPECT_EQ(got[feat + 3].place, Place::of(Place::Chip, 1));
-  EXPECT_EQ(got[feat + 4].place, Place::of(Place::ChipX, 1));
+  EXPECT_EQ(got[feat + 1].place, Place::of(PlaceKind::Chip, 0));
+  EXPECT_EQ(got[feat + 2].place, Place::of(PlaceKind::ChipX, 0));
+  EXPECT_EQ(got[feat + 3].place, Place::of(PlaceKind::Chip, 1));
+  EXPECT_EQ(got[feat + 4].place, Place::of(PlaceKind::ChipX, 1));
   EXPECT_DOUBLE_EQ(got[feat + 1].y0, 342 + 56 + 12);
   // The explicit row starts below the chips: 56 + 16 + 36 + 8.
-  EXPECT_EQ(got[feat + 5].place, Place::of(Place::Explicit));
+  EXPECT_EQ(got[feat + 5].place, Place::of(PlaceKind::Explicit));
   EXPECT_DOUBLE_EQ(got[feat + 5].y0, 342 + 56 + 16 + 36 + 8);
   EXPECT_EQ(last.caret.shown, 1);
   EXPECT_DOUBLE_EQ(last.caret.top, 342);

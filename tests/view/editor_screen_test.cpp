@@ -30,7 +30,7 @@ struct EditorRig {
       if (auto* sh = c.get<SceneCommand::Shadow>()) out.push_back(sh);
     return out;
   }
-  bool has_region(std::uint8_t kind) const {
+  bool has_region(PlaceKind kind) const {
     for (const HitRegion& r : regions)
       if (r.place.kind == kind) return true;
     return false;
@@ -73,7 +73,7 @@ TEST(EditorScreen, LiftedRowUnderItsTransformWithItsShadow) {
   ASSERT_TRUE(pill);
   EXPECT_NEAR(pill->transform.a, 1.03 * std::cos(-1.2 * 0.017453292519943295), 1e-12);
   EXPECT_EQ(s.transform, Affine::identity());
-  EXPECT_FALSE(rig.has_region(Place::Track));
+  EXPECT_FALSE(rig.has_region(PlaceKind::Track));
 
   // A selected row lifts from the indented extent.
   rig.view->ui.selection = Selection::one(rig.view->ui.release->tracks[2].id);
@@ -102,7 +102,7 @@ TEST(EditorScreen, ADragOutlivingItsRowsReadsNothingPastTheList) {
   rig.view->ui.release->tracks.clear();
   rig.view->ui.row_drag_view = drag_of(0, {});
   EXPECT_TRUE(rig.shadows(rig.build()).empty());
-  EXPECT_TRUE(rig.has_region(Place::AddTracks));
+  EXPECT_TRUE(rig.has_region(PlaceKind::AddTracks));
 }
 
 TEST(EditorScreen, SaveButtonStates) {
@@ -114,8 +114,8 @@ TEST(EditorScreen, SaveButtonStates) {
   }
   // Ready: the light button, brighter when hovered, darker while pressed.
   rig.build();
-  ASSERT_TRUE(rig.has_region(Place::Stub));
-  rig.view->ui.hovered = Place::of(Place::Stub);
+  ASSERT_TRUE(rig.has_region(PlaceKind::SaveButton));
+  rig.view->ui.hovered = Place::of(PlaceKind::SaveButton);
   EXPECT_FALSE(fills_of(rig.build(), palette::text_bright).empty());
   rig.view->ui.save_pressed = true;
   EXPECT_FALSE(fills_of(rig.build(), palette::text_pressed).empty());
@@ -126,8 +126,8 @@ TEST(EditorScreen, SaveButtonStates) {
   auto progress = fills_of(s, palette::text_at(36));
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_EQ(test::box_of(*progress[0]).width(), 0);
-  EXPECT_FALSE(rig.has_region(Place::Stub));
-  EXPECT_FALSE(rig.has_region(Place::AddTracks)) << "no Add tracks row while a save runs";
+  EXPECT_FALSE(rig.has_region(PlaceKind::SaveButton));
+  EXPECT_FALSE(rig.has_region(PlaceKind::AddTracks)) << "no Add tracks row while a save runs";
   rig.view->ui.save_run = SaveRun::run(5, 20);
   s = rig.build();
   progress = fills_of(s, palette::text_at(36));
@@ -138,7 +138,7 @@ TEST(EditorScreen, SaveButtonStates) {
   rig.view->ui.save_run = SaveRun::done();
   rig.view->ui.save_pressed = false;
   s = rig.build();
-  EXPECT_TRUE(rig.has_region(Place::Stub));
+  EXPECT_TRUE(rig.has_region(PlaceKind::SaveButton));
   std::size_t checks = 0;
   for (auto& c : s.commands)
     if (auto* st = c.get<SceneCommand::Stroke>(); st && std::fabs(st->style.width - 5.0 / 3) < 1e-9) ++checks;

@@ -21,7 +21,7 @@ using test::make_view;
 using test::same_color;
 
 // The regions recorded after the first one of `kind`, that one included.
-std::vector<HitRegion> from_kind(const std::vector<HitRegion>& regions, std::uint8_t kind) {
+std::vector<HitRegion> from_kind(const std::vector<HitRegion>& regions, PlaceKind kind) {
   for (std::size_t i = 0; i < regions.size(); ++i)
     if (regions[i].place.kind == kind) return {regions.begin() + static_cast<long>(i), regions.end()};
   return {};
@@ -66,15 +66,15 @@ TEST(Menu, RegionsKindsSubsAndOrder) {
     }
     const double R = 12 + widest;
     EXPECT_EQ(R, 252) << "every item of the menu is narrower than 240";
-    auto item = [&](std::uint8_t j, double y) { return Expected{Place::of(Place::MenuItem, j), {18, y, R - 6, y + 34}}; };
-    std::vector<Expected> want{{Place::of(Place::MenuCatch), {0, 0, 1280, 800}}};
+    auto item = [&](std::uint8_t j, double y) { return Expected{Place::of(PlaceKind::MenuItem, j), {18, y, R - 6, y + 34}}; };
+    std::vector<Expected> want{{Place::of(PlaceKind::MenuCatch), {0, 0, 1280, 800}}};
     if (release) {
       // New Release, Open… | Check for Updates… | Report a Problem…, About Zavrin.
       for (auto e : {item(0, 70), item(1, 104), item(2, 151), item(3, 198), item(4, 232)}) want.push_back(e);
     } else {
       for (auto e : {item(0, 70), item(1, 117), item(2, 164), item(3, 198)}) want.push_back(e);
     }
-    const auto menu = from_kind(regions, Place::MenuCatch);
+    const auto menu = from_kind(regions, PlaceKind::MenuCatch);
     expect_regions(menu, want);
 
     // The panel reaches 76 + 34 per item + 13 per separator.
@@ -85,12 +85,12 @@ TEST(Menu, RegionsKindsSubsAndOrder) {
     EXPECT_EQ(fills_of(scene, hex_color(0, 10 / 255.0f)).size(), 8u) << "eight shadow layers";
 
     // While it is open, the menu button and everything beside the items catch.
-    EXPECT_EQ(hit_test(regions, 34, 36), Place::of(Place::MenuCatch));
-    EXPECT_EQ(hit_test(regions, 600, 400), Place::of(Place::MenuCatch));
-    EXPECT_EQ(hit_test(regions, R - 6, 80), Place::of(Place::MenuCatch)) << "right edge outside";
-    EXPECT_EQ(hit_test(regions, 18, 70), Place::of(Place::MenuItem, 0));
-    EXPECT_EQ(hit_test(regions, 100, 120), Place::of(Place::MenuItem, 1));
-    EXPECT_EQ(hit_test(regions, 100, release ? 145 : 110), Place::of(Place::MenuCatch)) << "a separator's gap";
+    EXPECT_EQ(hit_test(regions, 34, 36), Place::of(PlaceKind::MenuCatch));
+    EXPECT_EQ(hit_test(regions, 600, 400), Place::of(PlaceKind::MenuCatch));
+    EXPECT_EQ(hit_test(regions, R - 6, 80), Place::of(PlaceKind::MenuCatch)) << "right edge outside";
+    EXPECT_EQ(hit_test(regions, 18, 70), Place::of(PlaceKind::MenuItem, 0));
+    EXPECT_EQ(hit_test(regions, 100, 120), Place::of(PlaceKind::MenuItem, 1));
+    EXPECT_EQ(hit_test(regions, 100, release ? 145 : 110), Place::of(PlaceKind::MenuCatch)) << "a separator's gap";
   }
 }
 
@@ -100,7 +100,7 @@ TEST(Menu, KeyboardAndPointerHighlightsShowTogether) {
   view->ui.focus.reset();
   view->ui.menu_open = true;
   view->ui.menu_highlight = 2;
-  view->ui.hovered = Place::of(Place::MenuItem, 0);
+  view->ui.hovered = Place::of(PlaceKind::MenuItem, 0);
   const ViewFrame frame = view->frame(1280, 800, 1);
   const Scene& scene = frame.scene;
   std::vector<Rect> lit;
@@ -111,7 +111,7 @@ TEST(Menu, KeyboardAndPointerHighlightsShowTogether) {
   EXPECT_EQ(lit[1], (Rect{18, 164, 246, 198}));
 
   view->ui.menu_highlight.reset();
-  view->ui.hovered = Place::of(Place::MenuCatch);
+  view->ui.hovered = Place::of(PlaceKind::MenuCatch);
   const ViewFrame quiet_frame = view->frame(1280, 800, 1);
   const Scene& quiet = quiet_frame.scene;
   for (auto* f : fills_of(quiet, palette::text_at(26))) EXPECT_NE(test::box_of(*f).x0, 18);
@@ -131,7 +131,7 @@ TEST(Toast, WidthPositionAndUndo) {
   } cases[] = {
       {false, Place{}, wT + 36, {}, {}},
       {true, Place{}, wT + 62 + wU - 22, palette::text_at(41), palette::text},
-      {true, Place::of(Place::Undo), wT + 62 + wU - 22, palette::text, palette::background},
+      {true, Place::of(PlaceKind::Undo), wT + 62 + wU - 22, palette::text, palette::background},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.undo ? "with Undo" : "plain");
@@ -156,7 +156,7 @@ TEST(Toast, WidthPositionAndUndo) {
       continue;
     }
     const Rect button{1000 - 22 - wU, 94, 1000 - 22, 122};
-    expect_regions(regions, {{Place::of(Place::Undo), button}});
+    expect_regions(regions, {{Place::of(PlaceKind::Undo), button}});
     EXPECT_EQ(fills_of(scene, c.button).size(), 1u);
     EXPECT_TRUE(same_color(runs.at(1)->color, c.label));
   }
@@ -165,20 +165,20 @@ TEST(Toast, WidthPositionAndUndo) {
 TEST(Toast, APressBesideUndoLandsOnWhatLiesBelow) {
   auto view = test::editor_view(64);
   // The banner's body lies under the toast.
-  view->ui.banner = zavrin::Banner{"Genre", "Synthwave", Instant{1, 0}, "genre"};
+  view->ui.banner = zavrin::Banner{"Genre", "Synthwave", Instant{1, 0}, Role::Genre};
   view->ui.toast = Toast{"Fixed 4 things", {}, true};
   const ViewFrame frame = view->frame(1280, 800, 1);
   const auto& regions = frame.regions;
-  const HitRegion undo = from_kind(regions, Place::Undo).at(0);
-  EXPECT_EQ(hit_test(regions, undo.x0 - 10, 100), Place::of(Place::Card));
-  EXPECT_EQ(hit_test(regions, undo.x0 + 1, 100), Place::of(Place::Undo));
+  const HitRegion undo = from_kind(regions, PlaceKind::Undo).at(0);
+  EXPECT_EQ(hit_test(regions, undo.x0 - 10, 100), Place::of(PlaceKind::Card));
+  EXPECT_EQ(hit_test(regions, undo.x0 + 1, 100), Place::of(PlaceKind::Undo));
 }
 
 class Banner : public ::testing::Test {
  protected:
   std::unique_ptr<test::ViewState> view = test::editor_view(64);
   void SetUp() override {
-    view->ui.banner = zavrin::Banner{"Genre", "Synthwave", view->now, "genre"};
+    view->ui.banner = zavrin::Banner{"Genre", "Synthwave", view->now, Role::Genre};
   }
   std::vector<HitRegion> regions;
   Scene draw(double scale = 1) {
@@ -204,9 +204,9 @@ TEST_F(Banner, SlidesAndFadesInAndEndsExactlyInPlace) {
     EXPECT_EQ(layer->opacity, c.opacity);
     const double x0 = 1280 - 376 + c.shift, x1 = x0 + 360;
     EXPECT_EQ(path_bounds(layer->clip), (Rect{x0 - 2, 86, x1 + 2, 239}));
-    expect_regions(regions, {{Place::of(Place::Card), {x0, 88, x1, 237}},
-                             {Place::of(Place::BannerX), {x1 - 44, 110, x1 - 16, 138}},
-                             {Place::of(Place::BannerApply), {x0 + 16, 173, x1 - 16, 221}}});
+    expect_regions(regions, {{Place::of(PlaceKind::Card), {x0, 88, x1, 237}},
+                             {Place::of(PlaceKind::BannerX), {x1 - 44, 110, x1 - 16, 138}},
+                             {Place::of(PlaceKind::BannerApply), {x0 + 16, 173, x1 - 16, 221}}});
     EXPECT_TRUE(scene.commands.back().is<SceneCommand::PopLayer>());
   }
   // Half-way it is on its way.
@@ -242,9 +242,9 @@ TEST_F(Banner, ContentCoverAndHover) {
   EXPECT_EQ(fills_of(scene, palette::control_hot).size(), 1u) << "the close disc at rest";
   EXPECT_EQ(fills_of(scene, palette::text).size(), 1u) << "the apply button at rest";
 
-  view->ui.hovered = Place::of(Place::BannerApply);
+  view->ui.hovered = Place::of(PlaceKind::BannerApply);
   EXPECT_EQ(fills_of(draw(), palette::text_bright).size(), 1u);
-  view->ui.hovered = Place::of(Place::BannerX);
+  view->ui.hovered = Place::of(PlaceKind::BannerX);
   EXPECT_EQ(fills_of(draw(), palette::close_disc_hot).size(), 1u);
 
   view->ui.release->cover.reset();
@@ -258,7 +258,7 @@ TEST(Sheets, AboutRegionsAndGeometry) {
   TextEngine& te = view->text_engine;
   UiState ui;
   ui.sheet = SheetKind::About;
-  ui.hovered = Place::of(Place::Sheet, 13);
+  ui.hovered = Place::of_sheet_button(SheetButton::Support);
   ViewFrame frame;
   draw_sheet(te, frame, 1280, 800, ui);
   const Scene& scene = frame.scene;
@@ -269,11 +269,11 @@ TEST(Sheets, AboutRegionsAndGeometry) {
                w3 = text_layout(te, "Licenses", 16, 0, false)->width;
   const double x = 640 - (w1 + w2 + w3 + 48) / 2, y = 234 + 257;
   expect_regions(regions, {
-                              {Place::of(Place::Sheet, 11), {0, 0, 1280, 800}},
-                              {Place::of(Place::Sheet, 0), {796, 250, 824, 278}},
-                              {Place::of(Place::Sheet, 12), {x - 4, y - 6, x + w1 + 4, y + 25}},
-                              {Place::of(Place::Sheet, 13), {x + w1 + 24 - 4, y - 6, x + w1 + 24 + w2 + 4, y + 25}},
-                              {Place::of(Place::Sheet, 14),
+                              {Place::of_sheet_button(SheetButton::Backdrop), {0, 0, 1280, 800}},
+                              {Place::of_sheet_button(SheetButton::Close), {796, 250, 824, 278}},
+                              {Place::of_sheet_button(SheetButton::Site), {x - 4, y - 6, x + w1 + 4, y + 25}},
+                              {Place::of_sheet_button(SheetButton::Support), {x + w1 + 24 - 4, y - 6, x + w1 + 24 + w2 + 4, y + 25}},
+                              {Place::of_sheet_button(SheetButton::Licenses),
                                {x + w1 + w2 + 48 - 4, y - 6, x + w1 + w2 + 48 + w3 + 4, y + 25}},
                           });
   auto dim = fills_of(scene, hex_color(0x141414, 217 / 255.0f));
@@ -288,8 +288,8 @@ TEST(Sheets, AboutRegionsAndGeometry) {
   // The close mark's backing at rest.
   EXPECT_EQ(fills_of(scene, palette::control).size(), 1u);
   // A press on the panel away from the controls, or on the dimmed window, lands behind.
-  EXPECT_EQ(hit_test(regions, 640, 300), Place::of(Place::Sheet, 11));
-  EXPECT_EQ(hit_test(regions, 20, 700), Place::of(Place::Sheet, 11));
+  EXPECT_EQ(hit_test(regions, 640, 300), Place::of_sheet_button(SheetButton::Backdrop));
+  EXPECT_EQ(hit_test(regions, 20, 700), Place::of_sheet_button(SheetButton::Backdrop));
 }
 
 TEST(Sheets, CrashRegionsHaveNoCloseMark) {
@@ -299,7 +299,7 @@ TEST(Sheets, CrashRegionsHaveNoCloseMark) {
     SCOPED_TRACE(width);
     UiState ui;
     ui.sheet = SheetKind::Crash;
-    ui.hovered = Place::of(Place::Sheet, 17);
+    ui.hovered = Place::of_sheet_button(SheetButton::DontSend);
     ViewFrame frame;
     draw_sheet(te, frame, width, 800, ui);
     const Scene& scene = frame.scene;
@@ -311,14 +311,14 @@ TEST(Sheets, CrashRegionsHaveNoCloseMark) {
     const double x0 = std::round((width - 400) / 2), top = std::round((800 - T) / 2);
     const double yb = top + 26 + std::max(h1, 38.0) + 16 + h2 + 26 + 28;
     expect_regions(regions, {
-                                {Place::of(Place::Sheet, 11), {0, 0, width, 800}},
-                                {Place::of(Place::Sheet, 16), {x0 + 16, yb, x0 + 384, yb + 48}},
-                                {Place::of(Place::Sheet, 17), {x0 + 16, yb + 56, x0 + 384, yb + 104}},
+                                {Place::of_sheet_button(SheetButton::Backdrop), {0, 0, width, 800}},
+                                {Place::of_sheet_button(SheetButton::SendReport), {x0 + 16, yb, x0 + 384, yb + 48}},
+                                {Place::of_sheet_button(SheetButton::DontSend), {x0 + 16, yb + 56, x0 + 384, yb + 104}},
                             });
     for (auto& c : scene.commands) EXPECT_FALSE(c.is<SceneCommand::Stroke>()) << "no close cross";
     EXPECT_EQ(fills_of(scene, palette::control_hot).size(), 1u) << "\u201cDon\u2019t send\u201d under the pointer";
     EXPECT_EQ(fills_of(scene, palette::text_at(46)).size(), 37u) << "the dotted rule";
-    EXPECT_EQ(hit_test(regions, x0 + 200, top + 40), Place::of(Place::Sheet, 11));
+    EXPECT_EQ(hit_test(regions, x0 + 200, top + 40), Place::of_sheet_button(SheetButton::Backdrop));
   }
 }
 

@@ -43,7 +43,7 @@ TEST(RenderView, FirstAndEmptyScreensUpdatedByTilesEqualFullRenders) {
       {"caret shown", [](ViewRig& r) { r.view.ui.caret_shown = true; }, true},
       {"type more", [](ViewRig& r) { r.view.ui.first_name = "Ada L"; r.view.ui.edit.text = "Ada L"; r.view.ui.edit.caret = r.view.ui.edit.anchor = 5; }, false},
       {"select all", [](ViewRig& r) { r.view.ui.edit.anchor = 0; }, false},
-      {"hover the menu button", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::Menu); }, false},
+      {"hover the menu button", [](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::Menu); }, false},
       {"hover the close button", [](ViewRig& r) { r.view.caption.hovered = 3; }, false},
       {"press the close button", [](ViewRig& r) { r.view.caption.pressed = 3; }, true},
       {"window inactive", [](ViewRig& r) { r.view.caption = CaptionLook{}; r.view.caption.window_active = 0; }, false},
@@ -54,7 +54,7 @@ TEST(RenderView, FirstAndEmptyScreensUpdatedByTilesEqualFullRenders) {
       {"busy", [](ViewRig& r) { r.view.ui.busy = "Reading the files"; }, false},
       {"no songs", [](ViewRig& r) { r.view.ui.busy.reset(); r.view.ui.empty_folder = true; }, false},
       {"resize", [](ViewRig& r) { r.w = 1100; r.h = 720; }, false},
-      {"hover choose files", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::ChooseFiles); }, false},
+      {"hover choose files", [](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::ChooseFiles); }, false},
       {"unchanged", [](ViewRig&) {}, true},
   };
   for (double scale : {1.0, 1.5, 2.0}) {
@@ -133,11 +133,11 @@ TEST(RenderView, EditorUpdatedByTilesEqualsFullRenders) {
     return v;
   };
   const std::vector<Step> steps = {
-      {"hover a row", [&](ViewRig& r) { r.view.ui.hovered = Place::of(Place::Track, 0, id_of(r, 1)); }},
-      {"hover the next row", [&](ViewRig& r) { r.view.ui.hovered = Place::of(Place::Track, 0, id_of(r, 2)); }},
-      {"hover the header", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::Head); }},
-      {"hover add tracks", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::AddTracks); }},
-      {"press save", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::Stub); r.view.ui.save_pressed = true; }},
+      {"hover a row", [&](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::Track, 0, id_of(r, 1)); }},
+      {"hover the next row", [&](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::Track, 0, id_of(r, 2)); }},
+      {"hover the header", [](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::ReleaseHeader); }},
+      {"hover add tracks", [](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::AddTracks); }},
+      {"press save", [](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::SaveButton); r.view.ui.save_pressed = true; }},
       {"scroll", [](ViewRig& r) { r.view.ui.save_pressed = false; r.view.ui.hovered = Place{}; r.view.ui.list_scroll = 150; }},
       {"scroll past the end", [](ViewRig& r) { r.view.ui.list_scroll = 1e6; }},
       {"drag lifts", [&](ViewRig& r) { r.view.ui.row_drag_view = drag(0.4, 10, -0.5, 1.01); }},
@@ -155,7 +155,7 @@ TEST(RenderView, EditorUpdatedByTilesEqualsFullRenders) {
       {"card slides on", [](ViewRig& r) { r.view.advance_ms(70); }},
       {"card in place", [](ViewRig& r) { r.view.advance_ms(300); }},
       {"focus the artist", [](ViewRig& r) {
-         r.view.ui.focus = FieldId::TArtist;
+         r.view.ui.focus = FieldId::TrackArtist;
          r.view.ui.edit = new_edit_field("Mira Lune");
          r.view.ui.suggestions = {"Mira Lune", "Mira and the Hours", "Ada Rey"};
        }},
@@ -170,7 +170,7 @@ TEST(RenderView, EditorUpdatedByTilesEqualsFullRenders) {
          r.view.ui.selection_changed_at = r.view.now;
        }},
       {"release card slides", [](ViewRig& r) { r.view.advance_ms(100); }},
-      {"release card in place", [](ViewRig& r) { r.view.advance_ms(400); r.view.ui.hovered = Place::of(Place::CoverArea); }},
+      {"release card in place", [](ViewRig& r) { r.view.advance_ms(400); r.view.ui.hovered = Place::of(PlaceKind::CoverArea); }},
       {"select three tracks", [&](ViewRig& r) {
          r.view.ui.selection = Selection::many({id_of(r, 0), id_of(r, 1), id_of(r, 5)});
          r.view.ui.selection_changed_at = r.view.now;
@@ -218,31 +218,31 @@ TEST(RenderView, OverlaysUpdatedByTilesEqualFullRenders) {
   const std::vector<Step> steps = {
       {"show a toast", [](ViewRig& r) { r.view.ui.toast = Toast{"Left out 2 files Zavrin can\u2019t read", r.view.now, false}; }},
       {"a toast with Undo replaces it", [](ViewRig& r) { r.view.ui.toast = Toast{"Fixed 4 things", r.view.now, true}; }},
-      {"hover Undo", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::Undo); }},
+      {"hover Undo", [](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::Undo); }},
       {"leave Undo", [](ViewRig& r) { r.view.ui.hovered = Place{}; }},
       {"hide the toast", [](ViewRig& r) { r.view.ui.toast.reset(); }},
-      {"open the menu", [](ViewRig& r) { r.view.ui.menu_open = true; r.view.ui.hovered = Place::of(Place::MenuCatch); }},
-      {"hover an item", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::MenuItem, 1); }},
+      {"open the menu", [](ViewRig& r) { r.view.ui.menu_open = true; r.view.ui.hovered = Place::of(PlaceKind::MenuCatch); }},
+      {"hover an item", [](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::MenuItem, 1); }},
       {"keyboard highlight", [](ViewRig& r) { r.view.ui.menu_highlight = 3; }},
       {"close the menu", [](ViewRig& r) { r.view.ui.menu_open = false; r.view.ui.menu_highlight.reset(); r.view.ui.hovered = Place{}; }},
-      {"show the banner", [](ViewRig& r) { r.view.ui.banner = Banner{"Genre", "Synthwave", r.view.now, "genre"}; }},
+      {"show the banner", [](ViewRig& r) { r.view.ui.banner = Banner{"Genre", "Synthwave", r.view.now, Role::Genre}; }},
       {"banner slides", [](ViewRig& r) { r.view.advance_ms(40); }},
       {"banner slides on", [](ViewRig& r) { r.view.advance_ms(90); }},
       {"banner almost in place", [](ViewRig& r) { r.view.advance_ms(150); }},
       {"banner in place", [](ViewRig& r) { r.view.advance_ms(40); }},
-      {"hover its close mark", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::BannerX); }},
-      {"hover its button", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::BannerApply); }},
+      {"hover its close mark", [](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::BannerX); }},
+      {"hover its button", [](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::BannerApply); }},
       {"banner gone", [](ViewRig& r) { r.view.ui.banner.reset(); r.view.ui.hovered = Place{}; }},
       {"open About", [](ViewRig& r) { r.view.ui.sheet = SheetKind::About; }},
-      {"hover Support", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::Sheet, 13); }},
-      {"hover the close mark", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::Sheet, 0); }},
+      {"hover Support", [](ViewRig& r) { r.view.ui.hovered = Place::of_sheet_button(SheetButton::Support); }},
+      {"hover the close mark", [](ViewRig& r) { r.view.ui.hovered = Place::of_sheet_button(SheetButton::Close); }},
       {"close About", [](ViewRig& r) { r.view.ui.sheet = SheetKind::None; r.view.ui.hovered = Place{}; }},
       {"open the crash sheet", [](ViewRig& r) { r.view.ui.sheet = SheetKind::Crash; }},
-      {"hover Send report", [](ViewRig& r) { r.view.ui.hovered = Place::of(Place::Sheet, 16); }},
+      {"hover Send report", [](ViewRig& r) { r.view.ui.hovered = Place::of_sheet_button(SheetButton::SendReport); }},
       {"everything at once", [](ViewRig& r) {
          r.view.ui.toast = Toast{"Fixed 4 things", r.view.now, true};
          r.view.ui.menu_open = true;
-         r.view.ui.banner = Banner{"Writers", "Ada Rey, Mira Lune", r.view.now, "writers"};
+         r.view.ui.banner = Banner{"Writers", "Ada Rey, Mira Lune", r.view.now, Role::Writers};
        }},
       {"banner settles under the sheet", [](ViewRig& r) { r.view.advance_ms(400); }},
       {"all closed", [](ViewRig& r) {
@@ -264,7 +264,7 @@ TEST(RenderView, OverlaysUpdatedByTilesEqualFullRenders) {
       EXPECT_FALSE(u.rects.empty()) << step.name << ": the change reached no tile";
     }
     // A settled banner and an open menu with a toast: an idle frame repaints nothing.
-    rig.view.ui.banner = Banner{"Genre", "Synthwave", rig.view.now, "genre"};
+    rig.view.ui.banner = Banner{"Genre", "Synthwave", rig.view.now, Role::Genre};
     rig.view.ui.toast = Toast{"Fixed 4 things", rig.view.now, true};
     rig.view.ui.menu_open = true;
     rig.view.advance_ms(320);

@@ -110,7 +110,7 @@ TEST(ScreensRender, FirstScreenPaletteAndText) {
 TEST(ScreensRender, FirstScreenWithAName) {
   auto view = test::make_view();
   view->ui.screen = Screen::First;
-  view->ui.focus = FieldId::First;
+  view->ui.focus = FieldId::FirstScreenName;
   view->ui.edit.text = "Mira Lune";
   view->ui.edit.caret = view->ui.edit.anchor = 9;
   view->ui.suggestions = {"Mira Lune", "The Quiet Hours"};
@@ -211,7 +211,7 @@ TEST(ScreensRender, WindowReferenceFrames) {
     SCOPED_TRACE(st.name);
     auto view = test::make_view();
     view->ui.screen = Screen::First;
-    view->ui.focus = FieldId::First;
+    view->ui.focus = FieldId::FirstScreenName;
     view->ui.edit.text = st.typed;
     view->ui.edit.caret = view->ui.edit.anchor = st.typed.size();
     view->ui.caret_shown = true;
@@ -233,7 +233,7 @@ TEST(ScreensRender, WindowReferenceFrames) {
   }
   auto view = test::make_view();
   view->ui.screen = Screen::First;
-  view->ui.focus = FieldId::First;
+  view->ui.focus = FieldId::FirstScreenName;
   for (bool shown : {true, false}) {
     view->ui.caret_shown = shown;
     // A window of 1920 × 1200 device pixels at 144 dpi.
@@ -242,7 +242,7 @@ TEST(ScreensRender, WindowReferenceFrames) {
   view->ui.screen = Screen::Empty;
   view->ui.focus.reset();
   Frame rest = render(*view, 1280, 800, 1, "window_empty");
-  view->ui.hovered = Place::of(Place::ChooseFiles);
+  view->ui.hovered = Place::of(PlaceKind::ChooseFiles);
   Frame hover = render(*view, 1280, 800, 1, "window_empty_hover");
   // Hovering lights the target and the pill and changes nothing outside the zone.
   for (uint32_t y = 0; y < rest.h; ++y)

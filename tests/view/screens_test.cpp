@@ -17,7 +17,7 @@ using test::same_color;
 
 Rect rect_of(const HitRegion& r) { return Rect{r.x0, r.y0, r.x1, r.y1}; }
 
-const HitRegion* find(const std::vector<HitRegion>& regions, uint8_t kind) {
+const HitRegion* find(const std::vector<HitRegion>& regions, PlaceKind kind) {
   for (auto& r : regions)
     if (r.place.kind == kind) return &r;
   return nullptr;
@@ -46,24 +46,24 @@ TEST(Screens, FirstScreenGeometryWithAndWithoutSuggestions) {
     const Scene& scene = frame.scene;
     const auto& regions = frame.regions;
     const double u = 360, y = c.top;
-    const HitRegion* field = find(regions, Place::First);
-    const HitRegion* cont = find(regions, Place::Continue);
+    const HitRegion* field = find(regions, PlaceKind::FirstScreenName);
+    const HitRegion* cont = find(regions, PlaceKind::Continue);
     ASSERT_TRUE(field && cont);
     EXPECT_EQ(rect_of(*field), (Rect{u + 16, y + 26, u + 544, y + 98}));
     EXPECT_EQ(rect_of(*cont), (Rect{u + 16, y + c.card_h + 50, u + 544, y + c.card_h + 98}));
     std::size_t chips = 0, xs = 0;
     for (auto& r : regions) {
-      chips += r.place.kind == Place::Chip;
-      xs += r.place.kind == Place::ChipX;
+      chips += r.place.kind == PlaceKind::Chip;
+      xs += r.place.kind == PlaceKind::ChipX;
     }
     EXPECT_EQ(chips, c.suggestions.size());
     EXPECT_EQ(xs, c.suggestions.size()) << "first-screen chips are removable";
     if (!c.suggestions.empty()) {
-      EXPECT_DOUBLE_EQ(find(regions, Place::Chip)->y0, y + 110);
+      EXPECT_DOUBLE_EQ(find(regions, PlaceKind::Chip)->y0, y + 110);
     }
     // Region order: menu, field, chips, continue.
-    EXPECT_EQ(regions.front().place.kind, Place::Menu);
-    EXPECT_EQ(regions.back().place.kind, Place::Continue);
+    EXPECT_EQ(regions.front().place.kind, PlaceKind::Menu);
+    EXPECT_EQ(regions.back().place.kind, PlaceKind::Continue);
     // The card and the button panel.
     bool card = false, panel = false;
     for (auto* f : fills_of(scene, palette::panel)) {
@@ -93,18 +93,18 @@ TEST(Screens, NameFieldColoursFollowTheTrimmedName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    view->ui.focus = c.focused ? std::optional<FieldId>(FieldId::First) : std::nullopt;
+    view->ui.focus = c.focused ? std::optional<FieldId>(FieldId::FirstScreenName) : std::nullopt;
     view->ui.edit.text = c.focused ? c.text : "";
     view->ui.edit.caret = view->ui.edit.anchor = view->ui.edit.text.size();
     view->ui.first_name = c.focused ? "" : c.text;
     const ViewFrame frame = view->frame(1280, 800, 1);
     const Scene& scene = frame.scene;
     const auto& regions = frame.regions;
-    const Rect field = rect_of(*find(regions, Place::First));
+    const Rect field = rect_of(*find(regions, PlaceKind::FirstScreenName));
     bool found = false;
     for (auto* f : fills_of(scene, c.field)) found |= path_bounds(f->path) == field;
     EXPECT_TRUE(found);
-    const Rect button = rect_of(*find(regions, Place::Continue));
+    const Rect button = rect_of(*find(regions, PlaceKind::Continue));
     bool button_fill = false;
     for (auto* f : fills_of(scene, c.enabled ? palette::text : palette::control))
       button_fill |= path_bounds(f->path) == button;
@@ -116,7 +116,7 @@ TEST(Screens, NameFieldColoursFollowTheTrimmedName) {
   // The hovered field lightens an empty one.
   view->ui.focus.reset();
   view->ui.first_name = "";
-  view->ui.hovered = Place::of(Place::First);
+  view->ui.hovered = Place::of(PlaceKind::FirstScreenName);
   const ViewFrame frame = view->frame(1280, 800, 1);
   const Scene& scene = frame.scene;
   EXPECT_FALSE(fills_of(scene, palette::text_at(18)).empty());
@@ -146,10 +146,10 @@ TEST(Screens, EmptyScreenGeometryAndRegions) {
   const double u = 360, z = 242;  // round((800 − 460) / 2 + 72)
   ASSERT_EQ(regions.size(), 2u);
   EXPECT_EQ(rect_of(regions[1]), (Rect{u + 16, z + 16, u + 544, z + 248}));
-  EXPECT_EQ(regions[1].place, Place::of(Place::ChooseFiles));
+  EXPECT_EQ(regions[1].place, Place::of(PlaceKind::ChooseFiles));
   // The disabled Save records no region: a press on it lands on no place.
   EXPECT_TRUE(hit_test(regions, u + 280, z + 338).is_none());
-  EXPECT_EQ(hit_test(regions, u + 280, z + 130), Place::of(Place::ChooseFiles));
+  EXPECT_EQ(hit_test(regions, u + 280, z + 130), Place::of(PlaceKind::ChooseFiles));
   bool save = false;
   for (auto* f : fills_of(scene, palette::control)) save |= path_bounds(f->path) == Rect{u + 16, z + 314, u + 544, z + 362};
   EXPECT_TRUE(save);
@@ -168,7 +168,7 @@ TEST(Screens, DropTargetLightsWhenHoveredOrDraggedOver) {
     bool drop;
     bool hot;
   } cases[] = {{"rest", Place{}, false, false},
-               {"hovered", Place::of(Place::ChooseFiles), false, true},
+               {"hovered", Place::of(PlaceKind::ChooseFiles), false, true},
                {"files dragged over", Place{}, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -192,7 +192,7 @@ TEST(Screens, BusyTextReplacesTheDropContent) {
   const ViewFrame frame = view->frame(1280, 800, 1);
   const Scene& scene = frame.scene;
   const auto& regions = frame.regions;
-  EXPECT_EQ(find(regions, Place::ChooseFiles) != nullptr, true);
+  EXPECT_EQ(find(regions, PlaceKind::ChooseFiles) != nullptr, true);
   EXPECT_EQ(glyphs_in(scene, palette::text), 6u) << "only the product name";
   auto dot = fills_of(scene, palette::busy_dot);
   ASSERT_EQ(dot.size(), 1u);

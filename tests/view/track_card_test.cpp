@@ -18,13 +18,11 @@ namespace {
 using test::fills_of;
 using test::glyph_runs;
 
-constexpr std::uint8_t f(FieldId id) { return static_cast<std::uint8_t>(id); }
-
 CardRow field_of(FieldId id, std::string value = "x") {
   FieldRow r;
   r.value = std::move(value);
   r.label = "Label";
-  r.field = f(id);
+  r.field = id;
   return CardRow::Field{r};
 }
 
@@ -40,7 +38,7 @@ TEST(TrackCard, HeightsAndDrawingAgree) {
   EXPECT_TRUE(empty.scene.commands.empty());
 
   CardRows rows;
-  rows.push_back(field_of(FieldId::Writers));
+  rows.push_back(field_of(FieldId::TrackWriters));
   rows.push_back(CardRow::Spacer{8});
   rows.push_back(CardRow::Heading{});
   rows.push_back(CardRow::Explicit{true});
@@ -48,7 +46,7 @@ TEST(TrackCard, HeightsAndDrawingAgree) {
   EXPECT_EQ(card_height(te, rows, ui), 56 + 8 + 46 + 56 - 16);
 
   // Focused with suggestions: three short chips on one line make the row 108 high.
-  ui.focus = FieldId::Writers;
+  ui.focus = FieldId::TrackWriters;
   ui.edit = new_edit_field("x");
   ui.suggestions = {"Ann", "Bo", "Cy"};
   EXPECT_EQ(card_height(te, rows, ui), 108 + 8 + 46 + 56 - 16);
@@ -60,7 +58,7 @@ TEST(TrackCard, HeightsAndDrawingAgree) {
   const auto& regions = frame.regions;
   double chips_bottom = 0;
   for (const HitRegion& r : regions)
-    if (r.place.kind == Place::Chip) chips_bottom = std::max(chips_bottom, r.y1);
+    if (r.place.kind == PlaceKind::Chip) chips_bottom = std::max(chips_bottom, r.y1);
   const double row_bottom = chips_bottom - 12 + 16;  // the chips start 12 below the row
   EXPECT_DOUBLE_EQ(20 + card_height(te, rows, ui) - (8 + 46 + 56 - 16), row_bottom);
   ASSERT_GT(chips_bottom - (20 + 56 + 12), 36) << "several lines";
@@ -68,7 +66,7 @@ TEST(TrackCard, HeightsAndDrawingAgree) {
   EXPECT_DOUBLE_EQ(frame.caret.bottom, row_bottom);
   // The explicit row's region starts where the height says.
   for (const HitRegion& r : regions)
-    if (r.place.kind == Place::Explicit) {
+    if (r.place.kind == PlaceKind::Explicit) {
       EXPECT_DOUBLE_EQ(r.y0, row_bottom + 8 + 46);
     }
 }
@@ -77,10 +75,10 @@ TEST(TrackCard, RowLooks) {
   auto view = test::make_view();
   TextEngine& te = view->text_engine;
   UiState& ui = view->ui;
-  ui.focus = FieldId::Writers;
-  ui.hovered = Place::of(Place::Field, f(FieldId::Writers));
+  ui.focus = FieldId::TrackWriters;
+  ui.hovered = Place::of_field(FieldId::TrackWriters);
   CardRows rows;
-  rows.push_back(field_of(FieldId::Writers));
+  rows.push_back(field_of(FieldId::TrackWriters));
   rows.push_back(CardRow::More{});
   rows.push_back(CardRow::Info{"", "Disc", "", true});
   rows.push_back(CardRow::Explicit{false});
@@ -102,14 +100,14 @@ TEST(TrackCard, RowLooks) {
   // Regions: Field, More, Explicit; the Info row records none. The explicit row
   // lies below the clip and records an empty rectangle at the clip's bottom.
   ASSERT_EQ(regions.size(), 3u);
-  EXPECT_EQ(regions[2].place, Place::of(Place::Explicit));
+  EXPECT_EQ(regions[2].place, Place::of(PlaceKind::Explicit));
   EXPECT_EQ(regions[2].y0, 168);
   EXPECT_EQ(regions[2].y1, 168);
   EXPECT_EQ(regions[1].y1, 112);
   EXPECT_GE(regions[1].y0, 56);
 
   ui.more_details = true;
-  ui.hovered = Place::of(Place::More);
+  ui.hovered = Place::of(PlaceKind::MoreDetails);
   ViewFrame up_frame;
   draw_track_card(te, up_frame, rows, ui, 0, 0, Rect{0, 0, 448, 1000});
   const Scene& up = up_frame.scene;
@@ -199,7 +197,7 @@ TEST(CardColumn, SlidesInAndEndsInPlace) {
   bool shifted = false;
   for (auto* p : fills_of(start, palette::panel)) shifted |= test::box_of(*p) == (Rect{728, 104, 1208, 228});
   EXPECT_TRUE(shifted);
-  EXPECT_EQ(rig.last.regions[0].place, Place::of(Place::Menu));
+  EXPECT_EQ(rig.last.regions[0].place, Place::of(PlaceKind::Menu));
 
   rig.view->advance_ms(140);  // p = 0.5
   Scene half = rig.build();
@@ -230,7 +228,7 @@ TEST(CardColumn, PanelsAndMetrics) {
   // An id that names no track: the card's region only, content height 0.
   rig.view->ui.selection = Selection::one(999999);
   rig.build();
-  EXPECT_EQ(rig.last.regions.back().place, Place::of(Place::Card));
+  EXPECT_EQ(rig.last.regions.back().place, Place::of(PlaceKind::Card));
   EXPECT_EQ(rig.last.card_content_height, 0);
 
   // Several ids, one gone: "2 tracks".
@@ -276,7 +274,7 @@ TEST(CardColumn, TitleBlockFollowsTheTitle) {
   };
   EXPECT_EQ(top_block(rig.build()), 210);
   // Typing anything takes the offer away; the grey box stays until the text is not blank.
-  rig.view->ui.focus = FieldId::Title;
+  rig.view->ui.focus = FieldId::TrackTitle;
   rig.view->ui.edit = new_edit_field(" ");
   EXPECT_EQ(top_block(rig.build()), 210);
   rig.view->ui.edit = new_edit_field("M");

@@ -22,7 +22,7 @@ TEST(ViewFrame, HeaderAndFirstRegion) {
   const Scene& scene = frame.scene;
   const auto& regions = frame.regions;
   ASSERT_FALSE(regions.empty());
-  EXPECT_EQ(regions[0].place, Place::of(Place::Menu));
+  EXPECT_EQ(regions[0].place, Place::of(PlaceKind::Menu));
   EXPECT_EQ((Rect{regions[0].x0, regions[0].y0, regions[0].x1, regions[0].y1}), (Rect{16, 18, 52, 54}));
   auto* bg = scene.commands.at(0).get<SceneCommand::Fill>();
   ASSERT_TRUE(bg);
@@ -51,7 +51,7 @@ TEST(ViewFrame, MenuButtonColours) {
   } cases[] = {
       {"active at rest", 1, false, Place{}, false, palette::secondary},
       {"inactive at rest", 0, false, Place{}, false, palette::faint},
-      {"inactive hovered", 0, false, Place::of(Place::Menu), true, palette::text},
+      {"inactive hovered", 0, false, Place::of(PlaceKind::Menu), true, palette::text},
       {"open", 1, true, Place{}, true, palette::text},
   };
   for (const Case& c : cases) {
@@ -184,12 +184,12 @@ TEST(ViewFrame, OverlaysComeInLayerOrder) {
       if (regions[i].place == p) return i;
     return regions.size();
   };
-  const std::size_t backdrop = first_of(Place::of(Place::Sheet, 11)), undo = first_of(Place::of(Place::Undo)),
-                    catcher = first_of(Place::of(Place::MenuCatch));
-  ASSERT_LT(first_of(Place::of(Place::ChooseFiles)), backdrop);
+  const std::size_t backdrop = first_of(Place::of_sheet_button(SheetButton::Backdrop)), undo = first_of(Place::of(PlaceKind::Undo)),
+                    catcher = first_of(Place::of(PlaceKind::MenuCatch));
+  ASSERT_LT(first_of(Place::of(PlaceKind::ChooseFiles)), backdrop);
   ASSERT_LT(backdrop, undo);
   ASSERT_EQ(catcher, undo + 1);
-  EXPECT_EQ(regions.back().place.kind, Place::MenuItem);
+  EXPECT_EQ(regions.back().place.kind, PlaceKind::MenuItem);
 
   // Commands: the backdrop, the toast's pill, the caption's close cross, the menu panel.
   auto index_of = [&](auto pred) {
@@ -224,8 +224,8 @@ TEST(ViewFrame, OverlaysComeInLayerOrder) {
   const ViewFrame plain_frame = view->frame();
   const Scene& plain = plain_frame.scene;
   for (const HitRegion& r : plain_frame.regions) {
-    EXPECT_NE(r.place.kind, Place::Sheet);
-    EXPECT_NE(r.place.kind, Place::MenuCatch);
+    EXPECT_NE(r.place.kind, PlaceKind::SheetButton);
+    EXPECT_NE(r.place.kind, PlaceKind::MenuCatch);
   }
   EXPECT_TRUE(fills_of(plain, palette::menu_panel).empty());
 }
@@ -237,12 +237,12 @@ TEST(ViewFrame, ReleaseScreenDrawsThePill) {
   ASSERT_EQ(view->frame().regions.size(), 1u) << "no release: nothing more than the frame";
 
   view->ui.release = Release{};
-  view->ui.hovered = Place::of(Place::NewRelease);
+  view->ui.hovered = Place::of(PlaceKind::NewRelease);
   const ViewFrame frame = view->frame();
   const Scene& scene = frame.scene;
   const auto& regions = frame.regions;
   ASSERT_GE(regions.size(), 2u);
-  EXPECT_EQ(regions[1].place, Place::of(Place::NewRelease));
+  EXPECT_EQ(regions[1].place, Place::of(PlaceKind::NewRelease));
   const double w = text_layout(view->text_engine, "New release", 16, 0, false)->width;
   EXPECT_DOUBLE_EQ(regions[1].x1, 1280 - 170);
   EXPECT_NEAR(regions[1].x0, 1280 - 170 - 28 - w, 1e-9);

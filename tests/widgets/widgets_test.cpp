@@ -19,7 +19,7 @@ using test::fills_of;
 using test::glyph_runs;
 using test::make_view;
 
-constexpr uint8_t kYear = static_cast<uint8_t>(FieldId::Year);
+constexpr FieldId kYear = FieldId::ReleaseYear;
 const std::string kEllipsis = "\xE2\x80\xA6";
 
 TextInputStyle style(double x0, double x1, bool right = false) {
@@ -87,7 +87,7 @@ struct Focused {
   Scene& scene = frame.scene;
   Color caret = palette::text;
   Focused(std::string text, uint64_t caret_at, uint64_t anchor_at) {
-    view->ui.focus = FieldId::Year;
+    view->ui.focus = FieldId::ReleaseYear;
     view->ui.edit.text = std::move(text);
     view->ui.edit.caret = caret_at;
     view->ui.edit.anchor = anchor_at;
@@ -267,9 +267,9 @@ TEST(Widgets, RightToLeftFieldPutsCaretAndSelectionWhereTheLineShowsThem) {
 TEST(Widgets, TitleFieldColoursHoverClipAndCaretRecord) {
   auto view = make_view();
   TextEngine& te = view->text_engine;
-  const uint8_t title = static_cast<uint8_t>(FieldId::Title);
+  const FieldId title = FieldId::TrackTitle;
   view->ui.focus.reset();
-  view->ui.hovered = Place::of(Place::Field, title);
+  view->ui.hovered = Place::of_field(title);
   const Rect box{100, 50, 600, 122};
   struct Case {
     std::optional<Color> box_color;
@@ -289,12 +289,12 @@ TEST(Widgets, TitleFieldColoursHoverClipAndCaretRecord) {
     EXPECT_TRUE(test::same_color(runs[0]->color, c.want_text));
     EXPECT_DOUBLE_EQ(runs[0]->transform.e, 128);
     ASSERT_EQ(regions.size(), 1u);
-    EXPECT_EQ(regions[0].place, Place::of(Place::Field, title));
+    EXPECT_EQ(regions[0].place, Place::of_field(title));
     EXPECT_DOUBLE_EQ(regions[0].y0, 80) << "cut to the clip";
     EXPECT_DOUBLE_EQ(regions[0].y1, 122);
     EXPECT_EQ(frame.caret.shown, 0);
   }
-  view->ui.focus = FieldId::Title;
+  view->ui.focus = FieldId::TrackTitle;
   ViewFrame frame;
   draw_title_input(te, frame, view->ui, title, "Song", "Add title", box, std::nullopt, Rect{0, 0, 1e4, 1e4});
   EXPECT_EQ(frame.caret.shown, 1);
@@ -322,18 +322,18 @@ TEST(Widgets, ChipsWrapAndRecordRemoveMarks) {
   const double h = draw_chips(te, frame, view->ui, 20, 300, width, true, Rect{-1e6, -1e6, 1e6, 1e6});
   EXPECT_DOUBLE_EQ(h, 80);
   ASSERT_EQ(regions.size(), 6u);
-  EXPECT_EQ(regions[0].place, Place::of(Place::Chip, 0));
-  EXPECT_EQ(regions[1].place, Place::of(Place::ChipX, 0));
+  EXPECT_EQ(regions[0].place, Place::of(PlaceKind::Chip, 0));
+  EXPECT_EQ(regions[1].place, Place::of(PlaceKind::ChipX, 0));
   EXPECT_DOUBLE_EQ(regions[1].x0, 20 + w0 - 30);
   EXPECT_DOUBLE_EQ(regions[2].y0, 344);
   EXPECT_DOUBLE_EQ(regions[2].x0, 20);
   EXPECT_DOUBLE_EQ(regions[4].x0, 20 + w1 + 8);
   EXPECT_EQ(test::count_of(scene, 1), 0u) << "no remove mark without hover";
   // The remove mark lies over the chip for the hit test.
-  EXPECT_EQ(hit_test(regions, 20 + w0 - 5, 310), Place::of(Place::ChipX, 0));
-  EXPECT_EQ(hit_test(regions, 25, 310), Place::of(Place::Chip, 0));
+  EXPECT_EQ(hit_test(regions, 20 + w0 - 5, 310), Place::of(PlaceKind::ChipX, 0));
+  EXPECT_EQ(hit_test(regions, 25, 310), Place::of(PlaceKind::Chip, 0));
 
-  view->ui.hovered = Place::of(Place::ChipX, 1);
+  view->ui.hovered = Place::of(PlaceKind::ChipX, 1);
   ViewFrame hovered_frame;
   const Scene& hovered = hovered_frame.scene;
   draw_chips(te, hovered_frame, view->ui, 20, 300, width, true, Rect{-1e6, -1e6, 1e6, 1e6});
@@ -385,19 +385,19 @@ TEST(Widgets, FieldRowShowsMixedOrTheFallback) {
   a.writers = "Ann, Bo";
   b.writers = "Ann";
   std::vector<const Track*> both{&a, &b};
-  FieldRow mixed = field_row(both, "Writers", 17, "writers", "unused");
+  FieldRow mixed = field_row(both, "Writers", FieldId::ManyTracksWriters, Role::Writers, "unused");
   EXPECT_EQ(mixed.value, "");
   EXPECT_EQ(mixed.placeholder, "Mixed");
   b.writers = "Ann, Bo";
-  FieldRow same = field_row(both, "Writers", 17, "writers", "unused");
+  FieldRow same = field_row(both, "Writers", FieldId::ManyTracksWriters, Role::Writers, "unused");
   EXPECT_EQ(same.value, "Ann, Bo");
   EXPECT_EQ(same.placeholder, "Add writers");
   a.genre = b.genre = "";
-  FieldRow fallback = field_row(both, "\xC3\x9C" "ber Genre", 20, "genre", "Pop");
+  FieldRow fallback = field_row(both, "\xC3\x9C" "ber Genre", FieldId::ManyTracksGenre, Role::Genre, "Pop");
   EXPECT_EQ(fallback.value, "Pop");
   EXPECT_EQ(fallback.placeholder, "Add \xC3\xBC" "ber genre");  // full lower-casing
-  EXPECT_EQ(fallback.field, 20);
-  EXPECT_EQ(field_row({}, "Artist", 16, "artist", "Me").value, "Me");
+  EXPECT_EQ(fallback.field, FieldId::ManyTracksGenre);
+  EXPECT_EQ(field_row({}, "Artist", FieldId::ManyTracksArtist, Role::Artist, "Me").value, "Me");
 }
 
 TEST(Widgets, SaveButtonLabels) {
