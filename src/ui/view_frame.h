@@ -15,11 +15,14 @@
 
 namespace zavrin {
 
+// The three caption buttons at the top right, left to right.
+enum class CaptionButton : std::uint8_t { None = 0, Minimize = 1, Maximize = 2, Close = 3 };
+
 // How the three caption buttons look; the window chrome keeps this state.
 struct CaptionLook {
   uint8_t window_active = 1;
-  uint8_t hovered = 0;  // 0 none, 1 minimise, 2 maximise, 3 close (4 and above count as 0)
-  uint8_t pressed = 0;
+  CaptionButton hovered = CaptionButton::None;  // a value that names no button counts as None
+  CaptionButton pressed = CaptionButton::None;
   bool maximized = false;
 };
 

@@ -28,19 +28,18 @@ CaptionLayout caption_layout(double width, double scale) {
 void draw_caption_buttons(Scene& scene, double width, double scale, const CaptionLook& look) {
   const CaptionLayout c = caption_layout(width, scale);
   const double s = c.s, d = c.d, t = c.t, o = c.o, T = c.icon_top;
-  const uint8_t hovered = look.hovered < 4 ? look.hovered : 0;
-  const uint8_t pressed = look.pressed < 4 ? look.pressed : 0;
   const Color idle = look.window_active ? palette::secondary : palette::faint;
   auto dev = [s](double v) { return v / s; };
 
+  constexpr CaptionButton left_to_right[3] = {CaptionButton::Minimize, CaptionButton::Maximize, CaptionButton::Close};
   for (int k = 0; k < 3; ++k) {
-    const uint8_t id = static_cast<uint8_t>(k + 1);
-    const bool is_pressed = pressed == id;
-    const bool is_hovered = !is_pressed && hovered == id;
+    const CaptionButton id = left_to_right[k];
+    const bool is_pressed = look.pressed == id;
+    const bool is_hovered = !is_pressed && look.hovered == id;
     Color icon = idle;
     if (is_pressed || is_hovered) {
       Color bg;
-      if (id == 3) {
+      if (id == CaptionButton::Close) {
         bg = is_pressed ? palette::close_pressed : palette::close_hot;
         icon = palette::white;
       } else {
@@ -50,10 +49,10 @@ void draw_caption_buttons(Scene& scene, double width, double scale, const Captio
       fill_rect(scene, bg, Rect{c.left[k], 0, c.right[k], c.h});
     }
     const double L = c.icon_left[k];
-    if (id == 1) {
+    if (id == CaptionButton::Minimize) {
       const double y = T + std::floor(d / 2);
       fill_rect(scene, icon, Rect{dev(L), dev(y), dev(L + d), dev(y + t)});
-    } else if (id == 2) {
+    } else if (id == CaptionButton::Maximize) {
       const StrokeStyle style = StrokeStyle::miter(t / s);
       auto square = [&](double x0, double y0, double x1, double y1) {
         const Rect r{dev(x0), dev(y0), dev(x1), dev(y1)};

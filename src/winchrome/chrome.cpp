@@ -22,8 +22,8 @@ bool set_byte(std::atomic<std::uint8_t>& slot, std::uint8_t value) { return slot
 CaptionLook caption_look(const ChromeState& st) {
   CaptionLook look;
   look.window_active = st.window_active.load();
-  look.hovered = st.hovered_button.load();
-  look.pressed = st.pressed_button.load();
+  look.hovered = button_of(st.hovered_button.load());
+  look.pressed = button_of(st.pressed_button.load());
   look.maximized = chrome_window_maximized(st);
   return look;
 }

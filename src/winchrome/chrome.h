@@ -28,8 +28,6 @@ inline constexpr std::int32_t caption_drag_threshold = 4;
 // Thickness of the resize edges, logical pixels.
 inline constexpr double resize_edge_width = 6.0;
 
-enum class CaptionButton : std::uint8_t { None = 0, Minimize = 1, Maximize = 2, Close = 3 };
-
 // Process-wide, written by the handlers below on the UI thread, read by the view.
 struct ChromeState {
   std::atomic<std::uint8_t> window_active{1};

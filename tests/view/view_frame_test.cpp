@@ -56,7 +56,7 @@ TEST(ViewFrame, MenuButtonColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    view->caption = CaptionLook{c.active, 0, 0, false};
+    view->caption = CaptionLook{c.active, CaptionButton::None, CaptionButton::None, false};
     view->ui.menu_open = c.open;
     view->ui.hovered = c.hovered;
     const Scene scene = view->frame().scene;
@@ -97,6 +97,7 @@ TEST(ViewFrame, CaptionGeometryAtScales) {
 }
 
 TEST(ViewFrame, CaptionButtonStates) {
+  using B = CaptionButton;
   struct Case {
     const char* what;
     CaptionLook look;
@@ -105,15 +106,17 @@ TEST(ViewFrame, CaptionButtonStates) {
     std::optional<Color> min_bg;
     Color min_icon;
   } cases[] = {
-      {"idle active", {1, 0, 0, false}, palette::secondary, {}, {}, palette::secondary},
-      {"idle inactive", {0, 0, 0, false}, palette::faint, {}, {}, palette::faint},
-      {"close hovered", {0, 3, 0, false}, palette::white, palette::close_hot, {}, palette::faint},
-      {"close pressed beats hover", {1, 3, 3, false}, palette::white, palette::close_pressed, {}, palette::secondary},
-      {"minimise hovered, inactive", {0, 1, 0, false}, palette::faint, {}, hex_color(0xFFFFFF, 20 / 255.0f),
+      {"idle active", {1, B::None, B::None, false}, palette::secondary, {}, {}, palette::secondary},
+      {"idle inactive", {0, B::None, B::None, false}, palette::faint, {}, {}, palette::faint},
+      {"close hovered", {0, B::Close, B::None, false}, palette::white, palette::close_hot, {}, palette::faint},
+      {"close pressed beats hover", {1, B::Close, B::Close, false}, palette::white, palette::close_pressed, {},
        palette::secondary},
-      {"minimise pressed", {1, 0, 1, false}, palette::secondary, {}, hex_color(0xFFFFFF, 10 / 255.0f),
+      {"minimise hovered, inactive", {0, B::Minimize, B::None, false}, palette::faint, {},
+       hex_color(0xFFFFFF, 20 / 255.0f), palette::secondary},
+      {"minimise pressed", {1, B::None, B::Minimize, false}, palette::secondary, {}, hex_color(0xFFFFFF, 10 / 255.0f),
        palette::secondary},
-      {"out-of-range bytes count as none", {1, 9, 200, false}, palette::secondary, {}, {}, palette::secondary},
+      {"out-of-range bytes count as none", {1, static_cast<B>(9), static_cast<B>(200), false}, palette::secondary, {},
+       {}, palette::secondary},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,7 +156,7 @@ TEST(ViewFrame, CaptionButtonStates) {
 TEST(ViewFrame, MaximisedWindowShowsTheRestoreIcon) {
   for (bool maximized : {false, true}) {
     Scene scene;
-    draw_caption_buttons(scene, 1280, 2, CaptionLook{1, 0, 0, maximized});
+    draw_caption_buttons(scene, 1280, 2, CaptionLook{1, CaptionButton::None, CaptionButton::None, maximized});
     std::size_t strokes = test::count_of(scene, 1);
     EXPECT_EQ(strokes, maximized ? 3u : 2u);  // square (+ back outline) and the cross
     const CaptionLayout g = caption_layout(1280, 2);

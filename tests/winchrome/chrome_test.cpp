@@ -181,7 +181,7 @@ TEST_F(ChromeWindowTest, InstallSetsTheLookTheViewReads) {
   chrome_pointer_moved(st, 1200, 1180, 10);
   chrome_set_active(st, false);
   const CaptionLook look = caption_look(st);
-  EXPECT_EQ(look.hovered, 3);
+  EXPECT_EQ(look.hovered, CaptionButton::Close);
   EXPECT_EQ(look.window_active, 0);
   EXPECT_FALSE(look.maximized);
   uninstall_chrome(st);
