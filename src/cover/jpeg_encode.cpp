@@ -1,34 +1,19 @@
 // A baseline JFIF JPEG from RGB rows: the given quality, no chroma subsampling
 // (4:4:4), the library's default Huffman tables.
-#include <cstdio>  // jpeglib.h needs FILE
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstdlib>
 
+#include "cover/jpeg_errors.h"
 #include "cover/raw.h"
 
 namespace zavrin::cover {
-namespace {
-
-struct ErrorJump {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-void on_error(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1); }
-void on_message(j_common_ptr, int) {}
-
-}  // namespace
 
 bool encode_rgb_jpeg_raw(const unsigned char* rgb, std::uint32_t width, std::uint32_t height, int quality,
                          unsigned char** out, std::size_t* out_size) {
   if (width == 0 || height == 0 || width > 65535 || height > 65535) return false;
   jpeg_compress_struct info{};
-  ErrorJump errors{};
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = on_error;
-  errors.manager.emit_message = on_message;
+  JpegErrorJump errors{};
+  info.err = jpeg_error_jump(errors);
   // jpeg_mem_dest keeps these two up to date while it grows its buffer.
   unsigned char* buffer = nullptr;
   unsigned long length = 0;
