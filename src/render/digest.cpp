@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/bounds.h"
 #include "render/scene.h"
 
 namespace zavrin {
@@ -109,19 +110,6 @@ class SipHasher13 {
   std::uint64_t total_ = 0;
 };
 
-Rect transformed_box(const Rect& box, const Affine& t, double pad) {
-  const Point c[4] = {t.apply({box.x0, box.y0}), t.apply({box.x1, box.y0}), t.apply({box.x1, box.y1}),
-                      t.apply({box.x0, box.y1})};
-  Rect r{c[0].x, c[0].y, c[0].x, c[0].y};
-  for (const Point& p : c) {
-    r.x0 = std::min(r.x0, p.x);
-    r.y0 = std::min(r.y0, p.y);
-    r.x1 = std::max(r.x1, p.x);
-    r.y1 = std::max(r.y1, p.y);
-  }
-  return {r.x0 - pad, r.y0 - pad, r.x1 + pad, r.y1 + pad};
-}
-
 double line_pad(const Affine& t, double width) {
   return std::max(1.0, std::max(std::fabs(t.a), std::fabs(t.d))) * width + 1;
 }
@@ -140,16 +128,7 @@ Rect command_bounds(const SceneCommand& command) {
     Rect operator()(const SceneCommand::PopLayer&) const { return {}; }
     Rect operator()(const SceneCommand::Glyphs& c) const {
       if (c.glyphs.empty()) return {};
-      float min_x = c.glyphs[0].x, max_x = min_x, min_y = c.glyphs[0].y, max_y = min_y;
-      for (const Glyph& g : c.glyphs) {
-        min_x = std::min(min_x, g.x);
-        max_x = std::max(max_x, g.x);
-        min_y = std::min(min_y, g.y);
-        max_y = std::max(max_y, g.y);
-      }
-      const double size = c.size;
-      const Rect local{min_x - size, min_y - 1.5 * size, max_x + 1.5 * size, max_y + size};
-      return transformed_box(local, c.transform, line_pad(c.transform, c.outline_width));
+      return transformed_box(glyph_run_box(c), c.transform, line_pad(c.transform, c.outline_width));
     }
     Rect operator()(const SceneCommand::Shadow& c) const {
       return transformed_box(c.rect, c.transform, 3.0 * c.blur + 2);

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "render/bounds.h"
 #include "render/font_faces.h"
 
 namespace zavrin {
@@ -34,8 +36,7 @@ void fill_glyph_path(cairo_t* cr, double outline_width) {
 
 struct RunMask {
   cairo_surface_t* surface = nullptr;  // A8 coverage, or null when nothing shows
-  int x = 0, y = 0;                    // offset of the mask from the run's whole-pixel origin
-  int w = 0, h = 0;
+  PixelBox at;  // the mask's place from the run's whole-pixel origin
   std::size_t bytes = 0;
   ~RunMask() {
     if (surface) cairo_surface_destroy(surface);
@@ -160,36 +161,13 @@ GlyphMasks& glyph_masks() {
 std::unique_ptr<RunMask> render_mask(const SceneCommand::Glyphs& run, const Affine& m, cairo_font_face_t* face) {
   auto mask = std::make_unique<RunMask>();
   // The run's box (the same one its bounds and the translucent-text layer use).
-  float min_x = run.glyphs[0].x, max_x = min_x, min_y = run.glyphs[0].y, max_y = min_y;
-  for (const Glyph& g : run.glyphs) {
-    min_x = std::min(min_x, g.x);
-    max_x = std::max(max_x, g.x);
-    min_y = std::min(min_y, g.y);
-    max_y = std::max(max_y, g.y);
-  }
-  const double size = run.size;
-  const Rect box{min_x - size, min_y - 1.5 * size, max_x + 1.5 * size, max_y + size};
-  const Point c[4] = {m.apply({box.x0, box.y0}), m.apply({box.x1, box.y0}), m.apply({box.x1, box.y1}),
-                      m.apply({box.x0, box.y1})};
-  double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (const Point& p : c) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  x0 = std::floor(x0);
-  y0 = std::floor(y0);
-  x1 = std::ceil(x1);
-  y1 = std::ceil(y1);
-  if (!(x1 > x0 && y1 > y0) || x1 - x0 > 16384 || y1 - y0 > 16384 || std::fabs(x0) > 1e7 || std::fabs(y0) > 1e7)
-    return mask;
-  mask->x = static_cast<int>(x0);
-  mask->y = static_cast<int>(y0);
-  mask->w = static_cast<int>(x1 - x0);
-  mask->h = static_cast<int>(y1 - y0);
-  mask->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask->w, mask->h);
-  mask->bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(mask->surface)) * mask->h + 256;
+  const Rect box = glyph_run_box(run);
+  const std::optional<PixelBox> pixels = pixel_box(transformed_box(box, m));
+  if (!pixels) return mask;
+  mask->at = *pixels;
+  const double x0 = pixels->x, y0 = pixels->y;
+  mask->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, pixels->w, pixels->h);
+  mask->bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(mask->surface)) * pixels->h + 256;
   cairo_t* cr = cairo_create(mask->surface);
   cairo_matrix_t mm;
   cairo_matrix_init(&mm, m.a, m.b, m.c, m.d, m.e - x0, m.f - y0);
@@ -275,7 +253,7 @@ void draw_glyph_run(const SceneCommand::Glyphs& run, const Affine& device, cairo
     mask = cache().insert(std::move(key), render_mask(run, local, face));
   }
   if (!mask->surface) return;
-  const double px = ox + mask->x, py = oy + mask->y;
+  const double px = ox + mask->at.x, py = oy + mask->at.y;
   cairo_save(cr);
   cairo_identity_matrix(cr);
   cairo_set_source_rgba(cr, run.color.r, run.color.g, run.color.b, run.color.a);
@@ -284,7 +262,7 @@ void draw_glyph_run(const SceneCommand::Glyphs& run, const Affine& device, cairo
   cairo_matrix_init_translate(&m, -px, -py);
   cairo_pattern_set_matrix(pat, &m);
   cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
-  cairo_rectangle(cr, px, py, mask->w, mask->h);
+  cairo_rectangle(cr, px, py, mask->at.w, mask->at.h);
   cairo_clip(cr);
   cairo_mask(cr, pat);
   cairo_pattern_destroy(pat);

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
+
+#include "render/bounds.h"
 
 namespace zavrin {
 
@@ -35,7 +38,7 @@ cairo_filter_t filter_of(ImageQuality q) {
 
 struct ResampledImage {
   cairo_surface_t* surface = nullptr;
-  int x = 0, y = 0, w = 0, h = 0;
+  PixelBox at;  // the pixmap's place from the whole-pixel origin
   ~ResampledImage() {
     if (surface) cairo_surface_destroy(surface);
   }
@@ -64,27 +67,11 @@ const ResampledImage* resampled_image(const SceneCommand::Image& c, const Affine
   if (cache.size() >= 16) cache.clear();
   auto out = std::make_unique<ResampledImage>();
   // The device box of the rectangle, whole pixels, one pixel of margin for the edges.
-  const Point p[4] = {t.apply({c.rect.x0, c.rect.y0}), t.apply({c.rect.x1, c.rect.y0}), t.apply({c.rect.x1, c.rect.y1}),
-                      t.apply({c.rect.x0, c.rect.y1})};
-  double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-  for (const Point& q : p) {
-    x0 = std::min(x0, q.x);
-    x1 = std::max(x1, q.x);
-    y0 = std::min(y0, q.y);
-    y1 = std::max(y1, q.y);
-  }
-  x0 = std::floor(x0) - 1;
-  y0 = std::floor(y0) - 1;
-  x1 = std::ceil(x1) + 1;
-  y1 = std::ceil(y1) + 1;
-  if (!(x1 - x0 > 0 && y1 - y0 > 0) || x1 - x0 > 16384 || y1 - y0 > 16384 || std::fabs(x0) > 1e7 || std::fabs(y0) > 1e7) {
-    return cache.emplace(key, std::move(out)).first->second.get();
-  }
-  out->x = static_cast<int>(x0);
-  out->y = static_cast<int>(y0);
-  out->w = static_cast<int>(x1 - x0);
-  out->h = static_cast<int>(y1 - y0);
-  out->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out->w, out->h);
+  const std::optional<PixelBox> pixels = pixel_box(transformed_box(c.rect, t), 1);
+  if (!pixels) return cache.emplace(key, std::move(out)).first->second.get();
+  out->at = *pixels;
+  const double x0 = pixels->x, y0 = pixels->y;
+  out->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels->w, pixels->h);
   cairo_surface_t* src = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(c.image->pixels.data())), CAIRO_FORMAT_ARGB32,
       static_cast<int>(c.image->width), static_cast<int>(c.image->height), static_cast<int>(c.image->width * 4));
@@ -128,12 +115,12 @@ void draw_image(const SceneCommand::Image& c, const Affine& device, cairo_t* cr)
   const ResampledImage* img = resampled_image(c, local);
   if (!img || !img->surface) return;
   // A whole-pixel blit without filtering: the same pixels in every rectangle.
-  const double px = ox + img->x, py = oy + img->y;
+  const double px = ox + img->at.x, py = oy + img->at.y;
   cairo_save(cr);
   cairo_identity_matrix(cr);
   cairo_set_source_surface(cr, img->surface, px, py);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_rectangle(cr, px, py, img->w, img->h);
+  cairo_rectangle(cr, px, py, img->at.w, img->at.h);
   cairo_fill(cr);
   cairo_restore(cr);
 }
