@@ -38,37 +38,30 @@ DiagServices system_services() {
 DiagLock::DiagLock(Diagnostics& d, Mode mode) : d_(d) {
   // This thread already holds it: taking it again would never return (and trying
   // it again is undefined), so the caller goes without.
-  if (d_.holder_.load() == std::this_thread::get_id()) {
-    if (mode == Mode::Bounded) d_.poisoned_.store(true);
+  if (d_.mu_.held_here()) {
+    if (mode == Mode::Bounded) d_.mu_.poison();
     return;
   }
   switch (mode) {
     case Mode::Wait:
-      d_.mu_.lock();
+      d_.mu_.acquire();
       owns_ = true;
       break;
     case Mode::Try:
-      owns_ = d_.mu_.try_lock();
+      owns_ = d_.mu_.try_acquire();
       break;
     case Mode::Bounded:
-      owns_ = d_.mu_.try_lock_for(std::chrono::seconds(2));
+      owns_ = d_.mu_.try_acquire_for(std::chrono::seconds(2));
       break;
   }
-  if (owns_) d_.holder_.store(std::this_thread::get_id());
 }
 
 DiagLock::~DiagLock() {
-  if (owns_) {
-    // Left by a failure unwinding this thread (it ends by a fatal error, or what
-    // escaped is caught far above): the record may be half changed.
-    if (watch_.failing()) d_.poisoned_.store(true);
-    d_.holder_.store(std::thread::id{});
-    d_.mu_.unlock();
-  }
+  if (owns_) d_.mu_.unlock();
 }
 
 DiagState* DiagLock::state() {
-  if (!owns_ || d_.poisoned_.load() || !d_.state_) return nullptr;
+  if (!owns_ || d_.mu_.poisoned() || !d_.state_) return nullptr;
   return &*d_.state_;
 }
 

@@ -14,7 +14,7 @@
 
 #include "diag/diag.h"
 #include "platform/folders.h"
-#include "platform/on_failure.h"
+#include "platform/poison_mutex.h"
 #include "platform/process.h"
 
 namespace zavrin {
@@ -64,7 +64,8 @@ class Diagnostics;
 
 // Holds the diagnostics lock: waiting for it, with a bound, or only trying. A
 // thread that fails while it holds the lock leaves it poisoned: the record then
-// counts as absent for the rest of the run.
+// counts as absent for the rest of the run (no fatal error: diagnostics are what
+// reports one).
 class DiagLock {
  public:
   enum class Mode { Wait, Try, Bounded };
@@ -79,7 +80,6 @@ class DiagLock {
  private:
   Diagnostics& d_;
   bool owns_ = false;
-  FailureWatch watch_;
 };
 
 class Diagnostics {
@@ -109,16 +109,14 @@ class Diagnostics {
   // A note of this Diagnostics: standard error, then its own log.
   void note_line(std::string_view text);
 
-  bool poisoned() const { return poisoned_.load(); }
+  bool poisoned() const { return mu_.poisoned(); }
   // The folder of the running diagnostics (empty before start).
   std::filesystem::path folder();
 
  private:
   friend class DiagLock;
   DiagServices services_;
-  std::timed_mutex mu_;
-  std::atomic<std::thread::id> holder_{};
-  std::atomic<bool> poisoned_{false};
+  PoisonMutex mu_;
   std::optional<DiagState> state_;
 };
 
