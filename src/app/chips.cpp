@@ -1,5 +1,6 @@
 #include "app/role_on_selection.h"
 #include "app/fields.h"
+#include "app/memory_save.h"
 #include "app/pointer.h"
 #include "app/selection.h"
 #include "app/suggestions.h"
@@ -91,7 +92,7 @@ void forget_suggestion(App& app, std::size_t index) {
   const std::string name = app.ui.suggestions[index];
   forget_name(app.memory, name);
   app.removed_names.push_back(name);
-  (void)save_memory(app.memory, app.app_data);  // the memory keeps the change either way
+  save_memory_or_note(app.memory, app.app_data);
   update_suggestions(app);
 }
 

@@ -4,6 +4,7 @@
 #include "app/lifecycle.h"
 #include "app/schedule.h"
 #include "app/sheets.h"
+#include "diag/note.h"
 #include "util/build_settings.h"
 #include "product/product.h"
 #include "updater/updater.h"
@@ -41,7 +42,9 @@ void check_for_updates(const ShellServices& services) {
           "Updates are off in this build.",
           "Only the " + std::string(product_name) + " you download from " + maker_domain() + " looks for updates."));
       break;
-    case UserUpdateCheck::Start: (void)start_update_check(services); break;
+    case UserUpdateCheck::Start:
+      if (!start_update_check(services)) note("update: couldn\u2019t start the check");
+      break;
     case UserUpdateCheck::Running: break;
     case UserUpdateCheck::Downloading:
       push_update_notice(UpdateNotice::info("An update is downloading.",

@@ -30,7 +30,8 @@ double scale_of(const App& app) { return client_area(app).scale; }
 double logical_width(const App& app) { return client_area(app).width; }
 
 void save_placement(const App& app) {
-  if (app.window) (void)save_window_json(*app.window, app.app_data);
+  if (!app.window) return;
+  if (auto saved = save_window_json(*app.window, app.app_data); !saved) note("window: " + saved.error());
 }
 
 // A size change may be a change between maximised and restored, which the window

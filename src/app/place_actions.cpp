@@ -8,6 +8,7 @@
 #include "app/fields.h"
 #include "app/file_chooser.h"
 #include "app/lifecycle.h"
+#include "app/memory_save.h"
 #include "app/pointer.h"
 #include "app/schedule.h"
 #include "app/selection.h"
@@ -53,7 +54,7 @@ void set_me_and_continue(App& app) {
   if (name.empty()) return;
   set_memory_me(app.memory, name);
   remember_names(app.memory, PastList::Artists, {name});
-  (void)save_memory(app.memory, app.app_data);  // the name stays remembered in memory
+  save_memory_or_note(app.memory, app.app_data);
   app.ui.screen = Screen::Empty;
   commit_focus(app, std::nullopt);
   app.ui.suggestions.clear();

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "diag/diag.h"
+#include "diag/note.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/instant.h"
@@ -32,10 +33,10 @@ struct ShellServices {
   std::function<Instant()> clock = monotonic_now;
   // The clipboard the text fields copy to and paste from.
   Clipboard clipboard = system_clipboard();
-  // Opens a file, a web address or a mailto: link with the user's program; the
-  // outcome is not looked at.
+  // Opens a file, a web address or a mailto: link with the user's program; a
+  // failure is only noted.
   std::function<void(const std::string& target)> open_target = [](const std::string& target) {
-    (void)open_with_system(target);
+    if (!open_with_system(target)) note("open: xdg-open couldn\u2019t open it");
   };
   // Every thread the shell starts: the readers, the save worker, the update check.
   ThreadStarter start_thread = start_named_thread;

@@ -91,7 +91,7 @@ int user_main(int argc, char** argv) {
 
   if (auto loop_ok = init_event_loop(); !loop_ok) fatal("event loop " + loop_ok.error());
   EventSender sender = EventSender::make_channel([] { return post_loop_wake(); });
-  (void)start_font_thread(bind_fonts_ready(sender));
+  if (!start_font_thread(bind_fonts_ready(sender))) note("fonts: couldn\u2019t start the font thread");
 
   const std::filesystem::path app_data = app_data_dir();
   init_diagnostics(app_data);

@@ -8,6 +8,7 @@
 #include "app/actions.h"
 #include "app/drag.h"
 #include "app/lifecycle.h"
+#include "app/memory_save.h"
 #include "app/schedule.h"
 #include "app/shell_open.h"
 #include "diag/diag.h"
@@ -153,7 +154,7 @@ void remember_release_names(App& app) {
   std::vector<std::string> genres{copy.genre};
   for (const auto& t : copy.tracks) genres.push_back(t.genre);
   remember_names(app.memory, PastList::Genres, genres);
-  (void)save_memory(app.memory, app.app_data);
+  save_memory_or_note(app.memory, app.app_data);
 }
 
 Track* track_by_path(Release& r, const std::filesystem::path& p) {

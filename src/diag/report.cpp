@@ -180,7 +180,9 @@ ReportOutcome Diagnostics::make_problem_report(std::string_view reason) {
     written = w.ok() && c.ok();
     if (!written) {
       failure = !w.ok() ? w.error().message : c.error().message;
-      (void)remove_file(path);
+      if (auto removed = remove_file(path); !removed)
+        note_line(fmt::format("report: couldn\xE2\x80\x99t remove the unfinished {}: {}", path.string(),
+                              removed.error().message));
     }
   } else if (failure.empty()) {
     failure = "no free report name";

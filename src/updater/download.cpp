@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -133,7 +134,9 @@ Result<std::filesystem::path> download_update_into(const std::filesystem::path& 
     ~RemovePartial() {
       if (keep) return;
       file.reset();
-      (void)remove_file(path);
+      // One that stays is at least told of (none made is no failure).
+      if (auto removed = remove_file(path); !removed && removed.error().code != ENOENT)
+        log_update("couldn\u2019t remove " + path.string() + ": " + removed.error().message);
     }
   } remove_partial{partial, keep_partial, file};
 
@@ -173,7 +176,8 @@ Result<std::filesystem::path> download_update_into(const std::filesystem::path& 
     return err("the installer's signature doesn’t verify: " + *bad);
   TRY(rename_replace(partial, target));
   keep_partial = true;
-  (void)sync_dir(updates_dir);
+  if (auto synced = sync_dir(updates_dir); !synced)
+    log_update("couldn\u2019t flush the updates folder: " + synced.error().message);
   log_update(fmt::format("downloaded {} bytes, sha512 and signature match", count));
   return target;
 }

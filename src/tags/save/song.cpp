@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "diag/note.h"
 #include "platform/files.h"
 #include "platform/save_files.h"
 #include "tags/flac/plan.h"
@@ -67,7 +68,7 @@ class SongSave {
     if (!r.ok) {
       song_ = std::nullopt;
       temp_ = std::nullopt;
-      if (!renamed_) (void)remove_file(temp_path_);
+      if (!renamed_) remove_temp(temp_path_);
     }
     return r;
   }
@@ -184,7 +185,8 @@ class SongSave {
     // The replacement, checked once more in the same step.
     if (auto refused = replace_song(start)) return std::move(*refused);
     // The replacement is atomic either way; flushing the folder only makes it durable sooner.
-    (void)sync_dir(song_path_.parent_path());
+    if (auto synced = sync_dir(song_path_.parent_path()); !synced)
+      note("save: couldn\u2019t flush the folder of " + song_path_.string() + ": " + synced.error().message);
     done(SaveStep::Replaced);
 
     // The song's new state.
@@ -223,7 +225,7 @@ class SongSave {
         mark_of(read.value()) == start) {
       renamed_ = true;
       song_ = std::nullopt;
-      (void)remove_file(temp_path_);  // the old song
+      remove_temp(temp_path_);  // the old song
       return std::nullopt;
     }
     if (!exchange_paths(temp_path_, song_path_).ok()) {
@@ -282,7 +284,7 @@ SongSaveResult save_song(const SaveJob& job, const SongSaveItem& item, const Sav
   // SaveStep::TempCleared: the temporary path cleared of any file an earlier save
   // left, and the temporary files of saves of this song that were killed.
   std::filesystem::path temp = temp_path_for(song, current_process_id());
-  (void)remove_file(temp);
+  remove_temp(temp);
   remove_stale_temps(song);
   if (hooks && hooks->after_step) hooks->after_step(SaveStep::TempCleared, song, temp);
   return SongSave(item, song, temp, std::string(*format), std::move(wanted), hooks).run();

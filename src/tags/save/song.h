@@ -27,6 +27,9 @@ std::filesystem::path temp_path_for(const std::filesystem::path& song, std::uint
 // left beside it (a save that was killed): exactly the names temp_path_for gives for
 // some other process id, regular files of this user only, never a link.
 void remove_stale_temps(const std::filesystem::path& song);
+// Removes a save's temporary file. One that stays (for any reason but not being
+// there) is noted: it is left beside the song.
+void remove_temp(const std::filesystem::path& temp);
 
 // The steps of one song's save, in the order they run; the first that fails ends the
 // song with its outcome, and a failure from SongOpened on removes the temporary file.

@@ -1,7 +1,9 @@
+#include <cerrno>
 #include <charconv>
 #include <string>
 #include <system_error>
 
+#include "diag/note.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/save_files.h"
@@ -53,8 +55,14 @@ void remove_stale_temps(const std::filesystem::path& song) {
     auto info = stat_path(temp, false);
     if (!info.ok() || !info->regular || info->symlink || info->owner != user) continue;
     if (process_running(pid)) continue;
-    (void)remove_file(temp);
+    remove_temp(temp);
   }
+}
+
+void remove_temp(const std::filesystem::path& temp) {
+  auto removed = remove_file(temp);
+  if (!removed && removed.error().code != ENOENT)
+    note("save: couldn\u2019t remove " + temp.string() + ": " + removed.error().message);
 }
 
 }  // namespace zavrin
