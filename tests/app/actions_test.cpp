@@ -10,6 +10,7 @@
 #include "app/actions.h"
 #include "app/schedule.h"
 #include "shell_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zavrin::testing {
 namespace {
@@ -32,8 +33,8 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& p) {
 }
 
 TEST_F(Actions, ConvertCoverTurnsACmykJpegIntoAnRgbJpeg) {
-  const auto dir = std::filesystem::temp_directory_path() / ("zavrin-cover-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  test::TempDir tmp;
+  const auto dir = tmp.path();
   const auto cmyk = dir / "cmyk.jpg";
   run("convert -size 40x24 gradient:red-blue -colorspace CMYK -quality 90 '" + cmyk.string() + "' 2>&1");
   ASSERT_EQ(run("identify -format %[colorspace] '" + cmyk.string() + "'"), "CMYK") << "ImageMagick made no CMYK picture";
@@ -64,7 +65,6 @@ TEST_F(Actions, ConvertCoverTurnsACmykJpegIntoAnRgbJpeg) {
   ASSERT_EQ(std::sscanf(px.c_str(), "%d %d", &red, &blue), 2) << px;
   EXPECT_GT(red, 180) << px;
   EXPECT_LT(blue, 90) << px;
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Actions, ACoverThatCannotBeDecodedStaysAPendingFix) {

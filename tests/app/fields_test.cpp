@@ -20,6 +20,7 @@
 #include "app/edit_key.h"
 #include "shell_fixture.h"
 #include "util/utf8.h"
+#include "support/temp_dir.h"
 
 namespace zavrin::testing {
 namespace {
@@ -405,8 +406,8 @@ TEST_F(Fields, TheTabOrderPerScreenAndSelection) {
 }
 
 TEST_F(Fields, EnterOnTheNameFieldContinues) {
-  const auto dir = std::filesystem::temp_directory_path() / ("zavrin-fields-first-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  test::TempDir tmp;
+  const auto dir = tmp / "appdata";
   app().app_data = dir;
   focus(FieldId::FirstScreenName);
   type("Ann");
@@ -414,7 +415,6 @@ TEST_F(Fields, EnterOnTheNameFieldContinues) {
   key("Return");
   EXPECT_EQ(app().ui.screen, Screen::Empty);
   EXPECT_EQ(memory_me(app().memory), "Ann");
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Fields, TypedTextArrivesOnceWhateverKeysMadeIt) {

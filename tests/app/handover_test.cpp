@@ -21,6 +21,7 @@
 #include "app/handover.h"
 #include "platform/instance.h"
 #include "platform/process.h"
+#include "support/temp_dir.h"
 
 namespace zavrin {
 namespace {
@@ -49,22 +50,7 @@ TEST(Handover, ArgumentsAreMadeAbsoluteAgainstTheSecondStartsFolder) {
             (std::vector<std::string>{"/home/me/album", "/abs/x.wav", "/home/me/y.flac", ""}));
 }
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("zavrin-handover-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  static inline int counter_ = 0;
-};
+using test::TempDir;
 
 TEST(Handover, OnlyExistingFilesAndFoldersAreOpened) {
   TempDir dir;

@@ -14,6 +14,7 @@
 #include "app/file_chooser.h"
 #include "app/sheets.h"
 #include "shell_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zavrin::testing {
 
@@ -21,11 +22,6 @@ class InputTest : public ShellTest {
  public:
   void SetUp() override {
     ShellTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zavrin-input-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     app().app_data = dir_ / "appdata";
     ShellServices& s = app().services;
     s.file_dialog = [this](const FileDialog& d) {
@@ -47,7 +43,6 @@ class InputTest : public ShellTest {
     };
   }
   void TearDown() override {
-    std::filesystem::remove_all(dir_);
     ShellTest::TearDown();
   }
 
@@ -62,7 +57,8 @@ class InputTest : public ShellTest {
     return ids;
   }
 
-  std::filesystem::path dir_;
+  test::TempDir tmp_;
+  std::filesystem::path dir_ = tmp_.path();
   std::optional<std::vector<std::filesystem::path>> chosen_;
   std::vector<FileDialog> asked_;
   std::vector<std::string> reports_;

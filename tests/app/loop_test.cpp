@@ -9,6 +9,7 @@
 #include "app/loop.h"
 #include "app/schedule.h"
 #include "shell_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zavrin::testing {
 namespace {
@@ -167,8 +168,8 @@ TEST_F(Loop, CloseRequestEndsTheLoop) {
 }
 
 TEST_F(Loop, ConfirmingTheNameOnTheFirstScreen) {
-  const auto dir = std::filesystem::temp_directory_path() / ("zavrin-shell-first-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  test::TempDir tmp;
+  const auto dir = tmp / "appdata";
   app().app_data = dir;
   LoopState loop;
   LoopEvent enter;
@@ -184,7 +185,6 @@ TEST_F(Loop, ConfirmingTheNameOnTheFirstScreen) {
   EXPECT_FALSE(app().ui.focus.has_value());
   EXPECT_EQ(memory_me(app().memory), "Ann");
   EXPECT_TRUE(std::filesystem::exists(dir / "state.json"));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "memory/name_memory.h"
 #include "product/product.h"
 #include "shell_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zavrin::testing {
 namespace {
@@ -166,8 +167,8 @@ TEST_F(UserEvents, NamesOfRoleSkipRemovedNamesIgnoringCase) {
 }
 
 TEST_F(UserEvents, ASuccessfulSaveRemembersTheNamesAndAFailedOneDoesNot) {
-  const auto dir = std::filesystem::temp_directory_path() / ("zavrin-shell-names-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  test::TempDir tmp;
+  const auto dir = tmp / "appdata";
   app().app_data = dir;
   Release r = release_of({track(1, "/m/1.wav"), track(2, "/m/2.wav")}, "Ann, Bo");
   r.label = "Lab, Els";
@@ -201,7 +202,6 @@ TEST_F(UserEvents, ASuccessfulSaveRemembersTheNamesAndAFailedOneDoesNot) {
   auto labels = past_names(app().memory, PastList::Labels);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Lab"), labels.end());
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Els"), labels.end());
-  std::filesystem::remove_all(dir);
 }
 
 // Titles the user typed were never in a song's tags: once saved they are taken out

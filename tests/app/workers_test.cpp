@@ -15,6 +15,7 @@
 #include "diag/fatal.h"
 #include "shell_fixture.h"
 #include "tags/intake.h"
+#include "support/temp_dir.h"
 
 namespace zavrin::testing {
 namespace {
@@ -69,10 +70,9 @@ void run_for(ShellTest& t, App& a, std::uint64_t ms) {
 }
 
 // A fresh folder with an "album" of two untagged songs, for real threads.
-std::filesystem::path album_folder(ShellTest& t, const std::string& name) {
+std::filesystem::path album_folder(ShellTest& t, const test::TempDir& tmp) {
   t.app().services.start_thread = ShellServices{}.start_thread;  // real threads
-  const auto dir = std::filesystem::temp_directory_path() / ("zavrin-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  const std::filesystem::path dir = tmp.path();
   std::filesystem::create_directories(dir / "album");
   write_wav(dir / "album" / "01 First.wav", 4000);
   write_wav(dir / "album" / "02 Second.wav", 6000);
@@ -93,7 +93,8 @@ void read_for_real(ShellTest& t, const std::filesystem::path& folder) {
 }
 
 TEST_F(Workers, ReadSaveUndoAndSaveAgain) {
-  const auto dir = album_folder(*this, "workers");
+  test::TempDir tmp;
+  const auto dir = album_folder(*this, tmp);
   read_for_real(*this, dir / "album");
   ASSERT_EQ(app().ui.release->tracks.size(), 2u);
 
@@ -130,7 +131,6 @@ TEST_F(Workers, ReadSaveUndoAndSaveAgain) {
   pump_until<UserEvent::SaveFinished>(*this, app());
   for (const auto& t : app().ui.release->tracks) EXPECT_EQ(t.save_error, "") << t.path;
   EXPECT_EQ(read_release({dir / "album"}).tracks[0].title, "Song One");
-  std::filesystem::remove_all(dir);
 }
 
 // A worker made to fail right before it posts (a fatal error ends just that thread):
@@ -148,7 +148,8 @@ struct FailingWorkers {
 };
 
 TEST_F(Workers, AReaderThatFailsLeavesTheUiWaitingForNothing) {
-  const auto dir = album_folder(*this, "read-fails");
+  test::TempDir tmp;
+  const auto dir = album_folder(*this, tmp);
   {
     FailingWorkers f(app(), [] { fatal("the reader broke"); });
     load_release(app(), {dir / "album"});
@@ -179,11 +180,11 @@ TEST_F(Workers, AReaderThatFailsLeavesTheUiWaitingForNothing) {
   EXPECT_EQ(app().ui.release->tracks.size(), 2u);
   ASSERT_TRUE(app().ui.toast.has_value());
   EXPECT_EQ(app().ui.toast->text, "Zavrin couldn’t read the songs");
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Workers, ASaveThatStopsEndsWithEverySongFailed) {
-  const auto dir = album_folder(*this, "save-stops");
+  test::TempDir tmp;
+  const auto dir = album_folder(*this, tmp);
   read_for_real(*this, dir / "album");
   Release& r = *app().ui.release;
   ASSERT_EQ(r.tracks.size(), 2u);
@@ -225,7 +226,6 @@ TEST_F(Workers, ASaveThatStopsEndsWithEverySongFailed) {
     EXPECT_EQ(e.path().extension(), ".wav") << "left behind: " << e.path();
   }
   std::filesystem::permissions(second, std::filesystem::perms::owner_all);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -12,30 +12,13 @@
 #include <vector>
 
 #include "diag/state.h"
+#include "support/temp_dir.h"
 
 namespace zavrin::test {
 
 // 2024-06-10 06:13:20 UTC in 100-ns ticks.
 inline constexpr std::uint64_t kJune10 = kUnixEpochTicks + 1718000000ull * 10000000ull;
 inline constexpr std::uint64_t kSecond = 10000000ull;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zavrin-diag-XXXXXX").string();
-    char* made = ::mkdtemp(tmpl.data());
-    path_ = made ? made : tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

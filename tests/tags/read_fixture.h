@@ -14,6 +14,7 @@
 
 #include "tags/read.h"
 #include "tags/util/io.h"
+#include "support/temp_dir.h"
 
 namespace zavrin::test {
 
@@ -28,34 +29,6 @@ inline void put_u32_be(ByteVec& out, std::uint32_t v) {
 inline void put_syncsafe(ByteVec& out, std::uint32_t v) {
   for (int s = 21; s >= 0; s -= 7) out.push_back(static_cast<std::uint8_t>((v >> s) & 0x7F));
 }
-
-// A folder of its own under the system's temporary folder, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    // Tests run as parallel processes: a random name keeps their folders apart.
-    do {
-      path_ = std::filesystem::temp_directory_path() /
-              ("zavrin-tags-test-" + std::to_string(rd()) + std::to_string(rd()));
-    } while (!std::filesystem::create_directory(path_));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path write(const std::string& name, const ByteVec& data) const {
-    auto p = path_ / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return p;
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Reads a file through read_tags with the format of its name (or `format`).
 inline Result<ParsedFile, IoError> read_file(const std::filesystem::path& p, std::string_view format = {}) {

@@ -3,7 +3,6 @@
 // durations, and how little of a large file a read touches.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -77,12 +76,6 @@ Bytes id3_tag(const std::vector<std::pair<std::string, std::string>>& frames) {
 
 // PCM-like bytes that never look like a chunk header.
 Bytes audio_bytes(std::size_t n) { return Bytes(n, '\x01'); }
-
-std::filesystem::path temp_path(const char* ext) {
-  static std::atomic<int> counter{0};
-  return std::filesystem::path(testing::TempDir()) /
-         ("riff_read_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ext);
-}
 
 Result<ParsedFile, IoError> read_bytes(const Bytes& bytes, std::string_view format) {
   return test::read_string_bytes(bytes, format);
@@ -277,7 +270,8 @@ TEST(RiffRead, Id3ChunkInEitherSpellingAndFormat) {
 }
 
 TEST(RiffRead, LargeWavReadsOnlyItsHeaders) {
-  const auto path = temp_path(".wav");
+  test::TempDir dir;
+  const auto path = dir / "large.wav";
   const std::uint32_t audio_size = 100u << 20;
   {
     std::ofstream out(path, std::ios::binary);
@@ -297,7 +291,6 @@ TEST(RiffRead, LargeWavReadsOnlyItsHeaders) {
   const std::uint64_t before = read_at_byte_count();
   auto parsed = read_tags(song->file, song->size, "wav");
   const std::uint64_t touched = read_at_byte_count() - before;
-  std::filesystem::remove(path);
   ASSERT_TRUE(parsed.ok()) << parsed.error().message;
   EXPECT_EQ(parsed->tags.title, "Big");
   EXPECT_EQ(parsed->audio[0], (ByteRange{audio_start, audio_size}));

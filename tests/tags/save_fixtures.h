@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "support/save_job_builder.h"
+#include "support/temp_dir.h"
 #include "tags/save/job.h"
 
 namespace zavrin::save_test {
@@ -271,25 +272,6 @@ inline SongSaveItem item_with_current_mark(const std::filesystem::path& p) {
   return item;
 }
 
-// A fresh folder under the system temp folder, removed with the object.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zavrin-save-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path operator/(const std::string& name) const { return path / name; }
-  // Every entry of the folder, names only.
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path)) out.push_back(e.path().filename().string());
-    return out;
-  }
-};
+using test::TempDir;
 
 }  // namespace zavrin::save_test

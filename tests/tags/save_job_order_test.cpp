@@ -178,7 +178,7 @@ TEST(SaveJobOrder, AFailedSongThreadLeavesAStandInAndTheJobEnds) {
 TEST(SaveJobOrder, TheSameSongTwiceIsSavedOnceAndThenFoundChanged) {
   TempDir dir;
   auto songs = album_in(dir);
-  std::vector<fs::path> twice{songs[0], songs[1], dir.path / "." / songs[1].filename(), songs[2]};
+  std::vector<fs::path> twice{songs[0], songs[1], dir.path() / "." / songs[1].filename(), songs[2]};
   SaveJob job = job_of(twice);
   const Seen seen = run(std::move(job), 4);
   ASSERT_EQ(seen.results.size(), 4u);

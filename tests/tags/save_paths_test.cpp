@@ -100,13 +100,13 @@ TEST(SaveReviewPaths, DanglingLinkFailsAndCreatesNothing) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.outcome, SaveOutcome::Changed);  // the file it named is gone
   EXPECT_EQ(r.message, "the song is no longer there");
-  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"song.wav"});
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"song.wav"});
   EXPECT_TRUE(fs::is_symlink(dir / "song.wav"));
 }
 
 TEST(SaveReviewPaths, FolderNameThatIsNotUtf8AndANameOf255Bytes) {
   TempDir dir;
-  const fs::path odd = dir.path / std::string("Caf\xE9 \xFF");  // Latin-1 bytes
+  const fs::path odd = dir.path() / std::string("Caf\xE9 \xFF");  // Latin-1 bytes
   fs::create_directories(odd);
   const fs::path p = odd / (std::string(251, 'a') + ".wav");  // 255 bytes
   write_file(p, simple_wav(noise(3000)));
@@ -170,7 +170,7 @@ TEST(SaveReviewPaths, SongRewrittenInPlaceAfterAnyStepIsNeverReplaced) {
       EXPECT_TRUE(r.outcome == SaveOutcome::Changed || r.outcome == SaveOutcome::Failed)
           << int(r.outcome) << " " << r.message;
       EXPECT_EQ(read_file(p), theirs);
-      EXPECT_EQ(entries(dir.path), std::vector<std::string>{name});
+      EXPECT_EQ(entries(dir.path()), std::vector<std::string>{name});
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "updater/feed.h"
 #include "updater/http.h"
 #include "updater/record.h"
+#include "support/temp_dir.h"
 
 namespace zavrin {
 namespace {
@@ -33,14 +34,9 @@ std::string read_file(const fs::path& p) {
 class UpdateCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zavrin-upd-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     wakes_ = 0;
     init_updater_record([this] { ++wakes_; }, server_.base(), dir_ / "Updates", key_.public_hex());
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void ask() { ASSERT_TRUE(set_update_user_asked()); }
   static std::string feed_text(const std::string& version, const std::string& url, const std::string& sha,
@@ -64,7 +60,8 @@ class UpdateCheck : public ::testing::Test {
   UpdateState state() { return updater_view().state; }
 
   test::LocalServer server_;
-  fs::path dir_;
+  test::TempDir tmp_{"zavrin-upd-"};
+  fs::path dir_ = tmp_.path();
   std::atomic<int> wakes_{0};
   test::SigningKey key_;
   const std::string installer_ = std::string(300000, 'z') + "installer";

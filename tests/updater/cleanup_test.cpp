@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "updater/record.h"
+#include "support/temp_dir.h"
 
 namespace zavrin {
 namespace {
@@ -11,8 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(UpdateCleanup, RemovesALeftInstallerOnlyWhenNothingIsUnderWay) {
-  fs::path dir = fs::temp_directory_path() / ("zavrin-clean-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  test::TempDir dir;
   auto updates = dir / "Updates";
 
   // Missing folder: nothing happens and nothing is noted.
@@ -50,7 +50,6 @@ TEST(UpdateCleanup, RemovesALeftInstallerOnlyWhenNothingIsUnderWay) {
     EXPECT_EQ(!fs::exists(updates), c.removed) << c.name;
     EXPECT_EQ(err.find("removed the last update's installer") != std::string::npos, c.removed) << c.name;
   }
-  fs::remove_all(dir);
 }
 
 TEST(UpdateNotices, DroppedBeforeTheUpdaterStartsAndTakenWhole) {

@@ -12,6 +12,7 @@
 #include "updater/download.h"
 #include "updater/installer.h"
 #include "updater/record.h"
+#include "support/temp_dir.h"
 
 namespace zavrin {
 namespace {
@@ -21,14 +22,10 @@ namespace fs = std::filesystem;
 class Installer : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zavrin it's here " + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     init_updater_record({}, std::nullopt, dir_ / "Updates");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test::TempDir tmp_{"zavrin it's here "};
+  fs::path dir_ = tmp_.path();
 };
 
 TEST_F(Installer, NothingReadyStartsNothing) {

@@ -17,27 +17,20 @@
 #include <unistd.h>
 
 #include "support/private_display.h"
+#include "support/temp_dir.h"
 #include "winchrome/window_json.h"
 
 namespace zavrin {
 namespace {
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    path = std::filesystem::temp_directory_path() /
-           ("zavrin-window-json-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  void write(const std::string& text) const { std::ofstream(path / "window.json", std::ios::binary) << text; }
-  std::string read() const {
-    std::ifstream in(path / "window.json", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-};
+using test::TempDir;
+
+std::string read_window_json_file(const TempDir& dir) {
+  std::ifstream in(dir / "window.json", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 TEST(WindowJsonParse, WhateverIsInTheFile) {
   struct Case {
@@ -74,14 +67,14 @@ TEST(WindowJsonParse, WhateverIsInTheFile) {
 
 TEST(WindowJsonFile, MissingOrUnreadableGivesDefaults) {
   TempDir dir;
-  WindowPlacement p = load_window_json(dir.path);
+  WindowPlacement p = load_window_json(dir.path());
   EXPECT_FALSE(p.x.has_value());
   EXPECT_EQ(p.width, 1280);
   EXPECT_EQ(p.height, 800);
-  std::filesystem::create_directory(dir.path / "window.json");  // a folder where the file should be
-  p = load_window_json(dir.path);
+  std::filesystem::create_directory(dir.path() / "window.json");  // a folder where the file should be
+  p = load_window_json(dir.path());
   EXPECT_EQ(p.width, 1280);
-  EXPECT_EQ(load_window_json(dir.path / "missing" / "deeper").height, 800);
+  EXPECT_EQ(load_window_json(dir.path() / "missing" / "deeper").height, 800);
 }
 
 // A FIFO would hold the start forever and a link to /dev/zero fill the memory:
@@ -207,16 +200,16 @@ TEST(WindowJsonWindow, SavesTheRestoredPlacement) {
   w.set_position(120, 90);
   w.set_size(1000, 700);
   pump(300);
-  ASSERT_TRUE(save_window_json(w, dir.path).ok());
+  ASSERT_TRUE(save_window_json(w, dir.path()).ok());
   const double s = w.scale();
   const PixelRect r = w.rect();
-  const WindowPlacement saved = load_window_json(dir.path);
+  const WindowPlacement saved = load_window_json(dir.path());
   EXPECT_EQ(saved.width, std::round(1000 / s));
   EXPECT_EQ(saved.height, std::round(700 / s));
   EXPECT_EQ(saved.x, std::round(r.x / s));
   EXPECT_EQ(saved.y, std::round(r.y / s));
   EXPECT_FALSE(saved.maximized);
-  const std::string text = dir.read();
+  const std::string text = read_window_json_file(dir);
   EXPECT_LT(text.find("\"height\""), text.find("\"maximized\""));
   EXPECT_LT(text.find("\"width\""), text.find("\"x\""));
 
@@ -224,8 +217,8 @@ TEST(WindowJsonWindow, SavesTheRestoredPlacement) {
   w.maximize();
   pump(500);
   ASSERT_TRUE(w.is_maximized());
-  ASSERT_TRUE(save_window_json(w, dir.path).ok());
-  const WindowPlacement max = load_window_json(dir.path);
+  ASSERT_TRUE(save_window_json(w, dir.path()).ok());
+  const WindowPlacement max = load_window_json(dir.path());
   EXPECT_TRUE(max.maximized);
   EXPECT_EQ(max.width, std::round(1000 / s));
   EXPECT_EQ(max.height, std::round(700 / s));
@@ -235,8 +228,8 @@ TEST(WindowJsonWindow, SavesTheRestoredPlacement) {
   pump(500);
   EXPECT_FALSE(w.is_maximized());
   EXPECT_EQ(w.rect().w, 1000);
-  dir.write(R"({"height":620,"maximized":false,"width":980,"x":60,"y":50})");
-  place_window(w, dir.path);
+  dir.write("window.json", R"({"height":620,"maximized":false,"width":980,"x":60,"y":50})");
+  place_window(w, dir.path());
   pump(300);
   EXPECT_EQ(w.rect().w, static_cast<int>(std::round(980 * s)));
   EXPECT_EQ(w.rect().h, static_cast<int>(std::round(620 * s)));
