@@ -2,33 +2,25 @@
 out, the file cut short) are answered with a result or an error: no crash, no
 audio range outside the file."""
 import os
-import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import formatfixtures as fx  # noqa: E402
 import mp4_crosscheck_test as mp4  # noqa: E402
+import mutation  # noqa: E402
 
 from mutagen.mp4 import MP4Cover  # noqa: E402
 
 
-def main():
-    failures = fx.Failures()
-    work = fx.workdir("zavrin-mp4-mut-")
-    try:
-        png = fx.picture(os.path.join(work, "c.png"))
-        last = fx.tone(os.path.join(work, "last.m4a"), "-c:a", "aac", seconds=0.3)
-        first = fx.tone(os.path.join(work, "first.m4a"), "-c:a", "aac", "-movflags", "+faststart", seconds=0.3)
-        for path in (last, first):
-            mp4.tag(path, [MP4Cover(png, imageformat=MP4Cover.FORMAT_PNG)])
-        seeds = [last, first]
-        paths = fx.mutated_copies(seeds, work, 400, random.Random(1115))
-        read = fx.check_mutations(failures, paths)
-        print(f"{read} of {len(paths)} damaged files still read")
-    finally:
-        fx.cleanup(work)
-    failures.finish()
+def seeds(work):
+    """Tagged AAC songs with a cover, the movie header last and first."""
+    png = fx.picture(os.path.join(work, "c.png"))
+    last = fx.tone(os.path.join(work, "last.m4a"), "-c:a", "aac", seconds=0.3)
+    first = fx.tone(os.path.join(work, "first.m4a"), "-c:a", "aac", "-movflags", "+faststart", seconds=0.3)
+    for path in (last, first):
+        mp4.tag(path, [MP4Cover(png, imageformat=MP4Cover.FORMAT_PNG)])
+    return [last, first]
 
 
 if __name__ == "__main__":
-    main()
+    mutation.run("mp4", 1115, seeds)

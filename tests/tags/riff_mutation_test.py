@@ -2,42 +2,35 @@
 cut out, the file cut short) are answered with a result or an error: no crash,
 no audio range outside the file."""
 import os
-import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import formatfixtures as fx  # noqa: E402
+import mutation  # noqa: E402
 import riff_crosscheck_test as riff  # noqa: E402
 
 from mutagen.aiff import AIFF  # noqa: E402
 from mutagen.wave import WAVE  # noqa: E402
 
 
-def main():
-    failures = fx.Failures()
-    work = fx.workdir("zavrin-riff-mut-")
-    try:
-        wav = fx.tone(os.path.join(work, "tagged.wav"), seconds=0.1)
-        song = WAVE(wav)
-        song.add_tags()
-        riff.add_id3(song.tags)
-        song.save(v2_version=3)
-        riff.insert_before_audio(wav, riff.chunk(b"LIST", b"INFO" + riff.chunk(b"INAM", b"Name\0")))
-        aiff = fx.tone(os.path.join(work, "tagged.aiff"), seconds=0.1)
-        song = AIFF(aiff)
-        song.add_tags()
-        riff.add_id3(song.tags)
-        song.save()
-        riff.insert_before_audio(aiff, riff.chunk(b"NAME", b"Nm", little=False), little=False)
-        odd = fx.tone(os.path.join(work, "odd.wav"), "-c:a", "pcm_u8", seconds=0.05, channels=1)
-        seeds = [wav, aiff, odd]
-        paths = fx.mutated_copies(seeds, work, 400, random.Random(1114))
-        read = fx.check_mutations(failures, paths)
-        print(f"{read} of {len(paths)} damaged files still read")
-    finally:
-        fx.cleanup(work)
-    failures.finish()
+def seeds(work):
+    """A WAV with an ID3 chunk and a LIST/INFO, an AIFF with an ID3 chunk and a NAME,
+    and an 8-bit mono WAV (odd-sized chunks)."""
+    wav = fx.tone(os.path.join(work, "tagged.wav"), seconds=0.1)
+    song = WAVE(wav)
+    song.add_tags()
+    riff.add_id3(song.tags)
+    song.save(v2_version=3)
+    riff.insert_before_audio(wav, riff.chunk(b"LIST", b"INFO" + riff.chunk(b"INAM", b"Name\0")))
+    aiff = fx.tone(os.path.join(work, "tagged.aiff"), seconds=0.1)
+    song = AIFF(aiff)
+    song.add_tags()
+    riff.add_id3(song.tags)
+    song.save()
+    riff.insert_before_audio(aiff, riff.chunk(b"NAME", b"Nm", little=False), little=False)
+    odd = fx.tone(os.path.join(work, "odd.wav"), "-c:a", "pcm_u8", seconds=0.05, channels=1)
+    return [wav, aiff, odd]
 
 
 if __name__ == "__main__":
-    main()
+    mutation.run("riff", 1114, seeds)
