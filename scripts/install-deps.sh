@@ -17,7 +17,7 @@ packages=(
   zenity xdg-utils libglib2.0-bin
   # test tools and independent oracles
   python3 python3-mutagen python3-fonttools ffmpeg flac libimage-exiftool-perl
-  imagemagick xvfb openbox xdotool x11-xserver-utils x11-utils procps
+  imagemagick xvfb openbox xdotool libxtst6 x11-xserver-utils x11-utils procps
   # the benchmark's reference reader
   libtag1-dev
   # packaging (scripts/package.sh) and its checks: the icons' PNGs, the .deb and its

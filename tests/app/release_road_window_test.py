@@ -45,6 +45,10 @@ BANNER_APPLY = (1084, 197)
 SAVE_BUTTON = (376, 710)
 NEUTRAL_ROW = (0x27, 0x27, 0x27)    # a row whose fix is still pending
 PARKED = (-8, -8)                   # outside the window: nothing hovered
+PILL_END = (1104, 36)               # inside the round right end of "New release", right of its text
+PILL = (0x27, 0x27, 0x27)           # its fill, not hovered
+BANNER_BUTTON_END = (932, 197)      # inside the left end of the banner's "Use on all" button
+BANNER_BUTTON = (0xE6, 0xE2, 0xDA)  # its fill once the banner has come in whole
 
 SONGS = [
     # file name, ffmpeg options, title as read, title once fixed
@@ -283,8 +287,7 @@ class EditorWindow(unittest.TestCase):
                          .get("me") == "Mira Lune" and read_json(os.path.join(self.zavrin, "state.json")))
         self.assertEqual(state["past"]["artists"], ["Mira Lune"])
         self.move(*PARKED)
-        time.sleep(0.2)
-        drop_zone = self.pixels()
+        drop_zone = self.still_frame()
         self.shot("drop-zone")
 
         # 2. A folder of four songs dropped on the window: the fixes land one by one.
@@ -293,7 +296,7 @@ class EditorWindow(unittest.TestCase):
         audio = {name: decoded(os.path.join(album, name)) for name, *_ in SONGS}
         self.assertTrue(xdnd_drop(self.display, int(self.wid), self.origin[0] + 640, self.origin[1] + 400,
                                   ["file://" + album]), "the window never asked for the dropped folder")
-        prog.line("time: read 4 files")
+        prog.wait_line("time: read 4 files")
         reader = PixelReader(self.display, int(self.wid))
         self.addCleanup(reader.close)
 
@@ -324,7 +327,7 @@ class EditorWindow(unittest.TestCase):
 
         # 3. A row's card: a new title, then a genre for every track from the banner.
         self.click(LIST_ROW_CENTRED)
-        time.sleep(0.5)
+        self.still_frame()  # the card has come in
         self.shot("card")
         self.click(CARD_TITLE)
         self.keys("ctrl+a")
@@ -332,27 +335,25 @@ class EditorWindow(unittest.TestCase):
         self.keys("Tab", "Tab", "Tab", "ctrl+a")
         self.type("Pop")
         self.keys("Tab")
-        time.sleep(0.5)
+        wait_for("the banner", lambda: self.pixel(self.pixels(), *BANNER_BUTTON_END) == BANNER_BUTTON, timeout=10)
         self.shot("banner")
         self.click(BANNER_APPLY)
-        time.sleep(0.4)
+        wait_for("the banner to go", lambda: self.pixel(self.pixels(), *BANNER_BUTTON_END) != BANNER_BUTTON, timeout=10)
         self.shot("genre-on-all")
 
         # 4. The last row dragged to the top, then the save.
         last = (LIST_ROW_BESIDE_CARD[0], LIST_ROW_BESIDE_CARD[1] + 3 * ROW_PITCH)
         self.move(*last)
-        self.xdo("mousedown", "1")
+        # One xdotool run from press to release: the server lets go of a button
+        # pressed by a run that has ended.
+        moves = []
         for y in range(last[1], LIST_ROW_BESIDE_CARD[1] - 24, -12):
-            self.move(last[0], y)
-            time.sleep(0.02)
-        self.shot("dragging")
-        self.xdo("mouseup", "1")
-        prog.line("order: track 4 to 1")
-        time.sleep(0.3)
+            moves += ["mousemove", str(self.origin[0] + last[0]), str(self.origin[1] + y)]
+        self.xdo("mousedown", "1", *moves, "mouseup", "1")
+        prog.wait_line("order: track 4 to 1")
         self.shot("dropped")
         self.click(SAVE_BUTTON)
-        prog.line("time: saved 4 files")
-        time.sleep(0.5)
+        prog.wait_line("time: saved 4 files")
         self.move(*PARKED)
         self.shot("saved")
         expected = [  # the new order: the last song first
@@ -379,29 +380,28 @@ class EditorWindow(unittest.TestCase):
             f.write(other + "\n")
         self.keys("Escape")  # no field, no selection
         self.keys("ctrl+o")
-        prog.line("time: read 2 files")
+        prog.wait_line("time: read 2 files")
         calls = self.stub_calls("zenity")
         self.assertTrue(calls and "--file-selection" in calls[-1] and "--directory" in calls[-1], calls)
         self.assertIn("--title=Choose your release", calls[-1])
         self.assertIn("--separator=| ", calls[-1])
-        time.sleep(0.8)
+        # Past "Checking the store rules" (the files were read on the empty screen): the
+        # caption's "New release" pill is back once the release is open.
+        wait_for("the second release", lambda: reader.rgb(*PILL_END) == PILL, timeout=10, every=0.01)
         self.move(*PARKED)
-        time.sleep(0.2)
+        before_about = self.still_frame()
         self.shot("second-release")
-        before_about = self.pixels()
         self.keys("F10", "Up", "Return")
-        time.sleep(0.4)
-        self.shot("about")
         wait_for("the About sheet", lambda: self.sheet_shown(before_about), timeout=5)
         with_about = self.still_frame()
+        self.shot("about")
         self.click(self.licenses_link(with_about))
         wanted = "file://" + os.path.realpath(self.app_dir).replace(" ", "%20").replace("ü", "%C3%BC") + "/Licenses.txt"
         wait_for("the licence file handed to the shell", lambda: wanted in self.stub_calls("xdg-open"), timeout=10)
         self.move(*PARKED)
         self.keys("Escape")
-        time.sleep(0.4)
-        self.shot("about-closed")
         wait_for("the About sheet to close", lambda: not self.sheet_shown(before_about), timeout=5)
+        self.shot("about-closed")
 
         # 6. A kill -9, a new start: the crash report is offered after about 6 s.
         prog.stop(signal.SIGKILL)
@@ -415,7 +415,7 @@ class EditorWindow(unittest.TestCase):
         settled = self.still_frame()
         self.shot("crash-sheet")
         self.click(self.dont_send_button(settled))
-        prog.line("report: Don’t send")
+        prog.wait_line("report: Don’t send")
         wait_for("the declined report in the log",  # the log keeps the kind apart from the text
                  lambda: re.search(r"^\S+ \S+Z report +Don’t send$", self.log_text(), re.M), timeout=10)
         wait_for("pending.json removed",

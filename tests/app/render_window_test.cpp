@@ -14,6 +14,7 @@
 #include "support/private_display.h"
 #include "support/release_builder.h"
 #include "view/build_view.h"
+#include "support/sdl_pump.h"
 
 // X11's headers come last: their macros (None, Status) would rename our names.
 #include <SDL2/SDL.h>
@@ -60,14 +61,18 @@ class XReader {
   int (*sync_)(Display*, Bool) = nullptr;
 };
 
-void pump_for(std::chrono::milliseconds d) {
-  const auto end = std::chrono::steady_clock::now() + d;
-  SDL_Event e;
-  while (std::chrono::steady_clock::now() < end) {
-    while (SDL_PollEvent(&e)) {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+// Runs the event queue until the window reports `event` (it was shown and drawn on,
+// hidden, resized); false when it did not within the limit.
+bool wait_window_event(const Window& window, std::uint8_t event) {
+  bool seen = false;
+  return test::pump_until([&] { return seen; }, [&](const SDL_Event& e) {
+    seen = seen || (e.type == SDL_WINDOWEVENT && e.window.windowID == window.id() && e.window.event == event);
+  });
+}
+
+// Hands what is queued to the window's watchers, without waiting for more.
+void drain_events() {
+  test::pump_until([] { return true; });
 }
 
 class RenderWindow : public ::testing::Test {
@@ -83,7 +88,7 @@ class RenderWindow : public ::testing::Test {
     app_.window_thread = std::this_thread::get_id();
     app_.window->set_position(50, 50);
     app_.window->show();
-    pump_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(wait_window_event(*app_.window, SDL_WINDOWEVENT_EXPOSED)) << "the window was never shown";
   }
   void TearDown() override {
     app_.window.reset();
@@ -91,7 +96,7 @@ class RenderWindow : public ::testing::Test {
   }
 
   void expect_screen_matches_frame(const char* step) {
-    pump_for(std::chrono::milliseconds(50));
+    drain_events();
     const int w = static_cast<int>(app_.window->pixel_width()), h = static_cast<int>(app_.window->pixel_height());
     const std::vector<std::uint32_t> shown = reader_.read(*app_.window, w, h);
     ASSERT_EQ(shown.size(), static_cast<std::size_t>(w) * h) << step;
@@ -157,7 +162,7 @@ TEST_F(RenderWindow, PresentsOnlyWhatChangedAndTheScreenShowsTheFrame) {
 TEST_F(RenderWindow, ResizeRedrawsAllAndKeepsTheScreenRight) {
   render_frame(app_);
   app_.window->set_size(1150, 760);
-  pump_for(std::chrono::milliseconds(300));
+  test::pump_until([&] { return app_.window->pixel_width() == 1150u && app_.window->pixel_height() == 760u; });
   render_frame(app_);
   EXPECT_TRUE(last_frame_stats().full);
   EXPECT_EQ(app_.window->pixel_width(), 1150u);
@@ -184,9 +189,9 @@ TEST_F(RenderWindow, ExposedWindowGetsTheWholeFrameAgain) {
   // Unmapped and mapped again, the window's pixels are gone; nothing in the view
   // changed, yet the next frame must send everything.
   app_.window->hide();
-  pump_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(wait_window_event(*app_.window, SDL_WINDOWEVENT_HIDDEN));
   app_.window->show();
-  pump_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(wait_window_event(*app_.window, SDL_WINDOWEVENT_EXPOSED));
   const std::uint64_t sent = app_.window->presented_pixel_count();
   render_frame(app_);
   EXPECT_EQ(last_frame_stats().rects, 0u);
@@ -248,13 +253,13 @@ TEST(RenderWindowScaled, DrawsAtTheServersScale) {
   app.ui.first_name = app.ui.edit.text = "Ada";
   app.ui.edit.caret = app.ui.edit.anchor = 3;
   app.window->show();
-  pump_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(wait_window_event(*app.window, SDL_WINDOWEVENT_EXPOSED));
   render_frame(app);
   EXPECT_TRUE(last_frame_stats().full);
   app.ui.caret_shown = false;
   render_frame(app);
   EXPECT_FALSE(last_frame_stats().full);
-  pump_for(std::chrono::milliseconds(50));
+  drain_events();
   const int w = static_cast<int>(app.window->pixel_width()), h = static_cast<int>(app.window->pixel_height());
   XReader reader;
   const std::vector<std::uint32_t> shown = reader.read(*app.window, w, h);

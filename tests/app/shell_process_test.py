@@ -8,19 +8,20 @@ display would otherwise see their hover and focus change under them."""
 import ctypes
 import json
 import os
-import queue
 import shutil
 import signal
 import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program import Program  # noqa: E402
+from waits import still, wait_for, watch  # noqa: E402
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
+from xinput import HeldPointer, point_into  # noqa: E402
 import wave
 
 BIN = os.environ.get("ZAVRIN_BIN", "")
@@ -136,7 +137,18 @@ def xdnd_drop(display, target, x_root, y_root, uris, timeout=5.0):
     payload = "".join(u + "\r\n" for u in uris).encode()
     send("XdndEnter", [src, 5 << 24, uri_list, 0, 0])
     send("XdndPosition", [src, 0, (x_root << 16) | y_root, 0, atom("XdndActionCopy")])
-    time.sleep(0.2)
+    # As a drag source does: the drop follows the window's answer to the position
+    # (XdndStatus), or the time-out.
+    status = atom("XdndStatus")
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if not X.XPending(d):
+            time.sleep(0.01)
+            continue
+        ev = XEvent()
+        X.XNextEvent(d, ctypes.byref(ev))
+        if ev.type == 33 and ev.xclient.message_type == status:
+            break
     send("XdndDrop", [src, 0, 0, 0, 0])
     finished = atom("XdndFinished")
     deadline = time.monotonic() + timeout
@@ -165,48 +177,6 @@ def xdnd_drop(display, target, x_root, y_root, uris, timeout=5.0):
             break
     X.XCloseDisplay(d)
     return served
-
-
-class Copy:
-    """One running zavrin process whose standard error is collected line by line."""
-
-    def __init__(self, env, args=(), cwd=None):
-        self.lines = []
-        self.q = queue.Queue()
-        self.proc = subprocess.Popen([BIN, *args], env=env, cwd=cwd or "/", stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.t = threading.Thread(target=self._pump, daemon=True)
-        self.t.start()
-
-    def _pump(self):
-        for raw in self.proc.stderr:
-            line = raw.decode("utf-8", "replace").rstrip("\n")
-            self.lines.append(line)
-            self.q.put(line)
-
-    def wait_line(self, prefix, timeout=15.0):
-        deadline = time.monotonic() + timeout
-        for line in list(self.lines):
-            if line.startswith(prefix):
-                return line
-        while time.monotonic() < deadline:
-            try:
-                line = self.q.get(timeout=max(0.01, deadline - time.monotonic()))
-            except queue.Empty:
-                break
-            if line.startswith(prefix):
-                return line
-        raise AssertionError(f"no line starting {prefix!r}; got:\n" + "\n".join(self.lines[-40:]))
-
-    def has_line(self, prefix):
-        return any(l.startswith(prefix) for l in self.lines)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        self.t.join(timeout=5)
-        self.proc.stderr.close()
 
 
 class ShellProcess(unittest.TestCase):
@@ -238,7 +208,13 @@ class ShellProcess(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def start(self, args=(), cwd=None):
-        c = Copy(self.env, args, cwd)
+        # A file made just before the copy starts: its time tells the copy's own
+        # socket from one an earlier copy left behind.
+        marker = os.path.join(self.tmp, "started")
+        open(marker, "w").close()
+        started = os.stat(marker).st_ctime_ns
+        c = Program([BIN, *args], self.env, cwd or "/")
+        c.started_ns = started
         self.copies.append(c)
         return c
 
@@ -248,22 +224,49 @@ class ShellProcess(unittest.TestCase):
             json.dump({"me": name}, f)
 
     def wait_ready(self, copy):
-        """The window is up (and the copy listens for a second start)."""
+        """The window is up and the copy listens for a second start (its socket is
+        there: it starts listening once the window exists)."""
         wid = self.window_of(copy)
-        time.sleep(0.2)
+
+        def listening():
+            for name in os.listdir(self.runtime):
+                try:
+                    if name.endswith(".sock") and os.stat(os.path.join(self.runtime, name)).st_ctime_ns >= copy.started_ns:
+                        return True
+                except OSError:
+                    pass  # replaced while looked at
+            return False
+
+        wait_for("the running copy's socket", listening, timeout=15)
         return wid
+
+    def point_into(self, wid, x, y):
+        """The pointer at (x, y) of the window, once a click there reaches it."""
+        g = self.geometry(wid)
+        point_into(self.env, wid, g["X"] + x, g["Y"] + y)
+
+    def hold_pointer(self, pointer, x, y, done, timeout=10.0):
+        """Sets the pointer at the screen point (x, y), one pixel to and fro, until
+        `done()`: a move the window manager carries out follows the pointer only once
+        the manager has taken it, which input sent before then does not wait for."""
+        step = 0
+
+        def moved():
+            nonlocal step
+            if done():
+                return True
+            pointer.move(x + step % 2, y)
+            step += 1
+            return False
+
+        return watch(moved, timeout=timeout, every=0.1)
 
     def window_of(self, copy, timeout=30.0):
         # Polled rather than "search --sync": under a loaded machine the sanitized
         # program can take seconds to map its window.
-        deadline = time.monotonic() + timeout
-        ids = []
-        while not ids and time.monotonic() < deadline:
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(copy.proc.pid)],
-                                 env=self.env, capture_output=True, text=True, timeout=10)
-            ids = out.stdout.split()
-            if not ids:
-                time.sleep(0.1)
+        ids = watch(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(copy.proc.pid)],
+                                           env=self.env, capture_output=True, text=True, timeout=10).stdout.split(),
+                    timeout=timeout, every=0.1)
         self.assertTrue(ids, "no window for the running copy")
         return ids[-1]
 
@@ -273,29 +276,45 @@ class ShellProcess(unittest.TestCase):
         subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], env=self.env, timeout=10)
         # Confirming the name writes it as the newest past artist: the drop zone is up.
         path = os.path.join(self.appdata, "Zavrin", "state.json")
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
+
+        def confirmed():
             try:
                 with open(path) as f:
-                    if "Ann" in json.load(f).get("past", {}).get("artists", []):
-                        return wid
+                    return "Ann" in json.load(f).get("past", {}).get("artists", [])
             except (OSError, ValueError):
-                pass
-            time.sleep(0.05)
-        self.fail("the name was not confirmed")
+                return False
+
+        if not watch(confirmed, timeout=5):
+            self.fail("the name was not confirmed")
+        return wid
 
     def screenshot(self, wid):
         out = subprocess.run(["import", "-window", wid, "rgb:-"], env=self.env, capture_output=True, timeout=20)
         self.assertEqual(out.returncode, 0, out.stderr)
         return out.stdout
 
+    def still_screenshot(self, wid):
+        """The window once nothing in it moves any more."""
+        return still(lambda: self.screenshot(wid))
+
+    def screenshot_when(self, wid, wanted, timeout=10.0):
+        """The first screenshot for which `wanted` holds, or the last one taken at the
+        time-out (the caller's assertion then says what is wrong)."""
+        shots = []
+
+        def take():
+            shots.append(self.screenshot(wid))
+            return wanted(shots[-1])
+
+        watch(take, timeout=timeout)
+        return shots[-1]
+
     def test_second_start_hands_existing_paths_to_the_running_copy(self):
         self.remember_me()
         first = self.start()
         self.wait_ready(first)
         wid = self.press_enter(first)
-        time.sleep(0.3)
-        drop_zone = self.screenshot(wid)
+        drop_zone = self.still_screenshot(wid)
         album = os.path.join(self.tmp, "work", "album")
         os.makedirs(album)
         write_wav(os.path.join(album, "01 One.wav"))
@@ -316,8 +335,7 @@ class ShellProcess(unittest.TestCase):
         # "Checking the store rules" for 500 ms, then the release replaces the drop zone.
         checking = self.screenshot(wid)
         checked_in_time = time.monotonic() - noted < 0.4
-        time.sleep(1.2)
-        shown = self.screenshot(wid)
+        shown = self.screenshot_when(wid, lambda shot: shot != drop_zone and (shot != checking or not checked_in_time))
         self.assertNotEqual(drop_zone, shown, "the release never replaced the drop zone")
         if checked_in_time:
             self.assertNotEqual(checking, shown, "the release was shown before its checking step ended")
@@ -329,6 +347,8 @@ class ShellProcess(unittest.TestCase):
         write_wav(os.path.join(album, "a.wav"))
         first = self.start([album])
         self.wait_ready(first)
+        # What is checked is that nothing happens: no event marks the moment a wrong
+        # read of the copy's own paths would have shown, so this is the time given it.
         time.sleep(0.8)
         self.assertIsNone(first.proc.poll())
         self.assertFalse(first.has_line("time: read"), "a first copy opened its own paths")
@@ -348,9 +368,8 @@ class ShellProcess(unittest.TestCase):
                 if way.startswith("drawn"):
                     geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=self.env,
                                          capture_output=True, text=True).stdout
-                    width = int(dict(l.split("=") for l in geo.split())["WIDTH"])
-                    subprocess.run(["xdotool", "mousemove", "--window", wid, str(width - 20), "20"], env=self.env)
-                    time.sleep(0.2)
+                    g = dict(l.split("=") for l in geo.split())
+                    self.point_into(wid, int(g["WIDTH"]) - 20, 20)
                     subprocess.run(["xdotool", "click", "1"], env=self.env)
                 elif way == "SIGTERM":
                     # The session ending, or an interrupt from the terminal.
@@ -375,13 +394,14 @@ class ShellProcess(unittest.TestCase):
             return None
 
     def wait_maximized(self, want):
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
+        def says():
             data = self.read_window_json()
-            if data and data["maximized"] == want:
-                return data
-            time.sleep(0.05)
-        self.fail(f"window.json never said maximized={want}: {self.read_window_json()}")
+            return data if data and data["maximized"] == want else None
+
+        data = watch(says, timeout=5)
+        if not data:
+            self.fail(f"window.json never said maximized={want}: {self.read_window_json()}")
+        return data
 
     def geometry(self, wid):
         geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=self.env,
@@ -391,7 +411,9 @@ class ShellProcess(unittest.TestCase):
     def test_a_double_click_on_the_caption_maximises_and_the_next_start_remembers(self):
         first = self.start()
         wid = self.wait_ready(first)
-        double_click = ["mousemove", "--window", wid, "600", "30", "click", "--repeat", "2", "--delay", "80", "1"]
+        # Two clicks 80 ms apart: a double click at a person's pace.
+        double_click = ["click", "--repeat", "2", "--delay", "80", "1"]
+        self.point_into(wid, 600, 30)
         subprocess.run(["xdotool", *double_click], env=self.env)
         data = self.wait_maximized(True)
         self.assertEqual((data["width"], data["height"]), (1280, 800), "the restored size was not kept")
@@ -400,11 +422,12 @@ class ShellProcess(unittest.TestCase):
         self.assertEqual(first.proc.wait(timeout=10), 0)
         again = self.start()
         wid = self.wait_ready(again)
-        time.sleep(0.3)
+        watch(lambda: self.geometry(wid)["WIDTH"] == 1920)
         self.assertEqual(self.geometry(wid)["WIDTH"], 1920, "the next start did not open maximised")
-        subprocess.run(["xdotool", *double_click[:2], wid, *double_click[3:]], env=self.env)
+        self.point_into(wid, 600, 30)
+        subprocess.run(["xdotool", *double_click], env=self.env)
         self.wait_maximized(False)
-        time.sleep(0.3)
+        watch(lambda: self.geometry(wid)["WIDTH"] == 1280)
         self.assertEqual(self.geometry(wid)["WIDTH"], 1280)
 
     def test_caption_buttons_act_only_when_pressed_and_released_on_the_same_one(self):
@@ -413,39 +436,57 @@ class ShellProcess(unittest.TestCase):
         w = self.geometry(wid)["WIDTH"]
         minimize, maximize, close = str(w - 115), str(w - 69), str(w - 23)
         # Down on minimise, up on close: neither acts.
-        subprocess.run(["xdotool", "mousemove", "--window", wid, minimize, "20", "mousedown", "1", "sleep", "0.1",
-                        "mousemove", "--window", wid, close, "20", "sleep", "0.1", "mouseup", "1"], env=self.env)
-        time.sleep(0.5)
+        self.point_into(wid, int(minimize), 20)
+        subprocess.run(["xdotool", "mousedown", "1", "mousemove", "--window", wid, close, "20", "mouseup", "1"],
+                       env=self.env)
+        # Down and up on maximise. The window takes input in order, so once it is
+        # maximised the press and release before were handled: had the close button
+        # acted the program would have ended, had minimise acted the click would have
+        # missed the window.
+        subprocess.run(["xdotool", "mousemove", "--window", wid, maximize, "20", "click", "1"], env=self.env)
+        watch(lambda: first.proc.poll() is not None or (self.read_window_json() or {}).get("maximized"), timeout=5)
         self.assertIsNone(first.proc.poll(), "the close button acted on a press that began elsewhere")
         shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(first.proc.pid)], env=self.env,
                                capture_output=True, text=True).stdout.split()
         self.assertIn(wid, shown, "the window was minimised")
-        # Down and up on maximise.
-        subprocess.run(["xdotool", "mousemove", "--window", wid, maximize, "20", "click", "1"], env=self.env)
         self.wait_maximized(True)
-        time.sleep(0.3)
+        watch(lambda: self.geometry(wid)["WIDTH"] == 1920)
         self.assertEqual(self.geometry(wid)["WIDTH"], 1920)
 
     def test_dragging_the_caption_moves_the_window(self):
         first = self.start()
         wid = self.wait_ready(first)
         before = self.geometry(wid)
-        subprocess.run(["xdotool", "mousemove", "--window", wid, "600", "30", "mousedown", "1", "sleep", "0.1",
-                        "mousemove_relative", "5", "5", "sleep", "0.1", "mousemove_relative", "50", "30", "sleep", "0.1",
-                        "mousemove_relative", "50", "30", "sleep", "0.2", "mouseup", "1"], env=self.env)
-        time.sleep(0.5)
-        after = self.geometry(wid)
+        # Past the drag threshold with the button held: the move goes to the window manager.
+        self.point_into(wid, 600, 30)
+        pointer = HeldPointer(self.display)
+        self.addCleanup(pointer.close)
+        x, y = before["X"] + 600, before["Y"] + 30
+        pointer.press()
+
+        def moved(by_x, by_y):
+            g = self.geometry(wid)
+            return g["X"] > before["X"] + by_x and g["Y"] > before["Y"] + by_y
+
+        # The manager has the move once the window follows the pointer's small steps;
+        # then the pointer goes on to the end of the drag.
+        self.hold_pointer(pointer, x + 5, y + 5,
+                          lambda: (self.geometry(wid)["X"], self.geometry(wid)["Y"]) != (before["X"], before["Y"]))
+        self.hold_pointer(pointer, x + 105, y + 65, lambda: moved(50, 30))
+        pointer.release()
+        after = still(lambda: self.geometry(wid), "the window to stop moving")
         self.assertGreater(after["X"], before["X"] + 50)
         self.assertGreater(after["Y"], before["Y"] + 30)
         # Once the pointer moves in the window again the move has ended: its end is
         # kept at once, not only when the program closes.
         subprocess.run(["xdotool", "mousemove_relative", "3", "3"], env=self.env)
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
+
+        def kept():
             data = self.read_window_json()
-            if data and (data["x"], data["y"]) == (after["X"], after["Y"]):
-                break
-            time.sleep(0.05)
+            return data and (data["x"], data["y"]) == (after["X"], after["Y"])
+
+        watch(kept, timeout=5)
+        data = self.read_window_json()
         self.assertEqual((data["x"], data["y"]), (after["X"], after["Y"]))
         self.assertIsNone(first.proc.poll())
 
@@ -477,7 +518,7 @@ class ShellProcess(unittest.TestCase):
             fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
             t0 = time.monotonic()
             late = self.start(["/tmp"])
-            self.wait_ready(late)
+            self.window_of(late)  # without the lock it never listens for a second start
             waited = time.monotonic() - t0
         self.assertGreater(waited, 4.5, "it did not look for the running copy's window for about 5 s")
         self.assertLess(waited, 15)
@@ -490,14 +531,11 @@ class ShellProcess(unittest.TestCase):
         self.wait_ready(first)
         wid = self.press_enter(first)
         subprocess.run(["xdotool", "mousemove", "0", "0"], env=self.env)
-        time.sleep(0.3)
-        idle = self.screenshot(wid)
+        idle = self.still_screenshot(wid)
         xdnd_send(self.display, int(wid), ["XdndEnter", "XdndPosition"])
-        time.sleep(0.4)
-        hovered = self.screenshot(wid)
+        hovered = self.screenshot_when(wid, lambda shot: shot != idle)
         xdnd_send(self.display, int(wid), ["XdndLeave"])
-        time.sleep(0.4)
-        left = self.screenshot(wid)
+        left = self.screenshot_when(wid, lambda shot: shot == idle)
         self.assertNotEqual(idle, hovered, "the drag over the window was not shown")
         self.assertEqual(idle, left, "the drop zone stayed lit after the drag left")
 
@@ -522,14 +560,16 @@ class ShellProcess(unittest.TestCase):
         first = self.start()
         self.wait_ready(first)
         self.press_enter(first)  # the drop zone: nothing focused, nothing scheduled
-        time.sleep(1.0)
 
         def switches():
             with open(f"/proc/{first.proc.pid}/task/{first.proc.pid}/status") as f:
                 fields = dict(l.split(":", 1) for l in f if ":" in l)
             return int(fields["voluntary_ctxt_switches"]) + int(fields["nonvoluntary_ctxt_switches"])
 
+        # The drop zone has come in once the UI thread stops waking.
+        still(switches, "the UI thread to settle", every=0.3)
         before = switches()
+        # The idling measured: how often the thread wakes in these 3 s is the result.
         time.sleep(3.0)
         woke = switches() - before
         # A loop that polled, or redrew on a timer, would switch hundreds of times.

@@ -90,14 +90,17 @@ TEST(DiagChild, Run) {
   } else if (mode == "signal") {
     wait_for_go();
     ::raise(SIGSEGV);
+    // The signal's handler ends the process; the test fails on the 30 s if it does not.
     std::this_thread::sleep_for(std::chrono::seconds(30));
   } else if (mode == "signal-thread") {
     wait_for_go();
     start_named_thread("sigworker", [] { ::raise(SIGBUS); });
+    // As above: the worker's signal ends the whole process, this never runs out.
     std::this_thread::sleep_for(std::chrono::seconds(30));
   } else if (mode == "hang") {
     note("child: waiting to be killed");
     wait_for_go();
+    // A run that hangs until the test kills it (kill -9): the hang is what is tested.
     std::this_thread::sleep_for(std::chrono::seconds(60));
   } else if (mode == "report") {
     add_redaction_names({"Anna Lind"});

@@ -135,7 +135,11 @@ def worker_ends_alone(mode, fatal_pattern):
             if fatal_lines or proc.poll() is not None:
                 break
             time.sleep(0.05)
-        time.sleep(0.2)
+        # The fatal line comes first, then running.json is marked.
+        for _ in range(600):
+            if proc.poll() is not None or (os.path.exists(running) and b'"fatal":true' in read(running)):
+                break
+            time.sleep(0.05)
         check(proc.poll() is None, mode + ": the program goes on after the worker failed")
         check(len(fatal_lines) == 1 and re.fullmatch(fatal_pattern, fatal_lines[0][28:]) is not None,
               mode + ": the fatal line " + repr(fatal_lines))

@@ -10,6 +10,7 @@
 
 #include "diag/fatal.h"
 #include "support/fake_world.h"
+#include "support/wait.h"
 #include "platform/fatal_error.h"
 #include "platform/poison_mutex.h"
 #include "platform/thread.h"
@@ -75,7 +76,6 @@ TEST_F(ThreadEnd, FatalEndsTheWorkerWithItsMessageAndPlace) {
     went_on = true;
   };
   ASSERT_TRUE(run_to_end("reader", body));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(went_on.load());
   Seen s = seen();
   EXPECT_EQ(s.count, 1);
@@ -101,7 +101,7 @@ TEST_F(ThreadEnd, WhatEscapesTheBodyIsReportedWithoutAPlace) {
       g_seen = Seen{};
     }
     ASSERT_TRUE(run_to_end("", c.body));
-    for (int i = 0; i < 400 && seen().count == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    wait_until([] { return seen().count > 0; });
     Seen s = seen();
     EXPECT_EQ(s.count, 1);
     EXPECT_EQ(s.error.message, c.message);

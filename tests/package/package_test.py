@@ -308,13 +308,12 @@ class Packages(unittest.TestCase):
         if self.hide is None:
             sys.stderr.write("package: no mount namespace here: the program starts with the folders in reach\n")
         prog = self.start(hidden=self.hide is not None)
-        prog.line("time: first frame", timeout=60)
+        prog.wait_line("time: first frame", timeout=60)
         win = Window(self.env, prog.proc.pid)
         self.assertEqual(win.size, (1280, 800))
-        time.sleep(0.5)
-        self.shot(win, "first-screen")
         # The About sheet's Licenses opens the installed file.
         before = still_frame(win.pixels)
+        self.shot(win, "first-screen")
         win.keys("F10", "Up", "Return")
         wait_for("the About sheet", lambda: sheet_shown(win.pixels(), before), timeout=10)
         about = still_frame(win.pixels)
@@ -369,7 +368,7 @@ class Packages(unittest.TestCase):
             feed = Feed(folder)
             try:
                 prog = self.start(feed.base)
-                prog.line(refusal, timeout=60)
+                prog.wait_line(refusal, timeout=60)
                 win = Window(self.env, prog.proc.pid)
                 self.close(prog, win)
             finally:
@@ -385,7 +384,7 @@ class Packages(unittest.TestCase):
         try:
             prog = self.start(feed.base)
             t0 = time.monotonic()
-            prog.line(f"update: {self.version_b} ready", timeout=120)
+            prog.wait_line(f"update: {self.version_b} ready", timeout=120)
             self.times[f"update {self.version_a} to {self.version_b}: found, downloaded, verified"] = \
                 time.monotonic() - t0
             self.assertTrue(any("downloaded" in l and "signature match" in l for l in prog.lines))
@@ -415,7 +414,7 @@ class Packages(unittest.TestCase):
         feed = Feed(self.dist_b)
         try:
             prog = self.start(feed.base)
-            prog.line(f"update: up to date ({self.version_b} on the feed)", timeout=60)
+            prog.wait_line(f"update: up to date ({self.version_b} on the feed)", timeout=60)
             win = Window(self.env, prog.proc.pid)
             self.close(prog, win)
         finally:

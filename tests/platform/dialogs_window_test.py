@@ -10,7 +10,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waits import watch  # noqa: E402
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
+from xinput import has_focus  # noqa: E402
 
 BUILD = os.environ.get("ZAVRIN_BUILD_DIR", "")
 TESTS_PLATFORM = os.path.join(BUILD, "tests", "tests_platform")
@@ -72,7 +74,7 @@ class DialogWindow(unittest.TestCase):
                 subprocess.run(["xdotool", "windowactivate", "--sync", wid], env=tool_env, timeout=10)
             except subprocess.TimeoutExpired:
                 pass  # the dialog may be closing already
-            time.sleep(0.3)
+            watch(lambda: shown.poll() is not None or has_focus(tool_env, wid), timeout=5)
             if shown.poll() is not None:
                 out, _ = shown.communicate()
                 break

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/fake_world.h"
+#include "support/wait.h"
 #include "platform/fatal_signal.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -45,7 +46,7 @@ TEST(Process, TimeOutKillsTheChild) {
   ProcessOptions o;
   o.timeout = std::chrono::milliseconds(200);
   auto t0 = std::chrono::steady_clock::now();
-  auto r = run_process({"sleep", "30"}, o);
+  auto r = run_process({"sleep", "30"}, o);  // a child that outlasts the time-out
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
   EXPECT_TRUE(r.timed_out);
   EXPECT_EQ(r.signal, 9);
@@ -57,11 +58,10 @@ TEST(Process, TimeOutCanLeaveTheChildRunning) {
   ProcessOptions o;
   o.timeout = std::chrono::milliseconds(100);
   o.on_timeout = OnTimeout::Leave;
+  // The child outlasts the time-out, then leaves its mark.
   auto r = run_process({"sh", "-c", "sleep 1; touch \"$0\"", marker.string()}, o);
   EXPECT_TRUE(r.timed_out);
-  for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  wait_until([&] { return std::filesystem::exists(marker); });
   EXPECT_TRUE(std::filesystem::exists(marker));
 }
 
@@ -70,6 +70,7 @@ TEST(Process, OutputOfAChildWhoseDescendantKeepsThePipe) {
   o.capture_stdout = true;
   o.timeout = std::chrono::milliseconds(3000);
   auto t0 = std::chrono::steady_clock::now();
+  // The descendant holds the pipe open for 5 s after the child exits.
   auto r = run_process({"sh", "-c", "echo hi; sleep 5 & exit 0"}, o);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
   EXPECT_EQ(r.exit_code, 0);
@@ -92,9 +93,7 @@ TEST(Process, DetachedStartHasItsOwnSessionAndNoInheritedDescriptors) {
   std::string script = "sid=$(cut -d' ' -f6 /proc/$$/stat); echo \"$$ $sid\" > \"$0.tmp\"; "
                        "ls /proc/$$/fd >> \"$0.tmp\"; mv \"$0.tmp\" \"$0\"";
   ASSERT_TRUE(start_detached({"sh", "-c", script, out.string()}));
-  for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  wait_until([&] { return std::filesystem::exists(out); });
   ::close(leaked);
   if (high >= 0) ::close(high);
   std::string text = read_file(out);

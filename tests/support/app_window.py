@@ -1,53 +1,14 @@
 """The real program run as a person runs it: its standard error read line by line,
 its window found, pressed and typed into with xdotool, and read back as pixels.
 Shared by the tests that start the program in a window."""
-import signal
 import subprocess
-import threading
-import time
+
+from program import Program  # noqa: F401  (the tests take it from here)
+from waits import still, wait_for
+from xinput import point_into
 
 WIDTH, HEIGHT = 1280, 800  # the window's client area at 96 dpi, logical pixels
 CLOSE_BUTTON = (1257, 36)  # the caption's close button
-
-
-def wait_for(what, check, timeout=20.0, every=0.05):
-    """Polls `check` until it gives something true; fails after `timeout` seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        got = check()
-        if got:
-            return got
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(every)
-
-
-class Program:
-    """One running copy with its standard error collected line by line. `argv` is
-    the program's path or a whole argument vector."""
-
-    def __init__(self, argv, env, cwd="/"):
-        self.lines = []
-        argv = [argv] if isinstance(argv, str) else list(argv)
-        self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.t = threading.Thread(target=self._pump, daemon=True)
-        self.t.start()
-
-    def _pump(self):
-        for raw in self.proc.stderr:
-            self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
-
-    def line(self, prefix, timeout=30.0):
-        return wait_for(f"a line starting {prefix!r}",
-                        lambda: next((l for l in list(self.lines) if l.startswith(prefix)), None), timeout)
-
-    def stop(self, sig=signal.SIGKILL):
-        if self.proc.poll() is None:
-            self.proc.send_signal(sig)
-            self.proc.wait(timeout=30)
-        self.t.join(timeout=5)
-        self.proc.stderr.close()
 
 
 def pixel(rgb, x, y):
@@ -58,16 +19,7 @@ def pixel(rgb, x, y):
 
 def still_frame(capture):
     """A capture once nothing moves any more (a sheet has finished coming in)."""
-    last = [capture()]
-
-    def same():
-        now = capture()
-        if now == last[0]:
-            return now
-        last[0] = now
-        return None
-
-    return wait_for("the window to stand still", same, timeout=10, every=0.1)
+    return still(capture)
 
 
 def sheet_shown(rgb, before):
@@ -112,8 +64,7 @@ class Window:
         self.xdo("mousemove", str(self.origin[0] + x), str(self.origin[1] + y))
 
     def click(self, xy):
-        self.move(*xy)
-        time.sleep(0.05)
+        point_into(self.env, self.wid, self.origin[0] + xy[0], self.origin[1] + xy[1])
         self.xdo("click", "1")
 
     def keys(self, *names):

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait.h"
+
 extern char** environ;
 
 namespace zavrin::testing_display {
@@ -45,7 +47,9 @@ class PrivateDisplay {
     }
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
     wm_pid_ = spawn({"openbox"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Windows made before the manager runs would go unmanaged (no moves, no
+    // maximising): wait until it has taken the screen.
+    if (wm_pid_ > 0) test::wait_until(window_manager_running, std::chrono::seconds(20), std::chrono::milliseconds(10));
   }
   ~PrivateDisplay() {
     stop(wm_pid_);
@@ -59,6 +63,12 @@ class PrivateDisplay {
   bool own() const { return x_pid_ > 0; }
 
  private:
+  // A window manager announces itself on the root window (_NET_SUPPORTING_WM_CHECK)
+  // once it manages the screen.
+  static bool window_manager_running() {
+    return std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+  }
+
   // Starts `args` with its output thrown away; `pass_fd`, when given, is handed to
   // the child as descriptor `as_fd`.
   static pid_t spawn(std::initializer_list<const char*> args, int pass_fd = -1, int as_fd = -1) {

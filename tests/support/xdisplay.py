@@ -1,7 +1,8 @@
 """A private X server with its own window manager, for tests that open windows."""
 import os
 import subprocess
-import time
+
+from waits import wait_for
 
 
 def start_private_display(screen="1920x1080x24"):
@@ -22,10 +23,18 @@ def start_private_display(screen="1920x1080x24"):
         number += chunk
     os.close(r)
     disp = ":" + number.decode().strip()
-    wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=disp),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.3)
+    env = dict(os.environ, DISPLAY=disp)
+    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A window mapped before the manager runs would go unmanaged: wait until it has
+    # announced itself on the root window.
+    wait_for("the window manager", lambda: window_manager_running(env), timeout=30)
     return disp, [wm, x]
+
+
+def window_manager_running(env):
+    out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True,
+                         timeout=10)
+    return "window id" in out.stdout
 
 
 def stop_private_display(processes):
@@ -33,3 +42,4 @@ def stop_private_display(processes):
     for p in processes:
         p.terminate()
         p.wait()
+

@@ -4,22 +4,25 @@ track rows and the save panel; a click on a row opens the track card beside the
 list, a click on the header block the release card with the large cover. Once at
 96 dpi and once at 144 dpi (the window then draws at scale 1.5). With
 ZAVRIN_SCREENSHOT_DIR set, the screenshots are kept there."""
+import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waits import still, wait_for  # noqa: E402
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
+from xinput import point_into, wait_focused  # noqa: E402
 
 BIN = os.environ.get("ZAVRIN_BIN", "")
 TRACK1 = (0xD7, 0x53, 0x29)
 PANEL = (0x1E, 0x1E, 0x1E)
 PANEL_HOT = (0x23, 0x23, 0x23)
 CONTROL = (0x27, 0x27, 0x27)
+TOAST_END = (1261, 108)  # inside the round right end of the toast, right of its Undo button
 
 
 def make_album(folder):
@@ -81,11 +84,11 @@ class EditorWindow(unittest.TestCase):
         self.assertTrue(ids, "no window for the program")
         self.wid = ids[-1]
         self.xdo("windowactivate", "--sync", self.wid)
-        time.sleep(0.3)
+        wait_focused(self.env, self.wid)
         # Past the name prompt, then the folder handed over by a second start.
         self.xdo("type", "--delay", "30", "Mira Lune")
         self.xdo("key", "--clearmodifiers", "Return")
-        time.sleep(0.5)
+        wait_for("the name in state.json", lambda: self.remembered_name() == "Mira Lune", timeout=10)
         second = subprocess.run([BIN, self.album], env=self.env, capture_output=True, timeout=20)
         self.assertEqual(second.returncode, 0, second.stderr.decode()[-2000:])
 
@@ -97,30 +100,41 @@ class EditorWindow(unittest.TestCase):
         vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
         return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
 
+    def remembered_name(self):
+        try:
+            with open(os.path.join(self.work, "appdata", "Zavrin", "state.json"), encoding="utf-8") as f:
+                return json.load(f).get("me")
+        except (OSError, ValueError):
+            return None
+
     def park(self):
+        """The pointer off the window, and the window once the card's entry and any
+        hover have settled."""
         x, y, w, h = self.geometry()
         self.xdo("mousemove", str(x + w + 20), str(y + h + 20))
-        time.sleep(0.6)  # past the card's entry and any hover
+        still(self.grab)
 
     def click(self, lx, ly):
         x, y, _, _ = self.geometry()
-        self.xdo("mousemove", str(int(x + lx * self.scale)), str(int(y + ly * self.scale)))
-        time.sleep(0.2)
+        point_into(self.env, self.wid, int(x + lx * self.scale), int(y + ly * self.scale))
         self.xdo("click", "1")
-        time.sleep(0.2)
 
-    def shot(self, name):
+    def grab(self):
         out = subprocess.run(["import", "-window", self.wid, "-depth", "8", "rgb:-"], env=self.env,
                              capture_output=True, timeout=20)
         self.assertEqual(out.returncode, 0, out.stderr)
         _, _, w, h = self.geometry()
         self.assertEqual(len(out.stdout), w * h * 3)
+        return out.stdout, w
+
+    def shot(self, name):
+        rgb, w = self.grab()
         dest = os.environ.get("ZAVRIN_SCREENSHOT_DIR")
         if dest:
             os.makedirs(dest, exist_ok=True)
             with open(os.path.join(dest, name + ".ppm"), "wb") as f:
-                f.write(b"P6\n%d %d\n255\n" % (w, h) + out.stdout)
-        return out.stdout, w
+                f.write(b"P6\n%d %d\n255\n" % (w, len(rgb) // (3 * w)) + rgb)
+        return rgb, w
 
     def pixel(self, shot, lx, ly):
         rgb, w = shot
@@ -129,17 +143,13 @@ class EditorWindow(unittest.TestCase):
 
     def wait_for_editor(self):
         """The header block at the top of the centred column, the cover in its tile."""
-        deadline = time.monotonic() + 20
-        while True:
-            shot = self.shot("editor_wait")
-            if self.pixel(shot, 365, 200) == PANEL:
-                return
-            self.assertLess(time.monotonic(), deadline, "the editor did not show")
-            time.sleep(0.3)
+        wait_for("the editor", lambda: self.pixel(self.grab(), 365, 200) == PANEL, timeout=20, every=0.3)
 
     def check_editor(self, name):
         self.wait_for_editor()
-        time.sleep(4)  # the fixes are revealed one after another
+        # The fixes are revealed one after another; the toast of the fixes comes last.
+        wait_for("the toast of the fixes", lambda: self.pixel(self.grab(), *TOAST_END) == CONTROL, timeout=20,
+                 every=0.1)
         self.park()
         shot = self.shot(name)
         self.assertEqual(self.pixel(shot, 365, 200), PANEL, "header block")

@@ -14,7 +14,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waits import watch  # noqa: E402
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
+from xinput import wait_focused  # noqa: E402
 
 BIN = os.environ.get("ZAVRIN_BIN", "")
 BUILD = os.environ.get("ZAVRIN_BUILD_DIR", "")
@@ -100,13 +102,13 @@ class ScreensWindow(unittest.TestCase):
     def settle(self, wid):
         """Focus the window and park the pointer outside it, so nothing is hovered."""
         self.xdo("windowactivate", "--sync", wid)
+        wait_focused(self.env, wid)
         geo = self.xdo("getwindowgeometry", "--shell", wid).stdout
         vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
         x, y = int(vals.get("X", 0)), int(vals.get("Y", 0))
         px = x - 5 if x >= 5 else x + int(vals.get("WIDTH", WIDTH)) + 5
         py = y - 5 if y >= 5 else y + int(vals.get("HEIGHT", HEIGHT)) + 5
         self.xdo("mousemove", str(px), str(py))
-        time.sleep(0.3)
 
     def shot(self, wid):
         out = subprocess.run(["import", "-window", wid, "-depth", "8", "rgb:-"], env=self.env,
@@ -122,25 +124,30 @@ class ScreensWindow(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(b"P6\n%d %d\n255\n" % size + rgb)
 
-    def expect_screen(self, wid, name, refs):
-        """The window shows one of the references; a few tries ride out a blink."""
+    def expect_screen(self, wid, name, refs, timeout=10.0):
+        """The window shows one of the references (either phase of a blinking caret)
+        once what it was asked to show has come; fails after `timeout` seconds."""
         wanted = []
         size = None
         for ref in refs:
             w, h, rgb = read_ppm(os.path.join(self.refs, ref + ".ppm"))
             size = (w, h)
             wanted.append(rgb)
+        deadline = time.monotonic() + timeout
         best = None
-        for _ in range(8):
+        while True:
             rgb = self.shot(wid)
-            self.assertEqual(len(rgb), size[0] * size[1] * 3, f"the window is not {size[0]} × {size[1]} pixels")
-            counts = [diff_count(rgb, want) for want in wanted]
-            if min(counts) == 0:
-                self.keep(name, rgb, size)
-                return
-            best = min(counts) if best is None else min(best, min(counts))
-            time.sleep(0.13)
+            if len(rgb) == size[0] * size[1] * 3:
+                counts = [diff_count(rgb, want) for want in wanted]
+                if min(counts) == 0:
+                    self.keep(name, rgb, size)
+                    return
+                best = min(counts) if best is None else min(best, min(counts))
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
         self.keep(name, rgb, size)
+        self.assertEqual(len(rgb), size[0] * size[1] * 3, f"the window is not {size[0]} × {size[1]} pixels")
         self.fail(f"{name}: the window differs from its offscreen reference in {best} pixels")
 
     def test_first_then_empty_screen_match_the_offscreen_frames(self):
@@ -157,9 +164,7 @@ class ScreensWindow(unittest.TestCase):
 
         self.xdo("key", "--clearmodifiers", "Return")
         state = os.path.join(self.appdata, "Zavrin", "state.json")
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline and not os.path.exists(state):
-            time.sleep(0.05)
+        watch(lambda: os.path.exists(state), timeout=5)
         self.assertTrue(os.path.exists(state), "the name was not confirmed")
         self.settle(wid)
         self.expect_screen(wid, "window_empty", ["window_empty"])
@@ -168,7 +173,6 @@ class ScreensWindow(unittest.TestCase):
         geo = self.xdo("getwindowgeometry", "--shell", wid).stdout
         vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
         self.xdo("mousemove", str(int(vals["X"]) + 640), str(int(vals["Y"]) + 242 + 200))
-        time.sleep(0.3)
         self.expect_screen(wid, "window_empty_hover", ["window_empty_hover"])
         self.settle(wid)
         self.expect_screen(wid, "window_empty_after_hover", ["window_empty"])

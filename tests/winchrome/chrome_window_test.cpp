@@ -11,7 +11,9 @@
 #include <fmt/format.h>
 #include <thread>
 
+#include "support/held_pointer.h"
 #include "support/private_display.h"
+#include "support/sdl_pump.h"
 #include "winchrome/chrome.h"
 
 namespace zavrin {
@@ -80,6 +82,9 @@ TEST(ChromeScale, ReadFromTheServersResources) {
   EXPECT_DOUBLE_EQ(read_display_scale(), 2.0);
 }
 
+// The X window under the windowing library's window.
+unsigned long x11_window(const Window& window);
+
 bool have_xdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
 
 class ChromeWindowManager : public ::testing::Test {
@@ -94,7 +99,23 @@ class ChromeWindowManager : public ::testing::Test {
     window_->set_position(200, 150);
     window_->show();
     install_chrome(*window_, chrome_state());
-    pump(400ms);
+    // Shown, and grown to the chrome's minimum size.
+    const double s = window_->scale();
+    ASSERT_TRUE(pump_until([&] {
+      return exposed_ && window_->rect().w >= std::lround(min_client_width * s) &&
+             window_->rect().h >= std::lround(min_client_height * s);
+    })) << "the window was never shown at its minimum size";
+    // Presses reach a window only a moment after it is shown (the window manager is
+    // still taking it in): click in the client area until one arrives.
+    test::HeldPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no XTest";
+    pointer.move(window_->rect().x + 300, window_->rect().y + 300);
+    ASSERT_TRUE(test::wait_until([&] {
+      pointer.press();
+      pointer.release();
+      return pump_until([&] { return releases_ > 0; }, 100ms);
+    })) << "the window never took a click";
+    releases_ = 0;
   }
   void TearDown() override {
     if (window_) uninstall_chrome(chrome_state());
@@ -102,46 +123,75 @@ class ChromeWindowManager : public ::testing::Test {
     display_.reset();
   }
 
-  // Runs the event loop's caption rules while `ms` pass.
-  void pump(std::chrono::milliseconds d) {
-    const auto end = std::chrono::steady_clock::now() + d;
-    SDL_Event e;
-    while (std::chrono::steady_clock::now() < end) {
-      while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
-            e.button.y / window_->scale() < caption_height) {
-          const ChromeAction a = caption_press(chrome_, *window_, ChromeClock::now(), e.button.x, e.button.y);
-          if (a != ChromeAction::None) chrome_apply(*window_, a);
-        } else if (e.type == SDL_MOUSEMOTION) {
-          window_->pointer_moved(e.motion.x, e.motion.y);
-          if (e.motion.state & SDL_BUTTON_LMASK) moved_ |= caption_drag(chrome_, *window_, e.motion.x, e.motion.y);
-        } else if (e.type == SDL_MOUSEBUTTONUP) {
-          caption_release(chrome_);
-        }
-      }
-      std::this_thread::sleep_for(5ms);
+  // Runs the event loop's caption rules until `done` holds or `limit` passes.
+  template <class Done>
+  bool pump_until(Done&& done, std::chrono::milliseconds limit = 10s) {
+    return test::pump_until(done, [&](const SDL_Event& e) { handle(e); }, limit);
+  }
+  void handle(const SDL_Event& e) {
+    if (test::exposes(e, window_->id())) exposed_ = true;
+    if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
+        e.button.y / window_->scale() < caption_height) {
+      const ChromeAction a = caption_press(chrome_, *window_, ChromeClock::now(), e.button.x, e.button.y);
+      if (a != ChromeAction::None) chrome_apply(*window_, a);
+    } else if (e.type == SDL_MOUSEMOTION) {
+      window_->pointer_moved(e.motion.x, e.motion.y);
+      if (e.motion.state & SDL_BUTTON_LMASK) moved_ |= caption_drag(chrome_, *window_, e.motion.x, e.motion.y);
+    } else if (e.type == SDL_MOUSEBUTTONUP) {
+      caption_release(chrome_);
+      ++releases_;
     }
   }
 
-  // Starts an xdotool script in the background and keeps the loop running meanwhile.
-  void drive(const std::string& script, std::chrono::milliseconds d) {
-    ASSERT_EQ(std::system(("xdotool " + script + " >/dev/null 2>&1 &").c_str()), 0);
-    pump(d);
+  // Sends pointer input through xdotool (it returns once the server has it).
+  static bool xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
+
+  // A move or resize that the window manager carries out follows the pointer only
+  // once the manager has taken it, which input sent before then does not wait for:
+  // the held pointer is set at (x, y), one pixel to and fro, until the window shows
+  // `done`.
+  template <class Done>
+  bool follow_until(test::HeldPointer& pointer, int x, int y, Done&& done) {
+    auto next = std::chrono::steady_clock::now();
+    int step = 0;
+    return pump_until([&] {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= next) {
+        pointer.move(x + step++ % 2, y);
+        next = std::chrono::steady_clock::now() + 100ms;
+      }
+      return false;
+    });
   }
 
   std::unique_ptr<testing_display::PrivateDisplay> display_;
   std::unique_ptr<Window> window_;
   ChromeWindow chrome_;
+  bool exposed_ = false;
   bool moved_ = false;
+  int releases_ = 0;
 };
 
 TEST_F(ChromeWindowManager, CaptionDragMovesTheWindow) {
   const PixelRect before = window_->rect();
   const int x = before.x + 300, y = before.y + 30;
-  drive(fmt::format("mousemove {} {} sleep 0.2 mousedown 1 sleep 0.2 mousemove {} {} sleep 0.2 mousemove {} {} "
-                    "sleep 0.2 mousemove {} {} sleep 0.3 mouseup 1",
-                    x, y, x + 2, y + 1, x + 30, y + 20, x + 150, y + 80),
-        2000ms);
+  test::HeldPointer pointer;
+  ASSERT_TRUE(pointer.ok()) << "no XTest";
+  // Under the drag threshold, then past it: the move goes to the window manager.
+  pointer.move(x, y);
+  pointer.press();
+  pointer.move(x + 2, y + 1);
+  pointer.move(x + 30, y + 20);
+  pump_until([&] { return moved_; });
+  if (moved_) {
+    follow_until(pointer, x + 150, y + 80, [&] {
+      int wx = 0, wy = 0;
+      return pointer.window_origin(x11_window(*window_), wx, wy) && wx - before.x > 100 && wy - before.y > 40;
+    });
+  }
+  pointer.release();
+  // The manager tells the window where it went once the move has ended.
+  pump_until([&] { return window_->rect().x - before.x > 100 && window_->rect().y - before.y > 40; });
   EXPECT_TRUE(moved_);
   const PixelRect after = window_->rect();
   EXPECT_GT(after.x - before.x, 100) << "window did not follow the drag";
@@ -152,9 +202,9 @@ TEST_F(ChromeWindowManager, CaptionDragMovesTheWindow) {
 TEST_F(ChromeWindowManager, SmallWobbleDoesNotMove) {
   const PixelRect before = window_->rect();
   const int x = before.x + 300, y = before.y + 30;
-  drive(fmt::format("mousemove {} {} sleep 0.2 mousedown 1 sleep 0.1 mousemove {} {} sleep 0.2 mouseup 1", x, y, x + 2,
-                    y + 2),
-        900ms);
+  ASSERT_TRUE(xdo(fmt::format("mousemove {} {} mousedown 1 mousemove {} {} mouseup 1", x, y, x + 2, y + 2)));
+  pump_until([&] { return releases_ > 0; });  // the release comes after the wobble
+  EXPECT_EQ(releases_, 1);
   EXPECT_FALSE(moved_);
   EXPECT_EQ(window_->rect(), before);
 }
@@ -162,10 +212,13 @@ TEST_F(ChromeWindowManager, SmallWobbleDoesNotMove) {
 TEST_F(ChromeWindowManager, DoubleClickOnTheCaptionMaximisesAndRestores) {
   const PixelRect before = window_->rect();
   const int x = before.x + 300, y = before.y + 30;
-  drive(fmt::format("mousemove {} {} sleep 0.2 click --repeat 2 --delay 80 1", x, y), 1200ms);
+  // Two clicks 80 ms apart: a double click at a person's pace.
+  ASSERT_TRUE(xdo(fmt::format("mousemove {} {} click --repeat 2 --delay 80 1", x, y)));
+  pump_until([&] { return window_->is_maximized() && window_->rect().w > before.w; });
   EXPECT_TRUE(window_->is_maximized());
   const PixelRect max = window_->rect();
-  drive(fmt::format("mousemove {} {} sleep 0.2 click --repeat 2 --delay 80 1", max.x + 300, max.y + 30), 1200ms);
+  ASSERT_TRUE(xdo(fmt::format("mousemove {} {} click --repeat 2 --delay 80 1", max.x + 300, max.y + 30)));
+  pump_until([&] { return !window_->is_maximized() && window_->rect().w == before.w; });
   EXPECT_FALSE(window_->is_maximized());
   EXPECT_EQ(window_->rect().w, before.w);
 }
@@ -173,13 +226,34 @@ TEST_F(ChromeWindowManager, DoubleClickOnTheCaptionMaximisesAndRestores) {
 TEST_F(ChromeWindowManager, RightEdgeDragResizes) {
   const PixelRect before = window_->rect();
   const int x = before.x + before.w - 2, y = before.y + before.h / 2;
-  drive(fmt::format("mousemove {} {} sleep 0.2 mousedown 1 sleep 0.2 mousemove {} {} sleep 0.2 mousemove {} {} "
-                    "sleep 0.3 mouseup 1",
-                    x, y, x + 40, y, x + 120, y),
-        1800ms);
+  test::HeldPointer pointer;
+  ASSERT_TRUE(pointer.ok()) << "no XTest";
+  // A press on the edge hands the resize to the window manager at once.
+  pointer.move(x, y);
+  pointer.press();
+  pointer.move(x + 40, y);
+  follow_until(pointer, x + 120, y, [&] { return window_->rect().w - before.w > 60; });
+  pointer.release();
   const PixelRect after = window_->rect();
   EXPECT_GT(after.w - before.w, 60) << "the edge did not resize";
   EXPECT_EQ(after.x, before.x);
+}
+
+}  // namespace
+}  // namespace zavrin
+
+// X11's headers come after all other code: their macros (None, Status) would rename
+// its names.
+#include <SDL2/SDL_syswm.h>
+
+namespace zavrin {
+namespace {
+
+unsigned long x11_window(const Window& window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.native()), &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
 }
 
 }  // namespace

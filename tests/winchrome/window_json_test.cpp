@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "support/private_display.h"
+#include "support/sdl_pump.h"
 #include "support/temp_dir.h"
 #include "winchrome/window_json.h"
 
@@ -187,19 +188,13 @@ TEST(WindowJsonWindow, SavesTheRestoredPlacement) {
   ASSERT_TRUE(created.ok()) << created.error();
   Window& w = *created.value();
   w.show();
-  auto pump = [](int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    SDL_Event e;
-    while (std::chrono::steady_clock::now() < end) {
-      while (SDL_PollEvent(&e)) {
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  };
-  pump(300);
+  bool exposed = false;
+  ASSERT_TRUE(test::pump_until([&] { return exposed; }, [&](const SDL_Event& e) { exposed |= test::exposes(e, w.id()); }))
+      << "the window was never shown";
+  const PixelRect shown = w.rect();
   w.set_position(120, 90);
   w.set_size(1000, 700);
-  pump(300);
+  test::pump_until([&] { return w.rect() != shown && w.rect().w == 1000 && w.rect().h == 700; });
   ASSERT_TRUE(save_window_json(w, dir.path()).ok());
   const double s = w.scale();
   const PixelRect r = w.rect();
@@ -215,7 +210,7 @@ TEST(WindowJsonWindow, SavesTheRestoredPlacement) {
 
   // Maximised: the flag is set and the size is still the restored one.
   w.maximize();
-  pump(500);
+  test::pump_until([&] { return w.is_maximized() && w.rect().w > 1000; });
   ASSERT_TRUE(w.is_maximized());
   ASSERT_TRUE(save_window_json(w, dir.path()).ok());
   const WindowPlacement max = load_window_json(dir.path());
@@ -225,12 +220,14 @@ TEST(WindowJsonWindow, SavesTheRestoredPlacement) {
 
   // Restored again, and placed back from the file.
   w.restore();
-  pump(500);
+  test::pump_until([&] { return !w.is_maximized() && w.rect().w == 1000; });
   EXPECT_FALSE(w.is_maximized());
   EXPECT_EQ(w.rect().w, 1000);
   dir.write("window.json", R"({"height":620,"maximized":false,"width":980,"x":60,"y":50})");
   place_window(w, dir.path());
-  pump(300);
+  test::pump_until([&] {
+    return w.rect().w == static_cast<int>(std::round(980 * s)) && w.rect().h == static_cast<int>(std::round(620 * s));
+  });
   EXPECT_EQ(w.rect().w, static_cast<int>(std::round(980 * s)));
   EXPECT_EQ(w.rect().h, static_cast<int>(std::round(620 * s)));
 }
