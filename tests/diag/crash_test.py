@@ -128,6 +128,11 @@ def worker_ends_alone(mode, fatal_pattern):
         go2 = os.path.join(root, "go2")
         proc, go = start_and_wait(root, mode, ZAVRIN_DIAG_GO2=go2)
         running = os.path.join(diag_dir(root), "running.json")
+
+        def threads():
+            return len(os.listdir(f"/proc/{proc.pid}/task")) if proc.poll() is None else 0
+
+        before = threads()
         open(go, "w").close()
         fatal_lines = []
         for _ in range(600):
@@ -135,9 +140,12 @@ def worker_ends_alone(mode, fatal_pattern):
             if fatal_lines or proc.poll() is not None:
                 break
             time.sleep(0.05)
-        # The fatal line comes first, then running.json is marked.
+        # The fatal line comes first, then running.json is marked, then the worker ends
+        # (and with it its hold on the diagnostics lock): the child is back to the
+        # threads it had before.
         for _ in range(600):
-            if proc.poll() is not None or (os.path.exists(running) and b'"fatal":true' in read(running)):
+            if proc.poll() is not None or (os.path.exists(running) and b'"fatal":true' in read(running) and
+                                           threads() <= before):
                 break
             time.sleep(0.05)
         check(proc.poll() is None, mode + ": the program goes on after the worker failed")
