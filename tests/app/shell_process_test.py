@@ -403,6 +403,11 @@ class ShellProcess(unittest.TestCase):
             self.fail(f"window.json never said maximized={want}: {self.read_window_json()}")
         return data
 
+    def assert_width(self, wid, width, msg=None):
+        """The window is `width` wide, once a maximise or restore has landed."""
+        watch(lambda: self.geometry(wid)["WIDTH"] == width)
+        self.assertEqual(self.geometry(wid)["WIDTH"], width, msg)
+
     def geometry(self, wid):
         geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=self.env,
                              capture_output=True, text=True).stdout
@@ -422,13 +427,11 @@ class ShellProcess(unittest.TestCase):
         self.assertEqual(first.proc.wait(timeout=10), 0)
         again = self.start()
         wid = self.wait_ready(again)
-        watch(lambda: self.geometry(wid)["WIDTH"] == 1920)
-        self.assertEqual(self.geometry(wid)["WIDTH"], 1920, "the next start did not open maximised")
+        self.assert_width(wid, 1920, "the next start did not open maximised")
         self.point_into(wid, 600, 30)
         subprocess.run(["xdotool", *double_click], env=self.env)
         self.wait_maximized(False)
-        watch(lambda: self.geometry(wid)["WIDTH"] == 1280)
-        self.assertEqual(self.geometry(wid)["WIDTH"], 1280)
+        self.assert_width(wid, 1280)
 
     def test_caption_buttons_act_only_when_pressed_and_released_on_the_same_one(self):
         first = self.start()
@@ -450,8 +453,7 @@ class ShellProcess(unittest.TestCase):
                                capture_output=True, text=True).stdout.split()
         self.assertIn(wid, shown, "the window was minimised")
         self.wait_maximized(True)
-        watch(lambda: self.geometry(wid)["WIDTH"] == 1920)
-        self.assertEqual(self.geometry(wid)["WIDTH"], 1920)
+        self.assert_width(wid, 1920)
 
     def test_dragging_the_caption_moves_the_window(self):
         first = self.start()

@@ -359,6 +359,24 @@ TEST(SaveSong, StaleTemporaryFileOfThisProcessIsReplaced) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"song.mp3"});
 }
 
+// A temporary file that stays beside the song is noted; a save with nothing to clear
+// notes nothing.
+TEST(SaveSong, ATemporaryFileThatCannotBeRemovedIsNoted) {
+  for (bool blocked : {false, true}) {
+    TempDir dir;
+    fs::path p = dir / "song.mp3";
+    write_file(p, make_mp3(noise(2000)));
+    const fs::path temp = temp_path_for(fs::canonical(p), current_process_id());
+    if (blocked) fs::create_directories(temp / "inside");  // a folder no unlink removes
+    SaveJob job = job_for({p});
+    ::testing::internal::CaptureStderr();
+    auto r = save_song(job, job.songs[0]);
+    const std::string noted = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.ok, !blocked) << r.message;
+    EXPECT_EQ(noted.find("save: couldn\u2019t remove " + temp.string() + ": ") != std::string::npos, blocked) << noted;
+  }
+}
+
 TEST(SaveSong, SavesThroughALinkIntoTheFileItNames) {
   TempDir dir;
   fs::path real = dir / "real.wav";
