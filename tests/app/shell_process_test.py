@@ -134,31 +134,30 @@ def xdnd_drop(display, target, x_root, y_root, uris, timeout=5.0):
         X.XSendEvent(d, target, 0, 0, ctypes.byref(ev))
         X.XFlush(d)
 
+    def events():
+        """The events that reach the drag source, as they come, for `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not X.XPending(d):
+                time.sleep(0.01)
+                continue
+            ev = XEvent()
+            X.XNextEvent(d, ctypes.byref(ev))
+            yield ev
+
     payload = "".join(u + "\r\n" for u in uris).encode()
     send("XdndEnter", [src, 5 << 24, uri_list, 0, 0])
     send("XdndPosition", [src, 0, (x_root << 16) | y_root, 0, atom("XdndActionCopy")])
     # As a drag source does: the drop follows the window's answer to the position
     # (XdndStatus), or the time-out.
     status = atom("XdndStatus")
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if not X.XPending(d):
-            time.sleep(0.01)
-            continue
-        ev = XEvent()
-        X.XNextEvent(d, ctypes.byref(ev))
+    for ev in events():
         if ev.type == 33 and ev.xclient.message_type == status:
             break
     send("XdndDrop", [src, 0, 0, 0, 0])
     finished = atom("XdndFinished")
-    deadline = time.monotonic() + timeout
     served = False
-    while time.monotonic() < deadline:
-        if not X.XPending(d):
-            time.sleep(0.01)
-            continue
-        ev = XEvent()
-        X.XNextEvent(d, ctypes.byref(ev))
+    for ev in events():
         if ev.type == 30:  # SelectionRequest: hand over the dropped paths
             r = ev.xselectionrequest
             X.XChangeProperty(d, r.requestor, r.property, uri_list, 8, 0, payload, len(payload))
