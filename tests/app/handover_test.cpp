@@ -22,6 +22,7 @@
 #include "platform/instance.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace zavrin {
 namespace {
@@ -321,15 +322,6 @@ TEST(Instance, TheLockFileMustBeAPlainFileOfOurs) {
   EXPECT_EQ(kept, "keep");
 }
 
-// Waits for a file to appear, up to a deadline.
-bool wait_for_file(const std::filesystem::path& p, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (std::filesystem::exists(p)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
 
 // A listener of another user that stands as the running copy's socket (here put
 // in place by root; a folder others can write to would let them do it themselves)
@@ -366,13 +358,14 @@ TEST(Instance, NothingIsHandedToAnotherUsersListener) {
                        "-c", script, their_sock.string(), ready.string(), got.string()},
                       o);
   });
-  ASSERT_TRUE(wait_for_file(ready, std::chrono::seconds(15))) << "the other user's listener did not start";
+  ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(ready); }, std::chrono::seconds(15)))
+      << "the other user's listener did not start";
   std::filesystem::rename(their_sock, rt.socket(id));
 
   HandoverResult r = send_handover(id, "/home/me/unreleased album", 3, 20);
   EXPECT_FALSE(r.sent);
   EXPECT_EQ(r.refused, "the hand-over socket " + rt.socket(id).string() + " is not ours (user 65534 listens on it)");
-  ASSERT_TRUE(wait_for_file(got, std::chrono::seconds(15)));
+  ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(got); }, std::chrono::seconds(15)));
   listener.join();
   std::ifstream in(got, std::ios::binary);
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

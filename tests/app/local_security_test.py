@@ -20,8 +20,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
+from program import Program  # noqa: E402
+from waits import wait_for  # noqa: E402
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
-from shell_process_test import Copy  # noqa: E402
 
 BIN = os.environ.get("ZAVRIN_BIN", "")
 BUILD = os.environ.get("ZAVRIN_BUILD_DIR", "")
@@ -68,16 +69,6 @@ def app_id():
     return prefix + ".zavrin"
 
 
-def wait_for(what, check, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        got = check()
-        if got:
-            return got
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
-
-
 class LocalSecurity(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -120,7 +111,7 @@ class LocalSecurity(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def start(self, args=(), env=None, cwd=None):
-        c = Copy(env or self.env, args, cwd)
+        c = Program([BIN, *args], env or self.env, cwd or "/")
         self.copies.append(c)
         return c
 

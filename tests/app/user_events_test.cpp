@@ -208,8 +208,8 @@ TEST_F(UserEvents, ASuccessfulSaveRemembersTheNamesAndAFailedOneDoesNot) {
 // of the log too, as the release's title and artist are. (Starts this process's
 // diagnostics in a folder of the test's own.)
 TEST_F(UserEvents, TheOpenReleasesTitlesAsTypedAreTakenOutOfTheLog) {
-  const auto dir = std::filesystem::temp_directory_path() / ("zavrin-shell-redact-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  test::TempDir tmp;
+  const auto dir = tmp.path();
   init_diagnostics(dir);
   Release r = release_of({track(1, "/m/1.wav"), track(2, "/m/2.wav")}, "Nova Quill");
   r.title = "Glasshouse Sessions";
@@ -227,7 +227,6 @@ TEST_F(UserEvents, TheOpenReleasesTitlesAsTypedAreTakenOutOfTheLog) {
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(log.find("before the save: Glasshouse Sessions"), std::string::npos) << log;
   EXPECT_NE(log.find("after the save: <name> by <name>, <name>\n"), std::string::npos) << log;
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(UserEvents, UpdateNoticeDialogs) {

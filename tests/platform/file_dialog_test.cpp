@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/dialogs.h"
+#include "support/temp_dir.h"
 
 namespace zavrin {
 namespace {
@@ -30,8 +31,8 @@ TEST(FileDialog, CommandLines) {
 
 TEST(FileDialog, Answers) {
   // Real folders and files: only paths that exist come back.
-  const std::filesystem::path m = std::filesystem::temp_directory_path() / ("zavrin-dialog-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(m);
+  const test::TempDir dir;
+  const std::filesystem::path m = dir.path();
   std::filesystem::create_directories(m / "A b");
   std::filesystem::create_directories(m / "C");
   std::ofstream(m / "cover.jpg") << "x";
@@ -66,7 +67,6 @@ TEST(FileDialog, Answers) {
     EXPECT_EQ(a.shown, c.shown) << c.what;
     EXPECT_EQ(a.paths, c.paths) << c.what;
   }
-  std::filesystem::remove_all(m);
 }
 
 TEST(FileDialog, WaitsForTheUser) {

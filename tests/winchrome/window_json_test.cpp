@@ -87,16 +87,16 @@ TEST(WindowJsonFile, NotARegularSmallFileIsNotReadNorWaitedOn) {
     std::function<void()> plant;
   };
   const std::vector<Case> cases = {
-      {"fifo", [&] { ASSERT_EQ(::mkfifo((dir.path / "window.json").c_str(), 0600), 0); }},
-      {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", dir.path / "window.json"); }},
-      {"too large", [&] { dir.write("{\"width\":900" + std::string(kWindowJsonLimit, ' ') + "}"); }},
+      {"fifo", [&] { ASSERT_EQ(::mkfifo((dir.path() / "window.json").c_str(), 0600), 0); }},
+      {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", dir.path() / "window.json"); }},
+      {"too large", [&] { dir.write("window.json", "{\"width\":900" + std::string(kWindowJsonLimit, ' ') + "}"); }},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(dir.path / "window.json");
+    std::filesystem::remove(dir.path() / "window.json");
     c.plant();
     auto done = std::make_shared<std::promise<WindowPlacement>>();
     auto result = done->get_future();
-    std::thread([done, p = dir.path] { done->set_value(load_window_json(p)); }).detach();
+    std::thread([done, p = dir.path()] { done->set_value(load_window_json(p)); }).detach();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.name << ": the read blocked";
     const WindowPlacement p = result.get();
     EXPECT_FALSE(p.x.has_value()) << c.name;
@@ -104,10 +104,10 @@ TEST(WindowJsonFile, NotARegularSmallFileIsNotReadNorWaitedOn) {
     EXPECT_EQ(p.height, 800) << c.name;
   }
   // A link to a real placement is still followed (the user's own folder may hold one).
-  std::filesystem::remove(dir.path / "window.json");
-  std::ofstream(dir.path / "kept.json") << R"({"width":900,"height":700})";
-  std::filesystem::create_symlink(dir.path / "kept.json", dir.path / "window.json");
-  EXPECT_EQ(load_window_json(dir.path).width, 900);
+  std::filesystem::remove(dir.path() / "window.json");
+  std::ofstream(dir.path() / "kept.json") << R"({"width":900,"height":700})";
+  std::filesystem::create_symlink(dir.path() / "kept.json", dir.path() / "window.json");
+  EXPECT_EQ(load_window_json(dir.path()).width, 900);
 }
 
 TEST(WindowJsonText, KeysInOrderLogicalIntegers) {
