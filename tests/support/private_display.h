@@ -46,10 +46,17 @@ class PrivateDisplay {
       return;
     }
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    wm_pid_ = spawn({"openbox"});
     // Windows made before the manager runs would go unmanaged (no moves, no
-    // maximising): wait until it has taken the screen.
-    if (wm_pid_ > 0) test::wait_until(window_manager_running, std::chrono::seconds(20), std::chrono::milliseconds(10));
+    // maximising): wait until it has taken the screen. It now and then fails to
+    // connect while the server is busy with another client (the checks here are
+    // clients too) and ends at once: it is started again then.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      wm_pid_ = spawn({"openbox"});
+      if (wm_pid_ <= 0) break;
+      test::wait_until([&] { return window_manager_running() || ended(wm_pid_); }, std::chrono::seconds(20),
+                       std::chrono::milliseconds(10));
+      if (wm_pid_ > 0) break;
+    }
   }
   ~PrivateDisplay() {
     stop(wm_pid_);
@@ -64,9 +71,17 @@ class PrivateDisplay {
 
  private:
   // A window manager announces itself on the root window (_NET_SUPPORTING_WM_CHECK)
-  // once it manages the screen.
+  // as it starts, and gives the work area (_NET_WORKAREA) once it has set the screen
+  // up: a window mapped between the two may go unmanaged.
   static bool window_manager_running() {
-    return std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+    return std::system("xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= '") == 0;
+  }
+
+  // Whether the child `pid` has ended; it is reaped then (and forgotten by the caller).
+  static bool ended(pid_t& pid) {
+    if (::waitpid(pid, nullptr, WNOHANG) != pid) return false;
+    pid = 0;
+    return true;
   }
 
   // Starts `args` with its output thrown away; `pass_fd`, when given, is handed to

@@ -24,17 +24,23 @@ def start_private_display(screen="1920x1080x24"):
     os.close(r)
     disp = ":" + number.decode().strip()
     env = dict(os.environ, DISPLAY=disp)
-    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    # A window mapped before the manager runs would go unmanaged: wait until it has
-    # announced itself on the root window.
-    wait_for("the window manager", lambda: window_manager_running(env), timeout=30)
+    # A window mapped before the manager runs would go unmanaged: wait until it is
+    # ready. It now and then fails to connect while the server is busy with another
+    # client (the checks here are clients too) and ends at once: it is started again.
+    for _ in range(5):
+        wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the window manager", lambda: window_manager_running(env) or wm.poll() is not None, timeout=30)
+        if wm.poll() is None:
+            break
     return disp, [wm, x]
 
 
 def window_manager_running(env):
-    out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True,
-                         timeout=10)
-    return "window id" in out.stdout
+    """The manager announces itself on the root window as it starts
+    (_NET_SUPPORTING_WM_CHECK) and gives the work area once it has set the screen up
+    (_NET_WORKAREA): a window mapped between the two may go unmanaged."""
+    out = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], env=env, capture_output=True, text=True, timeout=10)
+    return "= " in out.stdout
 
 
 def stop_private_display(processes):

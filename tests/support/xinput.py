@@ -1,8 +1,10 @@
 """Pointer and keyboard input for window tests, with the waits that make it land.
 
 - A click that brings the pointer into a window must wait until the window has the
-  focus that the arrival brings, and then a little past the 10 ms in which the
-  window library takes a click for the one that focused the window and drops it.
+  focus that the arrival brings, and then past the 10 ms in which the window
+  library takes a click for the one that focused the window and drops it. Those
+  10 ms count from when the program handles the focus, which a loaded machine
+  delays: the wait allows for that.
 - A button pressed by one xdotool run is up again once that run ends (the X server
   lets go of what a client held when its connection closes); a drag that waits on
   the window between its steps holds the button through HeldPointer instead."""
@@ -12,8 +14,9 @@ import time
 
 from waits import wait_for
 
-# The window library's focus-click time-out (10 ms), with room for a loaded machine.
-FOCUS_CLICK_TIME_OUT = 0.05
+# The window library's focus-click time-out (10 ms), with room for a program that
+# handles the focus late on a loaded machine.
+FOCUS_CLICK_TIME_OUT = 0.2
 
 
 def has_focus(env, wid):

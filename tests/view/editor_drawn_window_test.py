@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from waits import still, wait_for  # noqa: E402
+from waits import still, wait_for, watch  # noqa: E402
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
 from xinput import point_into, wait_focused  # noqa: E402
 
@@ -175,6 +175,8 @@ class EditorWindow(unittest.TestCase):
 
         self.click(400, 200)  # the header block
         self.park()
+        # The large cover is decoded off the UI thread: the card shows it a moment later.
+        watch(lambda: self.pixel(self.grab(), 832, 232) not in (PANEL, CONTROL), timeout=10, every=0.1)
         release = self.shot("window_release_card")
         self.assertEqual(self.pixel(release, 396, 114), PANEL_HOT, "the selected header")
         big = self.pixel(release, 832, 232)
