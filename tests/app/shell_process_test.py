@@ -567,8 +567,8 @@ class ShellProcess(unittest.TestCase):
                 fields = dict(l.split(":", 1) for l in f if ":" in l)
             return int(fields["voluntary_ctxt_switches"]) + int(fields["nonvoluntary_ctxt_switches"])
 
-        # The drop zone has come in once the UI thread stops waking.
-        still(switches, "the UI thread to settle", every=0.3)
+        # The drop zone has come in once the UI thread has not woken for half a second.
+        still(switches, "the UI thread to settle", timeout=20, every=0.5)
         before = switches()
         # The idling measured: how often the thread wakes in these 3 s is the result.
         time.sleep(3.0)

@@ -30,15 +30,16 @@ def watch(check, timeout=10.0, every=0.05):
 
 
 def still(grab, what="the window to stand still", timeout=10.0, every=0.1):
-    """The first of two grabs in a row that are the same (a window's pixels once
-    nothing in it moves any more)."""
-    last = [grab()]
-
-    def same():
+    """The first of two grabs `every` seconds apart that are the same (a window's
+    pixels once nothing in it moves any more); fails, naming `what`, after `timeout`
+    seconds."""
+    deadline = time.monotonic() + timeout
+    last = grab()
+    while True:
+        time.sleep(every)
         now = grab()
-        if now == last[0]:
-            return [now]
-        last[0] = now
-        return None
-
-    return wait_for(what, same, timeout, every)[0]
+        if now == last:
+            return now
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}")
+        last = now
