@@ -127,8 +127,21 @@ class EditorWindow(unittest.TestCase):
         self.assertEqual(len(out.stdout), w * h * 3)
         return out.stdout, w
 
-    def shot(self, name):
-        rgb, w = self.grab()
+    def shot_when(self, name, settled, timeout=10.0):
+        """The screenshot `name` once `settled(shot)` holds (the window's entry
+        animations have ended), or the last one taken at the time-out: the test's own
+        assertions then say what is wrong."""
+        shots = []
+
+        def take():
+            shots.append(self.grab())
+            return settled(shots[-1])
+
+        watch(take, timeout=timeout, every=0.1)
+        return self.shot(name, shots[-1])
+
+    def shot(self, name, taken=None):
+        rgb, w = taken or self.grab()
         dest = os.environ.get("ZAVRIN_SCREENSHOT_DIR")
         if dest:
             os.makedirs(dest, exist_ok=True)
@@ -151,7 +164,7 @@ class EditorWindow(unittest.TestCase):
         wait_for("the toast of the fixes", lambda: self.pixel(self.grab(), *TOAST_END) == CONTROL, timeout=20,
                  every=0.1)
         self.park()
-        shot = self.shot(name)
+        shot = self.shot_when(name, lambda s: self.pixel(s, 365, 200) == PANEL and self.pixel(s, 380, 700) == PANEL)
         self.assertEqual(self.pixel(shot, 365, 200), PANEL, "header block")
         self.assertEqual(self.pixel(shot, 380, 700), PANEL, "save panel")
         tile = self.pixel(shot, 424, 200)
@@ -168,7 +181,8 @@ class EditorWindow(unittest.TestCase):
 
         self.click(640, 256 + 26 + 46 + 96)  # a row, with or without the order bar
         self.park()
-        card = self.shot("window_track_card")
+        card = self.shot_when("window_track_card",
+                              lambda s: self.pixel(s, 101, 200) == PANEL and self.pixel(s, 712, 112) == PANEL)
         self.assertEqual(self.pixel(card, 101, 200), PANEL, "the column moved left")
         self.assertEqual(self.pixel(card, 712, 112), PANEL, "the card's top block")
         self.assertNotEqual(self.pixel(card, 900, 160), PANEL, "the title field in the track's colour")
@@ -176,8 +190,8 @@ class EditorWindow(unittest.TestCase):
         self.click(400, 200)  # the header block
         self.park()
         # The large cover is decoded off the UI thread: the card shows it a moment later.
-        watch(lambda: self.pixel(self.grab(), 832, 232) not in (PANEL, CONTROL), timeout=10, every=0.1)
-        release = self.shot("window_release_card")
+        release = self.shot_when("window_release_card", lambda s: self.pixel(s, 396, 114) == PANEL_HOT and
+                                 self.pixel(s, 832, 232) not in (PANEL, CONTROL))
         self.assertEqual(self.pixel(release, 396, 114), PANEL_HOT, "the selected header")
         big = self.pixel(release, 832, 232)
         self.assertNotIn(big, (PANEL, CONTROL), "the large cover in the release card")
