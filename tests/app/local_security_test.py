@@ -13,14 +13,13 @@ import signal
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from program import Program  # noqa: E402
+from program import Program, private_user, window_of  # noqa: E402
 from waits import wait_for  # noqa: E402
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
 
@@ -87,16 +86,9 @@ class LocalSecurity(unittest.TestCase):
             shutil.rmtree(cls.fallback, ignore_errors=True)
 
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="zavrin-local-")
+        self.tmp, dirs, self.env = private_user("zavrin-local-", self.display)
         os.chmod(self.tmp, 0o755)  # another user's listener reaches its folder inside
-        self.appdata = os.path.join(self.tmp, "appdata")
-        self.runtime = os.path.join(self.tmp, "run")
-        self.home = os.path.join(self.tmp, "home")
-        for d in (self.appdata, self.runtime, self.home):
-            os.makedirs(d, mode=0o700)
-        self.env = dict(os.environ, DISPLAY=self.display, APPDATA=self.appdata, XDG_RUNTIME_DIR=self.runtime,
-                        HOME=self.home, ZAVRIN_UPDATE_TEST_FEED="http://127.0.0.1:9/",
-                        ASAN_OPTIONS="detect_leaks=0")
+        self.appdata, self.runtime, self.home = dirs["appdata"], dirs["run"], dirs["home"]
         self.copies = []
         self.listeners = []
 
@@ -116,14 +108,7 @@ class LocalSecurity(unittest.TestCase):
         return c
 
     def window_of(self, copy, timeout=30.0):
-        def find():
-            if copy.proc.poll() is not None:
-                raise AssertionError("the program ended (%s) instead of opening its window:\n%s"
-                                     % (copy.proc.returncode, "\n".join(copy.lines[-20:])))
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(copy.proc.pid)],
-                                 env=self.env, capture_output=True, text=True, timeout=10)
-            return out.stdout.split()
-        return wait_for("the window", find, timeout)[-1]
+        return window_of(copy, self.env, timeout)
 
     def end(self, copy):
         os.kill(copy.proc.pid, signal.SIGTERM)

@@ -29,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
+from program import stop_all, test_failed  # noqa: E402
 from app_window import CLOSE_BUTTON, Program, Window, licenses_link, pixel, sheet_shown, still_frame, wait_for  # noqa: E402
 from shell_process_test import xdnd_drop  # noqa: E402
 
@@ -206,12 +207,8 @@ class EditorWindow(unittest.TestCase):
         self.step = 0
 
     def tearDown(self):
-        failed = any(err for _, err in getattr(self._outcome.result, "failures", []) +
-                     getattr(self._outcome.result, "errors", []))
-        for p in self.running:
-            p.stop()
-            if failed:
-                sys.stderr.write("--- the program's last lines:\n" + "\n".join(p.lines[-40:]) + "\n")
+        failed = test_failed(self)
+        stop_all(self.running, failed)
         if failed:
             sys.stderr.write("--- the diagnostics log:\n" + self.log_text()[-4000:] + "\n")
         shutil.rmtree(self.tmp, ignore_errors=True)

@@ -13,12 +13,11 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program import Program  # noqa: E402
+from program import Program, private_user, window_of  # noqa: E402
 from waits import still, wait_for, watch  # noqa: E402
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
 from xinput import HeldPointer, point_into  # noqa: E402
@@ -190,15 +189,8 @@ class ShellProcess(unittest.TestCase):
         stop_private_display(cls.owned)
 
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="zavrin-shell-")
-        self.appdata = os.path.join(self.tmp, "appdata")
-        self.runtime = os.path.join(self.tmp, "run")
-        self.home = os.path.join(self.tmp, "home")
-        for d in (self.appdata, self.runtime, self.home):
-            os.makedirs(d, mode=0o700)
-        self.env = dict(os.environ, DISPLAY=self.display, APPDATA=self.appdata, XDG_RUNTIME_DIR=self.runtime,
-                        HOME=self.home, ZAVRIN_UPDATE_TEST_FEED="http://127.0.0.1:9/",
-                        ASAN_OPTIONS="detect_leaks=0")
+        self.tmp, dirs, self.env = private_user("zavrin-shell-", self.display)
+        self.appdata, self.runtime, self.home = dirs["appdata"], dirs["run"], dirs["home"]
         self.copies = []
 
     def tearDown(self):
@@ -261,13 +253,7 @@ class ShellProcess(unittest.TestCase):
         return watch(moved, timeout=timeout, every=0.1)
 
     def window_of(self, copy, timeout=30.0):
-        # Polled rather than "search --sync": under a loaded machine the sanitized
-        # program can take seconds to map its window.
-        ids = watch(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(copy.proc.pid)],
-                                           env=self.env, capture_output=True, text=True, timeout=10).stdout.split(),
-                    timeout=timeout, every=0.1)
-        self.assertTrue(ids, "no window for the running copy")
-        return ids[-1]
+        return window_of(copy, self.env, timeout)
 
     def press_enter(self, copy):
         wid = self.window_of(copy)

@@ -37,6 +37,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from app_window import CLOSE_BUTTON, Program, Window, licenses_link, sheet_shown, still_frame, wait_for  # noqa: E402
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
+from program import stop_all, test_failed  # noqa: E402
 
 SOURCE = os.path.realpath(os.environ.get("ZAVRIN_SOURCE_DIR", os.path.join(HERE, "..", "..")))
 BUILD = os.path.realpath(os.environ.get("ZAVRIN_PACKAGE_BUILD", os.path.join(SOURCE, "build-package")))
@@ -164,12 +165,8 @@ class Packages(unittest.TestCase):
         self.updates = os.path.join(self.home, ".config", "Zavrin", "Updates")
 
     def tearDown(self):
-        failed = any(err for _, err in getattr(self._outcome.result, "failures", []) +
-                     getattr(self._outcome.result, "errors", []))
-        for p in self.running:
-            p.stop()
-            if failed:
-                sys.stderr.write("--- the program's last lines:\n" + "\n".join(p.lines[-40:]) + "\n")
+        failed = test_failed(self)
+        stop_all(self.running, failed)
 
     # Helpers.
     def install(self, dist, version, *args):

@@ -1,9 +1,15 @@
 """One running program whose standard error is collected line by line, so that a
-test can wait on the lines it notes ("time: read 4 files in 35 ms")."""
+test can wait on the lines it notes ("time: read 4 files in 35 ms"), and what the
+process tests share around it: a private user to run it as, its window, stopping."""
+import os
 import signal
 import subprocess
+import sys
+import tempfile
 import threading
 import time
+
+from waits import wait_for
 
 
 class Program:
@@ -52,3 +58,43 @@ class Program:
             self.proc.wait(timeout=30)
         self._reader.join(timeout=5)
         self.proc.stderr.close()
+
+
+def private_user(prefix, display):
+    """A fresh folder holding a user's own config, runtime and home folders (0700 each),
+    and the environment that points a started copy at them, with updates sent nowhere."""
+    tmp = tempfile.mkdtemp(prefix=prefix)
+    dirs = {name: os.path.join(tmp, name) for name in ("appdata", "run", "home")}
+    for d in dirs.values():
+        os.makedirs(d, mode=0o700)
+    env = dict(os.environ, DISPLAY=display, APPDATA=dirs["appdata"], XDG_RUNTIME_DIR=dirs["run"],
+               HOME=dirs["home"], ZAVRIN_UPDATE_TEST_FEED="http://127.0.0.1:9/", ASAN_OPTIONS="detect_leaks=0")
+    return tmp, dirs, env
+
+
+def window_of(program, env, timeout=30.0):
+    """The id of the window the running `program` has mapped; fails when it ends first.
+    Polled rather than "search --sync": a sanitized build on a loaded machine can take
+    seconds to map it."""
+    def find():
+        if program.proc.poll() is not None:
+            raise AssertionError("the program ended (%s) instead of opening its window:\n%s"
+                                 % (program.proc.returncode, "\n".join(program.lines[-20:])))
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.proc.pid)],
+                              env=env, capture_output=True, text=True, timeout=10).stdout.split()
+    return wait_for("the window", find, timeout)[-1]
+
+
+def test_failed(test):
+    """Whether the unittest test now ending has failed or erred (for tearDown, which
+    then shows what the program said)."""
+    result = test._outcome.result
+    return any(err for _, err in getattr(result, "failures", []) + getattr(result, "errors", []))
+
+
+def stop_all(programs, failed):
+    """Stops every program; after a failure, shows each one's last lines first."""
+    for p in programs:
+        p.stop()
+        if failed:
+            sys.stderr.write("--- the program's last lines:\n" + "\n".join(p.lines[-40:]) + "\n")

@@ -34,6 +34,20 @@ std::vector<double> drawn_edges(TextEngine& te, const std::string& text) {
   return xs;
 }
 
+// The glyph ids a line draws, ordered by where they stand from left to right.
+std::vector<uint32_t> glyph_ids_left_to_right(TextEngine& te, const std::string& text) {
+  Scene scene;
+  draw_text(te, scene, text, 0, 0, kSize, 0, false, Color{});
+  std::vector<std::pair<double, uint32_t>> glyphs;
+  for (auto& c : scene.commands)
+    if (auto* g = c.get<SceneCommand::Glyphs>())
+      for (auto& glyph : g->glyphs) glyphs.push_back({glyph.x, glyph.id});
+  std::sort(glyphs.begin(), glyphs.end());
+  std::vector<uint32_t> ids;
+  for (auto& [x, id] : glyphs) ids.push_back(id);
+  return ids;
+}
+
 struct Selected {
   std::size_t from, to;                          // in characters
   std::vector<std::pair<int, int>> spans;        // edge indices, left to right
@@ -180,18 +194,7 @@ TEST_F(BidiCaret, LeftToRightLinesKeepThePrefixWidths) {
 TEST_F(BidiCaret, RunsAreShapedInTheirOwnDirection) {
   TextEngine& te = *engine;
   const std::string word = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // مرحبا
-  auto ids_left_to_right = [&](const std::string& text) {
-    Scene scene;
-    draw_text(te, scene, text, 0, 0, kSize, 0, false, Color{});
-    std::vector<std::pair<double, uint32_t>> glyphs;
-    for (auto& c : scene.commands)
-      if (auto* g = c.get<SceneCommand::Glyphs>())
-        for (auto& glyph : g->glyphs) glyphs.push_back({glyph.x, glyph.id});
-    std::sort(glyphs.begin(), glyphs.end());
-    std::vector<uint32_t> ids;
-    for (auto& [x, id] : glyphs) ids.push_back(id);
-    return ids;
-  };
+  auto ids_left_to_right = [&](const std::string& text) { return glyph_ids_left_to_right(te, text); };
   const auto joined = ids_left_to_right(word);
   ASSERT_EQ(joined.size(), 5u);
   // The word's first letter, meem, drawn alone and as the word's rightmost glyph.
@@ -209,14 +212,8 @@ TEST_F(BidiCaret, RunsAreShapedInTheirOwnDirection) {
 TEST_F(BidiCaret, EllipsisStandsAtTheLogicalEnd) {
   TextEngine& te = *engine;
   auto leftmost_and_rightmost = [&](const std::string& text) {
-    Scene scene;
-    draw_text(te, scene, text, 0, 0, kSize, 0, false, Color{});
-    std::vector<std::pair<double, uint32_t>> glyphs;
-    for (auto& c : scene.commands)
-      if (auto* g = c.get<SceneCommand::Glyphs>())
-        for (auto& glyph : g->glyphs) glyphs.push_back({glyph.x, glyph.id});
-    std::sort(glyphs.begin(), glyphs.end());
-    return std::pair{glyphs.front().second, glyphs.back().second};
+    const std::vector<uint32_t> ids = glyph_ids_left_to_right(te, text);
+    return std::pair{ids.front(), ids.back()};
   };
   const std::string ellipsis = "\xE2\x80\xA6";
   const uint32_t ellipsis_glyph = leftmost_and_rightmost(ellipsis).first;
