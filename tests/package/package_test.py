@@ -160,7 +160,10 @@ class Packages(unittest.TestCase):
         self.installer_tmp = tempfile.mkdtemp(prefix="tmp-", dir=self.tmp)
         self.env = {"HOME": self.home, "PATH": self.stubs + ":/usr/local/bin:/usr/bin:/bin", "DISPLAY": self.display,
                     "XDG_RUNTIME_DIR": self.runtime, "TMPDIR": self.installer_tmp, "STUB_DIR": self.stubs,
-                    "LANG": "C.UTF-8"}
+                    "LANG": "C.UTF-8",
+                    # A desktop session names its bus; without one libdbus would launch a
+                    # bus of its own through X11 and leave ~/.dbus behind in this HOME.
+                    "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.tmp, "no-session-bus")}
         self.prefix = os.path.join(self.home, ".local", "opt", "zavrin")
         self.updates = os.path.join(self.home, ".config", "Zavrin", "Updates")
 
