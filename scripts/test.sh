@@ -13,6 +13,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A program started by a test never reaches the network: its update feed is a
 # closed port on the loopback address.
 export ZAVRIN_UPDATE_TEST_FEED=http://127.0.0.1:9/
+# Nor does it find a session bus unless its test starts one (dbus-run-session):
+# without a named bus libdbus would launch one through X11 for every program and
+# leave the daemons running.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=${TMPDIR:-/tmp}/zavrin-tests-no-session-bus"
 
 # Window tests need an X server and a window manager; start our own, private ones.
 cleanup() { [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null; [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null; true; }
