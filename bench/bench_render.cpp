@@ -1,7 +1,8 @@
 // Frame costs at 1280 × 800: a full frame of the Empty screen and of a synthetic
 // 300-command scene, a caret-blink frame, idle frames, the frames of the overlays
 // (a toast shown and hidden, the banner's fade, the menu), the frame that first
-// shows a new 3000 × 3000 or 10000 × 10000 JPEG cover, and a memcpy of the frame
+// draws a new 3000 × 3000 or 10000 × 10000 JPEG cover (the stand-in), the cover
+// worker's job for it and the frame that then shows it, and a memcpy of the frame
 // buffer measured in the same run for scale.
 #include <benchmark/benchmark.h>
 
@@ -273,6 +274,15 @@ struct Rig {
     r.set_presented(true);
     ++frames;
   }
+  // One frame; the number of cover sizes it asked for.
+  std::size_t frame_wants() {
+    ViewFrame f = build_view(app.ui, FrameInput{W, H, 1, bench_now, {}}, app.text_engine);
+    keep_frame(app, f);
+    r.update(f.scene, W, H, 1);
+    r.set_presented(true);
+    ++frames;
+    return f.cover_wants.size();
+  }
   void count(benchmark::State& state) const {
     state.counters["rects_per_frame"] = rects / frames;
     state.counters["repainted_px"] = pixels / frames;
@@ -334,30 +344,90 @@ void BM_IdleFrameWithOverlays(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrameWithOverlays)->Unit(benchmark::kMillisecond);
 
-// The frame that first shows a new cover: decode, crop, resample, draw. Every
-// iteration brings a new cover id.
-void first_cover_frame(benchmark::State& state, std::uint32_t side, bool subsampled) {
+// A new cover on the UI thread and on the cover worker. Every iteration brings a new
+// cover id. The frame that first draws it: the stand-in square and the sizes asked
+// for (the UI thread's whole share). The worker's job for those sizes: the one decode,
+// the crop and a resample per size. The frame that then shows the pictures.
+std::shared_ptr<const std::vector<std::uint8_t>> cover_jpeg(std::uint32_t side, bool subsampled) {
   static std::map<std::pair<std::uint32_t, bool>, std::shared_ptr<const std::vector<std::uint8_t>>> jpegs;
   auto& jpeg = jpegs[{side, subsampled}];
   if (!jpeg) jpeg = subsampled ? bench_jpeg_420(side) : bench_jpeg(side);
+  return jpeg;
+}
+
+// The job the shell would start for a frame's wants, run here.
+CoverMade job_for(const ViewFrame& frame, double scale) {
+  CoverJob job;
+  job.scale = scale;
+  for (const CoverWant& w : frame.cover_wants) {
+    job.cover_id = w.cover_id;
+    job.bytes = w.bytes;
+    job.sizes.push_back(w.size);
+  }
+  return make_cover_pictures(job);
+}
+
+void first_cover_frame(benchmark::State& state, std::uint32_t side, bool subsampled) {
+  const auto jpeg = cover_jpeg(side, subsampled);
+  Rig rig(release_app(12));
+  std::uint64_t id = 100;
+  double wants = 0;
+  for (auto _ : state) {
+    rig.app.ui.release->cover = ReleaseCover{"image/jpeg", jpeg, ++id, PictureSize{side, side}, false};
+    wants += static_cast<double>(rig.frame_wants());
+  }
+  state.counters["sizes_asked"] = wants / rig.frames;
+}
+
+void cover_job(benchmark::State& state, std::uint32_t side, bool subsampled) {
+  const auto jpeg = cover_jpeg(side, subsampled);
+  App app = release_app(12);
+  std::uint64_t id = 100;
+  bool decoded = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    app.ui.release->cover = ReleaseCover{"image/jpeg", jpeg, ++id, PictureSize{side, side}, false};
+    const ViewFrame frame = build_view(app.ui, FrameInput{W, H, 1, bench_now, {}}, app.text_engine);
+    state.ResumeTiming();
+    const CoverMade made = job_for(frame, 1);
+    decoded = made.image != nullptr;
+    benchmark::DoNotOptimize(made.pixmaps.data());
+  }
+  state.counters["decoded"] = decoded ? 1 : 0;
+  state.counters["jpeg_MB"] = static_cast<double>(jpeg->size()) / 1e6;
+}
+
+void BM_FirstCoverFrame3000(benchmark::State& state) { first_cover_frame(state, 3000, false); }
+void BM_FirstCoverFrame10000(benchmark::State& state) { first_cover_frame(state, 10000, false); }
+void BM_CoverJob3000(benchmark::State& state) { cover_job(state, 3000, false); }
+void BM_CoverJob3000Subsampled(benchmark::State& state) { cover_job(state, 3000, true); }
+void BM_CoverJob10000(benchmark::State& state) { cover_job(state, 10000, false); }
+void BM_CoverJob10000Subsampled(benchmark::State& state) { cover_job(state, 10000, true); }
+BENCHMARK(BM_FirstCoverFrame3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCoverFrame10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoverJob3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoverJob3000Subsampled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoverJob10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CoverJob10000Subsampled)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The frame that shows a cover's pictures once the job brought them (the picture
+// drawn into its tiles for the first time).
+void BM_CoverArrivesFrame(benchmark::State& state) {
+  const auto jpeg = cover_jpeg(3000, false);
   Rig rig(release_app(12));
   std::uint64_t id = 100;
   for (auto _ : state) {
-    rig.app.ui.release->cover = ReleaseCover{"image/jpeg", jpeg, ++id, PictureSize{side, side}, false};
+    state.PauseTiming();
+    rig.app.ui.release->cover = ReleaseCover{"image/jpeg", jpeg, ++id, PictureSize{3000, 3000}, false};
+    const ViewFrame frame = build_view(rig.app.ui, FrameInput{W, H, 1, bench_now, {}}, rig.app.text_engine);
+    rig.frame();
+    aim_cover_pictures(rig.app.ui.covers, id, 1);
+    take_cover_made(rig.app.ui.covers, job_for(frame, 1));
+    state.ResumeTiming();
     rig.frame();
   }
-  const auto& cache = rig.app.text_engine.cover_view;
-  state.counters["decoded"] = cache && cache->image ? 1 : 0;
-  state.counters["jpeg_MB"] = static_cast<double>(jpeg->size()) / 1e6;
 }
-void BM_FirstCoverFrame3000(benchmark::State& state) { first_cover_frame(state, 3000, false); }
-void BM_FirstCoverFrame3000Subsampled(benchmark::State& state) { first_cover_frame(state, 3000, true); }
-void BM_FirstCoverFrame10000(benchmark::State& state) { first_cover_frame(state, 10000, false); }
-void BM_FirstCoverFrame10000Subsampled(benchmark::State& state) { first_cover_frame(state, 10000, true); }
-BENCHMARK(BM_FirstCoverFrame3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstCoverFrame3000Subsampled)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstCoverFrame10000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FirstCoverFrame10000Subsampled)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CoverArrivesFrame)->Unit(benchmark::kMillisecond);
 
 // The parts of that frame: the decode alone, and one resample to the header's 96 px.
 void BM_DecodeCover3000(benchmark::State& state) {
@@ -375,7 +445,7 @@ BENCHMARK(BM_DecodeCoverReduced3000)->Unit(benchmark::kMillisecond);
 
 void BM_ResampleCover3000To96(benchmark::State& state) {
   static const auto jpeg = bench_jpeg(3000);
-  static const auto image = decode_cover_reduced(*jpeg, cover_decode_side);
+  static const auto image = decode_cover_reduced(*jpeg, cover_decode_side).image;
   for (auto _ : state) benchmark::DoNotOptimize(resample_cover(*image, 96, false));
 }
 BENCHMARK(BM_ResampleCover3000To96)->Unit(benchmark::kMillisecond);

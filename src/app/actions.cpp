@@ -2,14 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "app/cover_jobs.h"
 #include "app/fields.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
 #include "app/sheets.h"
 #include "app/selection.h"
-#include "cover/decode.h"
 #include "diag/diag.h"
-#include "diag/note.h"
 #include "fixes/fixes.h"
 #include "product/product.h"
 
@@ -48,19 +47,10 @@ void finish_read(App& app) {
   schedule_fix_steps(app, 700, true);
 }
 
+// The conversion itself runs on a worker (it reads every pixel of the picture); the
+// cover is replaced when it is back (take_cover_converted).
 void convert_cover(App& app) {
-  Release* r = app.ui.release ? &*app.ui.release : nullptr;
-  if (r && r->cover && r->cover->cmyk && r->cover->bytes) {
-    auto jpeg = rgb_jpeg_from_cover(*r->cover->bytes);
-    if (!jpeg) {
-      note("action failed: cover");
-    } else {
-      r->cover->mime = "image/jpeg";
-      r->cover->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(jpeg.value()));
-      r->cover->cover_id = next_cover_id();
-      r->cover->cmyk = false;
-    }
-  }
+  start_cover_conversion(app);
   done_becomes_none(app);
 }
 

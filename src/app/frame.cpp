@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/cover_jobs.h"
 #include "app/state.h"
 #include "diag/fatal.h"
 #include "diag/note.h"
@@ -119,6 +120,7 @@ void render_frame(App& app) {
     stats.rebuilt = true;
   }
   keep_frame(app, frame);
+  ask_for_covers(app, frame.cover_wants, input.scale);
 
   w = window.pixel_width();
   h = window.pixel_height();

@@ -1,5 +1,6 @@
 #include "app/lifecycle.h"
 
+#include "app/cover_jobs.h"
 #include "app/drag.h"
 #include "ui/events.h"
 #include "app/schedule.h"
@@ -41,6 +42,7 @@ void done_becomes_none(App& app) {
 
 void clear_schedule(App& app) {
   app.schedule.clear();
+  forget_cover_conversion(app);  // a fix step already running is cleared with the others
   if (!app.open_queue.empty()) schedule_action(app, 60, ActionKind::OpenQueued);
 }
 

@@ -44,7 +44,8 @@ SaveJob build_save_job(const Release& release, bool again);
 // get the same tags. File marks and save errors are not part of it.
 std::string release_fingerprint(const Release& release);
 
-// Empties the schedule. Paths still waiting to be opened are not left stranded:
+// Empties the schedule (and forgets a cover conversion out, a fix step already
+// started). Paths still waiting to be opened are not left stranded:
 // their OpenQueued is scheduled again, so they open (or are refused) like any drop.
 void clear_schedule(App& app);
 

@@ -4,6 +4,7 @@
 // reads (the schedule, a row drag in progress, the window, what the last frame drew).
 #include <cstdint>
 #include <filesystem>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,20 @@ struct RowDrag {
   double velocity = 0;
   double tilt = -1.2;
   bool dragging = false;
+};
+
+// The cover jobs out for the cover the view draws, and the conversion of a CMYK
+// cover (app/cover_jobs.h).
+struct CoverWork {
+  std::uint64_t cover_id = 0;  // the cover the jobs are for
+  double scale = 0;            // the scale the sizes asked for are drawn at
+  std::shared_ptr<std::atomic<bool>> cancel;  // raised once another cover is drawn
+  std::shared_ptr<const CoverImage> image;    // the decoded picture, once a job brought it
+  bool decode_out = false;                    // the one decode of cover_id has started
+  std::vector<CoverSize> asked;               // sizes out in jobs, not back yet
+  std::uint64_t decodes = 0;                  // decode jobs started in the run
+  std::uint64_t conversion_serial = 0;        // the last conversion started
+  bool conversion_out = false;                // its result is awaited
 };
 
 // What a scheduled action does (its payload is in ScheduledAction).
@@ -111,6 +126,7 @@ struct App {
   bool first_frame_noted = false;
   std::optional<Instant> save_started;
   NameMemory memory;
+  CoverWork cover_work;
   // The program's one window, absent until the loop's first resume, and the thread
   // that created it (frames are presented only from there).
   std::shared_ptr<Window> window;

@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "app/actions.h"
+#include "app/cover_jobs.h"
 #include "app/drag.h"
 #include "app/lifecycle.h"
 #include "app/memory_save.h"
@@ -306,6 +307,10 @@ void handle_user_event(App& app, LoopControl& loop, UserEvent event) {
           on_save_progress(app, ev);
         } else if constexpr (std::is_same_v<T, UserEvent::SaveFinished>) {
           on_save_finished(app, std::move(ev));
+        } else if constexpr (std::is_same_v<T, UserEvent::CoverReady>) {
+          take_cover_ready(app, std::move(ev.made));
+        } else if constexpr (std::is_same_v<T, UserEvent::CoverConverted>) {
+          take_cover_converted(app, std::move(ev));
         } else {
           show_update_notices(app, loop, take_update_notices());
         }

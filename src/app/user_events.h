@@ -1,6 +1,7 @@
 #pragma once
 // Applying the events that worker threads post: fonts, handed-over paths, read
-// releases and added tracks, save progress and results, the updater's notices.
+// releases and added tracks, save progress and results, the updater's notices, the
+// cover's pictures and its conversion.
 #include <functional>
 #include <string>
 #include <string_view>

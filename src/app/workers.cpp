@@ -1,8 +1,10 @@
 #include "app/workers.h"
 
+#include "cover/decode.h"
 #include "diag/fatal.h"
 #include "platform/files.h"
 #include "platform/on_failure.h"
+#include "release/release.h"
 #include "tags/intake.h"
 #include "ui/events.h"
 
@@ -72,6 +74,65 @@ void start_save_worker(const ShellServices& services, SaveJob job, EventSender s
       return sent;
     };
     save_worker(std::move(job), std::move(sink));
+  });
+}
+
+void start_cover_worker(const ShellServices& services, CoverJob job, EventSender sender) {
+  EventPost own = worker_poster(services, sender);
+  start_worker(services, "cover", [job = std::move(job), sender = std::move(sender), own = std::move(own)]() mutable {
+    bool posted = false;
+    OnFailure stand_in([&] {
+      if (posted) return;
+      CoverMade none;
+      none.cover_id = job.cover_id;
+      none.scale = job.scale;
+      none.refusal = CoverRefusal::Unreadable;
+      (void)sender.send(UserEvent::CoverReady{std::move(none)});
+    });
+    CoverMade made = make_cover_pictures(job);
+    if (made.refusal == CoverRefusal::Cancelled) {
+      posted = true;  // a newer cover took its place: nobody waits for this one
+      return;
+    }
+    const bool sent = own(UserEvent::CoverReady{std::move(made)});
+    posted = true;
+    (void)sent;
+  });
+}
+
+void start_conversion_worker(const ShellServices& services, CoverConversion conversion, EventSender sender) {
+  EventPost own = worker_poster(services, sender);
+  start_worker(services, "cover",
+               [conversion = std::move(conversion), sender = std::move(sender), own = std::move(own)]() mutable {
+    bool posted = false;
+    OnFailure stand_in([&] {
+      if (posted) return;
+      UserEvent::CoverConverted failed;
+      failed.cover_id = conversion.cover_id;
+      failed.serial = conversion.serial;
+      failed.failed = true;
+      (void)sender.send(std::move(failed));
+    });
+    UserEvent::CoverConverted out;
+    out.cover_id = conversion.cover_id;
+    out.serial = conversion.serial;
+    static const std::vector<std::uint8_t> none;
+    auto jpeg = rgb_jpeg_from_cover(conversion.bytes ? *conversion.bytes : none);
+    if (!jpeg) {
+      out.failed = true;
+    } else {
+      out.jpeg = std::make_shared<const std::vector<std::uint8_t>>(std::move(jpeg.value()));
+      out.new_id = next_cover_id();
+      CoverJob job;
+      job.cover_id = out.new_id;
+      job.scale = conversion.scale;
+      job.bytes = out.jpeg;
+      job.sizes = std::move(conversion.sizes);
+      out.made = make_cover_pictures(job);
+    }
+    const bool sent = own(std::move(out));
+    posted = true;
+    (void)sent;
   });
 }
 

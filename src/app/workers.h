@@ -1,5 +1,6 @@
 #pragma once
-// How the shell starts its worker threads (readers, the save worker). A worker that
+// How the shell starts its worker threads (readers, the save worker, the cover
+// jobs). A worker that
 // ends by a fatal error before it posted its result leaves a stand-in result, so the
 // UI never waits for it. Threads start through the thread starter of the services
 // and a worker posts through their worker post: a test's services may keep the body
@@ -13,6 +14,7 @@
 #include "tags/save/job.h"
 #include "ui/sender.h"
 #include "app/services.h"
+#include "view/cover_view.h"
 
 namespace zavrin {
 
@@ -33,5 +35,22 @@ void start_reader(const ShellServices& services, std::vector<std::filesystem::pa
 // `failed`: save it again) or fully saved with a state the shell does not know (of
 // class `changed`: read it again).
 void start_save_worker(const ShellServices& services, SaveJob job, EventSender sender, std::uint64_t save_id);
+
+// A cover job on a thread named "cover", posting its CoverReady (nothing when it was
+// cancelled); when it fails first, one that marks the cover unreadable, so it is not
+// tried again.
+void start_cover_worker(const ShellServices& services, CoverJob job, EventSender sender);
+
+// The conversion of CMYK cover `cover_id` (`bytes`) to an RGB JPEG on a thread named
+// "cover", with the new picture's pixmaps at `sizes` drawn at `scale`, posting
+// CoverConverted as conversion `serial` (failed when the thread fails first).
+struct CoverConversion {
+  std::uint64_t cover_id = 0;
+  std::uint64_t serial = 0;
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  double scale = 0;
+  std::vector<CoverSize> sizes;
+};
+void start_conversion_worker(const ShellServices& services, CoverConversion conversion, EventSender sender);
 
 }  // namespace zavrin

@@ -16,6 +16,21 @@ struct RawOwner {
   ~RawOwner() { std::free(raw.data); }
 };
 
+constexpr int cover_jpeg_quality = 94;
+
+// The encoder's malloc'd bytes as a vector (freed either way).
+Result<std::vector<std::uint8_t>> take_encoded(unsigned char* encoded, std::size_t size) {
+  std::vector<std::uint8_t> out;
+  try {
+    out.assign(encoded, encoded + size);
+  } catch (const std::bad_alloc&) {
+    std::free(encoded);
+    return err("not enough memory for the picture");
+  }
+  std::free(encoded);
+  return out;
+}
+
 std::uint8_t mul_255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
 
 std::optional<CoverImage> widen(const cover::RawPixels& raw) {
@@ -82,20 +97,41 @@ void cmyk_to_rgb(const std::uint8_t* cmyk, std::uint8_t* rgb, bool adobe_inverte
   rgb[2] = mul_255(clear(2), k);
 }
 
-std::optional<CoverImage> decode_cover_reduced(std::span<const std::uint8_t> bytes, std::uint32_t min_side) {
-  if (bytes.size() < 2) return std::nullopt;
-  RawOwner owner;
-  bool decoded = false;
-  if (bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 0x50 && bytes[2] == 0x4E && bytes[3] == 0x47) {
-    decoded = cover::decode_png_raw(bytes.data(), bytes.size(), cover_pixel_cap, &owner.raw);
-  } else if (bytes[0] == 0xFF && bytes[1] == 0xD8) {
-    decoded = cover::decode_jpeg_raw(bytes.data(), bytes.size(), cover_pixel_cap, &owner.raw, min_side);
+DecodedCover decode_cover_reduced(std::span<const std::uint8_t> bytes, std::uint32_t min_side,
+                                  const std::atomic<bool>* cancel) {
+  DecodedCover out;
+  if (bytes.size() < 2) return out;
+  // The size the picture declares is refused before a decoder starts on it.
+  if (const auto size = picture_size(bytes)) {
+    const std::uint64_t area = static_cast<std::uint64_t>(size->width) * size->height;
+    if (size->width > cover::max_side || size->height > cover::max_side || area > cover_pixel_cap) {
+      out.refusal = CoverRefusal::TooLarge;
+      return out;
+    }
   }
-  if (!decoded) return std::nullopt;
-  return widen(owner.raw);
+  const cover::DecodeControl control{cover_pixel_cap, min_side, cancel};
+  RawOwner owner;
+  cover::RawOutcome outcome = cover::RawOutcome::Broken;
+  if (bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 0x50 && bytes[2] == 0x4E && bytes[3] == 0x47) {
+    outcome = cover::decode_png_raw(bytes.data(), bytes.size(), control, &owner.raw);
+  } else if (bytes[0] == 0xFF && bytes[1] == 0xD8) {
+    outcome = cover::decode_jpeg_raw(bytes.data(), bytes.size(), control, &owner.raw);
+  }
+  switch (outcome) {
+    case cover::RawOutcome::Decoded:
+      out.image = widen(owner.raw);
+      out.refusal = out.image ? CoverRefusal::None : CoverRefusal::TooLarge;
+      break;
+    case cover::RawOutcome::Broken: out.refusal = CoverRefusal::Unreadable; break;
+    case cover::RawOutcome::TooLarge: out.refusal = CoverRefusal::TooLarge; break;
+    case cover::RawOutcome::Cancelled: out.refusal = CoverRefusal::Cancelled; break;
+  }
+  return out;
 }
 
-std::optional<CoverImage> decode_cover(std::span<const std::uint8_t> bytes) { return decode_cover_reduced(bytes, 0); }
+std::optional<CoverImage> decode_cover(std::span<const std::uint8_t> bytes) {
+  return decode_cover_reduced(bytes, 0).image;
+}
 
 std::string cover_note(std::optional<PictureSize> size) {
   if (!size) return {};
@@ -123,24 +159,20 @@ Result<std::vector<std::uint8_t>> encode_cover_jpeg(const CoverImage& image) {
   }
   unsigned char* encoded = nullptr;
   std::size_t encoded_size = 0;
-  if (!cover::encode_rgb_jpeg_raw(rgb.data(), image.width, image.height, 94, &encoded, &encoded_size)) {
+  if (!cover::encode_rgb_jpeg_raw(rgb.data(), image.width, image.height, cover_jpeg_quality, &encoded,
+                                  &encoded_size)) {
     return err("the JPEG encoder refused the picture");
   }
-  std::vector<std::uint8_t> out;
-  try {
-    out.assign(encoded, encoded + encoded_size);
-  } catch (const std::bad_alloc&) {
-    std::free(encoded);
-    return err("not enough memory for the picture");
-  }
-  std::free(encoded);
-  return out;
+  return take_encoded(encoded, encoded_size);
 }
 
 Result<std::vector<std::uint8_t>> rgb_jpeg_from_cover(std::span<const std::uint8_t> bytes) {
-  auto image = decode_cover(bytes);
-  if (!image) return err("the picture can’t be decoded");
-  return encode_cover_jpeg(*image);
+  unsigned char* encoded = nullptr;
+  std::size_t encoded_size = 0;
+  if (!cover::transcode_cmyk_jpeg_raw(bytes.data(), bytes.size(), cover_jpeg_quality, &encoded, &encoded_size)) {
+    return err("the picture can’t be converted");
+  }
+  return take_encoded(encoded, encoded_size);
 }
 
 }  // namespace zavrin

@@ -1,36 +1,28 @@
 // JPEG through libjpeg(-turbo). Grey and YCbCr come out as grey and RGB; CMYK and YCCK
 // come out as CMYK (the library converts neither to RGB), with the Adobe marker noted.
-#include <csetjmp>
 #include <cstdlib>
 
-#include "cover/jpeg_errors.h"
-#include "cover/raw.h"
+#include "cover/jpeg_common.h"
 
 namespace zavrin::cover {
 
-bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, std::uint64_t max_pixels, RawPixels* out,
-                     std::uint32_t min_side) {
+RawOutcome decode_jpeg_raw(const std::uint8_t* data, std::size_t size, const DecodeControl& control,
+                           RawPixels* out) {
   jpeg_decompress_struct info{};
-  JpegErrorJump errors{};
-  info.err = jpeg_error_jump(errors);
+  JpegErrors errors{};
+  JpegProgress progress{};
+  info.err = jpeg_errors_manager(errors);
   unsigned char* volatile pixels = nullptr;
   if (setjmp(errors.jump)) {
     std::free(pixels);
     jpeg_destroy_decompress(&info);
-    return false;
+    return errors.why;
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) jpeg_fail(reinterpret_cast<j_common_ptr>(&info));
-  const std::uint64_t area = static_cast<std::uint64_t>(info.image_width) * info.image_height;
-  if (info.image_width == 0 || info.image_height == 0 || info.image_width > jpeg_max_side ||
-      info.image_height > jpeg_max_side || area > max_pixels) {
-    jpeg_fail(reinterpret_cast<j_common_ptr>(&info));
-  }
-  if (min_side > 0) {
+  open_jpeg_source(info, progress, data, size, control);
+  if (control.min_side > 0) {
     const std::uint32_t shorter = info.image_width < info.image_height ? info.image_width : info.image_height;
     unsigned denom = 1;
-    while (denom < 8 && shorter / (denom * 2) >= min_side) denom *= 2;
+    while (denom < 8 && shorter / (denom * 2) >= control.min_side) denom *= 2;
     info.scale_num = 1;
     info.scale_denom = denom;
   }
@@ -52,7 +44,7 @@ bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, std::uint64_t m
   const std::size_t row = static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(info.output_components);
   const std::size_t total = row * info.output_height;
   pixels = static_cast<unsigned char*>(std::malloc(total == 0 ? 1 : total));
-  if (!pixels) jpeg_fail(reinterpret_cast<j_common_ptr>(&info));
+  if (!pixels) jpeg_fail(reinterpret_cast<j_common_ptr>(&info), RawOutcome::TooLarge);
   while (info.output_scanline < info.output_height) {
     JSAMPROW line = pixels + static_cast<std::size_t>(info.output_scanline) * row;
     jpeg_read_scanlines(&info, &line, 1);
@@ -66,7 +58,7 @@ bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, std::uint64_t m
   out->cmyk = cmyk && info.output_components == 4;
   out->adobe_inverted = info.saw_Adobe_marker != 0;
   jpeg_destroy_decompress(&info);
-  return true;
+  return RawOutcome::Decoded;
 }
 
 }  // namespace zavrin::cover

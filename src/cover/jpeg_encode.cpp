@@ -1,10 +1,8 @@
 // A baseline JFIF JPEG from RGB rows: the given quality, no chroma subsampling
 // (4:4:4), the library's default Huffman tables.
-#include <csetjmp>
 #include <cstdlib>
 
-#include "cover/jpeg_errors.h"
-#include "cover/raw.h"
+#include "cover/jpeg_common.h"
 
 namespace zavrin::cover {
 
@@ -12,8 +10,8 @@ bool encode_rgb_jpeg_raw(const unsigned char* rgb, std::uint32_t width, std::uin
                          unsigned char** out, std::size_t* out_size) {
   if (width == 0 || height == 0 || width > 65535 || height > 65535) return false;
   jpeg_compress_struct info{};
-  JpegErrorJump errors{};
-  info.err = jpeg_error_jump(errors);
+  JpegErrors errors{};
+  info.err = jpeg_errors_manager(errors);
   // jpeg_mem_dest keeps these two up to date while it grows its buffer.
   unsigned char* buffer = nullptr;
   unsigned long length = 0;
@@ -22,19 +20,7 @@ bool encode_rgb_jpeg_raw(const unsigned char* rgb, std::uint32_t width, std::uin
     std::free(buffer);
     return false;
   }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &buffer, &length);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  for (int c = 0; c < 3; ++c) {
-    info.comp_info[c].h_samp_factor = 1;
-    info.comp_info[c].v_samp_factor = 1;
-  }
-  info.optimize_coding = FALSE;
+  open_cover_encoder(info, width, height, quality, &buffer, &length);
   jpeg_start_compress(&info, TRUE);
   const std::size_t row = static_cast<std::size_t>(width) * 3;
   while (info.next_scanline < info.image_height) {

@@ -15,8 +15,6 @@
 
 namespace zavrin {
 
-struct CoverViewCache;  // defined by the cover view, created by it on first use
-
 // Key of a cached layout: the size and spacing are quantised to hundredths, so
 // every request within one hundredth gets the layout of the first such request.
 struct LayoutKey {
@@ -57,9 +55,6 @@ struct TextEngine {
   // Results of ellipsize/truncate_text, so shortening a text measures its trial
   // prefixes once, not every frame, and never floods the layout cache.
   std::unordered_map<std::string, std::string> shortened;
-  // The cover view's decoded and resampled covers (view/cover_view.h); only the
-  // view reads it.
-  std::shared_ptr<CoverViewCache> cover_view;
 };
 
 // The engine with the embedded font only and empty caches.

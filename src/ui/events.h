@@ -14,6 +14,7 @@
 #include "tags/intake.h"
 #include "tags/save/job.h"
 #include "text/fonts.h"
+#include "ui/cover_pictures.h"
 #include "ui/sender.h"
 
 namespace zavrin {
@@ -48,8 +49,24 @@ struct UserEvent {
   };
   // The updater queued notices for the user.
   struct UpdateDialogs {};
+  // A cover job's pictures, or why its cover has none.
+  struct CoverReady {
+    CoverMade made;
+  };
+  // The CMYK cover `cover_id` converted, by conversion `serial`: the RGB JPEG that
+  // replaces it under the id `new_id`, with the pictures made of it; `failed` (and
+  // nothing else) when it could not be converted.
+  struct CoverConverted {
+    std::uint64_t cover_id = 0;
+    std::uint64_t serial = 0;
+    bool failed = false;
+    std::shared_ptr<const std::vector<std::uint8_t>> jpeg;
+    std::uint64_t new_id = 0;
+    CoverMade made;
+  };
 
-  using Variant = std::variant<FontsReady, OpenPaths, ReleaseRead, SaveProgress, SaveFinished, UpdateDialogs>;
+  using Variant = std::variant<FontsReady, OpenPaths, ReleaseRead, SaveProgress, SaveFinished, UpdateDialogs,
+                               CoverReady, CoverConverted>;
   Variant v;
 
   template <class T>

@@ -10,6 +10,7 @@
 #include "edit/edit_field.h"
 #include "platform/instant.h"
 #include "release/release.h"
+#include "ui/cover_pictures.h"
 #include "ui/field_id.h"
 #include "ui/place.h"
 
@@ -70,6 +71,8 @@ struct UiState {
   std::optional<RowDragView> row_drag_view;
   std::optional<std::string> busy;
   std::optional<Release> release;
+  // The cover's pictures made so far (the cover worker makes them; ui/cover_pictures.h).
+  CoverPictures covers;
   std::optional<Banner> banner;
   std::optional<Toast> toast;
   Selection selection;

@@ -10,6 +10,7 @@
 
 #include "platform/instant.h"
 #include "render/scene.h"
+#include "ui/cover_pictures.h"
 #include "ui/field_id.h"
 #include "ui/place.h"
 
@@ -69,6 +70,7 @@ struct ViewFrame {
   double card_content_height = 0;         // the height of what the card column holds
   ViewRect list_rect;                     // the track list panel
   double list_scroll_limit = 0;           // how far the list was allowed to scroll
+  std::vector<CoverWant> cover_wants;     // cover sizes drawn as the stand-in, not made yet
 };
 
 }  // namespace zavrin

@@ -118,13 +118,17 @@ double Column::one_track(const Release& release, const Track& track) {
 
 double Column::release_card(const Release& release) {
   const UiState& u = ui();
-  const std::string note = release.cover ? cover_note(release.cover->size) : std::string();
+  std::string note;
+  if (release.cover) {
+    const bool too_large = u.covers.refused(release.cover->cover_id) && u.covers.refusal == CoverRefusal::TooLarge;
+    note = too_large ? std::string(cover_too_large_note) : cover_note(release.cover->size);
+  }
   const double b = note.empty() ? 256 : 286;
   panel(Rect{cx, ty, cx + 256, ty + b});
   const Rect area{cx + 16, ty + 16, cx + 240, ty + 240};
   const bool hovered = u.hovered.kind == PlaceKind::CoverArea;
   if (release.cover) {
-    draw_cover(te(), scene, *release.cover, area, scale);
+    draw_cover(u.covers, frame, *release.cover, area, scale);
     if (hovered) fill_shape(scene, hex_color(0x000000, 36.0f / 255.0f), capped_round(area, 8));
   } else {
     fill_shape(scene, hovered ? palette::control_hot : palette::control, capped_round(area, 8));

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "release/release.h"
-#include "text/engine.h"
 #include "ui/palette.h"
 #include "view/paint.h"
 
@@ -50,11 +49,6 @@ Footprints footprints(double offset, double step, std::uint32_t side, std::uint3
 
 std::uint32_t to_byte(double v) {
   return static_cast<std::uint32_t>(std::clamp(std::round(v), 0.0, 255.0));
-}
-
-std::shared_ptr<CoverViewCache>& cache_of(TextEngine& engine) {
-  if (!engine.cover_view) engine.cover_view = std::make_shared<CoverViewCache>();
-  return engine.cover_view;
 }
 
 }  // namespace
@@ -109,66 +103,59 @@ std::vector<std::uint32_t> resample_cover(const CoverImage& image, std::uint32_t
   return out;
 }
 
-void draw_cover(TextEngine& engine, Scene& scene, std::span<const std::uint8_t> bytes, std::uint64_t cover_id,
-                Rect rect, bool greyscale, double scale) {
+void draw_cover(const CoverPictures& pictures, ViewFrame& frame, const ReleaseCover& cover, Rect rect, double scale) {
+  Scene& scene = frame.scene;
   // Only the width decides the size. Under one device pixel nothing would show:
-  // nothing is drawn, decoded or kept.
+  // nothing is drawn or asked for.
   const double device = std::round(rect.width() * scale);
   if (!(device >= 1)) return;
-  const RoundedRect shape = capped_round(rect, 8);
-  if (device > cover_side_limit) {
-    fill_shape(scene, palette::control, shape);
+  const CoverSize size{static_cast<std::uint32_t>(std::min(device, double{cover_side_limit} + 1)), cover.cmyk != 0};
+  const PixmapRef pixmap = size.side > cover_side_limit ? nullptr : pictures.find(cover.cover_id, size, scale);
+  // The picture and the stand-in are drawn the same way, one command inside the
+  // rounded clip, so the picture arriving (or a new cover's stand-in) changes that
+  // one command and the renderer repaints only the tiles under it.
+  push_layer(scene, 1, capped_round(rect, 8));
+  if (!pixmap) {
+    fill_rect(scene, palette::control, rect);
+    pop_layer(scene);
+    if (size.side <= cover_side_limit && cover.bytes && !pictures.refused(cover.cover_id)) {
+      frame.cover_wants.push_back(CoverWant{cover.cover_id, size, cover.bytes});
+    }
     return;
   }
-  const auto size = static_cast<std::uint32_t>(device);
-
-  CoverViewCache& cache = *cache_of(engine);
-  if (!cache.decoded || cache.decoded_id != cover_id) {
-    // The old picture and its renderings go before the new one is decoded, so two
-    // large pictures never live at once.
-    cache.image.reset();
-    cache.entries.clear();
-    cache.image = decode_cover_reduced(bytes, cover_decode_side);
-    cache.decoded = true;
-    cache.decoded_id = cover_id;
-    ++cache.decodes;
-    cache.scale = 0;
-    cache.cache_id = 0;
-  }
-  if (cache.cache_id != cover_id || cache.scale != scale) {
-    cache.entries.clear();
-    cache.cache_id = cover_id;
-    cache.scale = scale;
-  }
-
-  PixmapRef pixmap;
-  for (const CoverViewCache::Entry& e : cache.entries) {
-    if (e.size == size && e.greyscale == greyscale) {
-      pixmap = e.pixmap;
-      break;
-    }
-  }
-  if (!pixmap) {
-    if (!cache.image) {
-      fill_shape(scene, palette::control, shape);
-      return;
-    }
-    pixmap = make_pixmap_argb32(size, size, resample_cover(*cache.image, size, greyscale));
-    cache.entries.push_back({size, greyscale, pixmap});
-  }
-
-  push_layer(scene, 1, shape);
   const double inv = 1 / scale;
+  const double side = size.side;
   push_image(scene, SceneCommand::Image{pixmap, ImageSampler{1, Extend::Pad, Extend::Pad, ImageQuality::Medium},
-                                        Rect{0, 0, static_cast<double>(size), static_cast<double>(size)},
+                                        Rect{0, 0, side, side},
                                         Affine::translate(rect.x0, rect.y0) * Affine::scale(inv, inv)});
   pop_layer(scene);
 }
 
-void draw_cover(TextEngine& engine, Scene& scene, const ReleaseCover& cover, Rect rect, double scale) {
-  static const std::vector<std::uint8_t> none;
-  const std::vector<std::uint8_t>& bytes = cover.bytes ? *cover.bytes : none;
-  draw_cover(engine, scene, bytes, cover.cover_id, rect, cover.cmyk, scale);
+CoverMade make_cover_pictures(const CoverJob& job) {
+  CoverMade made;
+  made.cover_id = job.cover_id;
+  made.scale = job.scale;
+  auto cancelled = [&] { return job.cancel && job.cancel->load(std::memory_order_relaxed); };
+  made.image = job.image;
+  if (!made.image) {
+    static const std::vector<std::uint8_t> none;
+    DecodedCover decoded = decode_cover_reduced(job.bytes ? *job.bytes : none, cover_decode_side, job.cancel.get());
+    if (!decoded.image) {
+      made.refusal = decoded.refusal;
+      return made;
+    }
+    made.image = std::make_shared<const CoverImage>(std::move(*decoded.image));
+  }
+  for (const CoverSize& size : job.sizes) {
+    if (cancelled()) {
+      made.refusal = CoverRefusal::Cancelled;
+      made.pixmaps.clear();
+      return made;
+    }
+    made.pixmaps.push_back(
+        CoverPixmap{size, make_pixmap_argb32(size.side, size.side, resample_cover(*made.image, size.side, size.greyscale))});
+  }
+  return made;
 }
 
 }  // namespace zavrin

@@ -1,42 +1,28 @@
 #pragma once
-// The release cover drawn into a square of the window: decoded once per cover id,
-// cut to its centred square, resampled by area on the CPU to the square's exact
-// device size (grey for a cover still to be converted) and kept per (size, grey),
-// so a frame that shows it again costs a list lookup and three commands.
-// UI thread only.
+// The release cover drawn into a square of the window, and the job that makes its
+// pictures: decoded once per cover id, cut to its centred square, resampled by area
+// on the CPU to the square's exact device size (grey for a cover still to be
+// converted), one pixmap per (size, grey).
+//
+// The view never decodes: a frame draws the pixmap the shell holds for the cover
+// (ui/cover_pictures.h) or, until it is made, the #272727 stand-in square, and asks
+// for it in its frame. make_cover_pictures runs on a worker thread. (Decoding and
+// resampling inside the frame that first needs the picture, as the simplest design
+// would, stalls that frame for the size of the picture: 40–80 ms for the 3000 px
+// the stores ask for, far more for larger ones, during the release's reveal.)
+#include <atomic>
 #include <cstdint>
-#include <optional>
-#include <span>
+#include <memory>
 #include <vector>
 
 #include "cover/decode.h"
 #include "render/scene.h"
+#include "ui/cover_pictures.h"
+#include "ui/view_frame.h"
 
 namespace zavrin {
 
 struct ReleaseCover;
-struct TextEngine;
-
-// The cover view's cache, kept in the text engine between frames and made on the
-// first draw_cover; nothing outside the view reads it.
-struct CoverViewCache {
-  // The picture of `decoded_id`: `decoded` is false until the first decode; after
-  // it, an empty `image` means the bytes did not decode (and are not tried again).
-  bool decoded = false;
-  std::optional<CoverImage> image;
-  std::uint64_t decoded_id = 0;
-
-  struct Entry {
-    std::uint32_t size = 0;  // side in device pixels
-    bool greyscale = false;
-    PixmapRef pixmap;
-  };
-  std::vector<Entry> entries;  // one per (size, greyscale) drawn since the last reset
-  double scale = 0;            // the scale factor the entries were made for
-  std::uint64_t cache_id = 0;  // the cover id they were made for
-
-  std::uint64_t decodes = 0;  // pictures decoded so far (for tests and timing)
-};
 
 // A JPEG cover is decoded reduced (by 2, 4 or 8) as far as its shorter side stays at
 // least this: above any square the window draws (the card's 224 px at scale 4), so
@@ -48,14 +34,28 @@ inline constexpr std::uint32_t cover_decode_side = 1024;
 // a bigger square draws the stand-in.
 inline constexpr std::uint32_t cover_side_limit = 65535;
 
-// Draws the picture `bytes` of cover `cover_id` into the square `rect` (logical
-// pixels) with rounded corners, sharp at `scale`. A picture that does not decode
-// shows a #272727 rounded square; a square narrower than one device pixel draws
-// nothing and keeps nothing.
-void draw_cover(TextEngine& engine, Scene& scene, std::span<const std::uint8_t> bytes, std::uint64_t cover_id,
-                Rect rect, bool greyscale, double scale);
-// The release cover, grey while it is a CMYK picture that the fixes will convert.
-void draw_cover(TextEngine& engine, Scene& scene, const ReleaseCover& cover, Rect rect, double scale);
+// Draws the release cover into the square `rect` (logical pixels) with rounded
+// corners, sharp at `scale`, grey while it is a CMYK picture that the fixes will
+// convert: the pixmap `pictures` holds for it, or the #272727 rounded square (for a
+// picture not made yet, which is then asked for in frame.cover_wants, and for one
+// that does not decode or is too large). A square narrower than one device pixel
+// draws and asks for nothing.
+void draw_cover(const CoverPictures& pictures, ViewFrame& frame, const ReleaseCover& cover, Rect rect, double scale);
+
+// The work of one cover job: the picture `bytes` of cover `cover_id` decoded (unless
+// an earlier job's `image` is handed in) and resampled to each of `sizes`.
+struct CoverJob {
+  std::uint64_t cover_id = 0;
+  double scale = 0;
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  std::shared_ptr<const CoverImage> image;
+  std::vector<CoverSize> sizes;
+  // Raised by the shell once a newer cover makes this job's work useless.
+  std::shared_ptr<const std::atomic<bool>> cancel;
+};
+
+// Runs `job`; a cancelled job stops at the next row or size and makes nothing.
+CoverMade make_cover_pictures(const CoverJob& job);
 
 // The centred square of `image` resampled to side × side by area weights: Cairo
 // ARGB32 words (alpha premultiplied), rows from the top. Grey: the luma of each

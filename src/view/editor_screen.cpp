@@ -68,7 +68,7 @@ void Editor::header() {
 
   const Rect tile{u + 16, y + 16, u + 112, y + 112};
   if (cover) {
-    draw_cover(te(), scene, *release.cover, tile, scale);
+    draw_cover(ui().covers, frame, *release.cover, tile, scale);
   } else {
     const bool hovered = s.hovered.kind == PlaceKind::AddCover;
     fill_shape(scene, hovered ? palette::control_hot : palette::control, capped_round(tile, 8));

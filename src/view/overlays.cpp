@@ -43,7 +43,7 @@ void draw_banner(TextEngine& te, const UiState& ui, const FrameInput& input, Vie
   fill_border_ring(scene, Rect{x0 - 1, 87, x1 + 1, 238}, 25, palette::text_at(26));
   const Rect body{x0, 88, x1, 237};
   fill_shape(scene, palette::control, capped_round(body, 24));
-  if (release.cover) draw_cover(te, scene, *release.cover, Rect{x0 + 16, 106.5, x0 + 56, 146.5}, scale);
+  if (release.cover) draw_cover(ui.covers, frame, *release.cover, Rect{x0 + 16, 106.5, x0 + 56, 146.5}, scale);
 
   band_text(te, scene, banner.label, x0 + 72, 104, 19, 16, 0, false, palette::secondary);
   band_text(te, scene, ellipsize(te, banner.value, 20, 0, 228), x0 + 72, 125, 24, 20, 0, false, palette::text);

@@ -51,7 +51,7 @@ TEST(CoverReducedDecode, ReducesWhileTheShorterSideStaysLargeEnough) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " for " << c.min_side);
-    auto image = decode_cover_reduced(jpeg_of(c.w, c.h), c.min_side);
+    auto image = decode_cover_reduced(jpeg_of(c.w, c.h), c.min_side).image;
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, c.want_w);
     EXPECT_EQ(image->height, c.want_h);
@@ -68,11 +68,11 @@ TEST(CoverReducedDecode, ReducesWhileTheShorterSideStaysLargeEnough) {
 TEST(CoverReducedDecode, RefusesWhatTheWholeDecodeRefuses) {
   const Bytes small = jpeg_of(16, 16);
   // Over the pixel cap, or over the side limit, even though an eighth would be small.
-  EXPECT_FALSE(decode_cover_reduced(with_frame_size(small, 20000, 20000), 1024));
-  EXPECT_FALSE(decode_cover_reduced(jpeg_of(20001, 8), 1));
-  EXPECT_FALSE(decode_cover_reduced(Bytes(small.begin(), small.begin() + static_cast<long>(small.size() / 2)), 4));
-  EXPECT_FALSE(decode_cover_reduced(Bytes{0xFF, 0xD8}, 4));
-  EXPECT_TRUE(decode_cover_reduced(small, 4));
+  EXPECT_FALSE(decode_cover_reduced(with_frame_size(small, 20000, 20000), 1024).image);
+  EXPECT_FALSE(decode_cover_reduced(jpeg_of(20001, 8), 1).image);
+  EXPECT_FALSE(decode_cover_reduced(Bytes(small.begin(), small.begin() + static_cast<long>(small.size() / 2)), 4).image);
+  EXPECT_FALSE(decode_cover_reduced(Bytes{0xFF, 0xD8}, 4).image);
+  EXPECT_TRUE(decode_cover_reduced(small, 4).image);
 }
 
 }  // namespace

@@ -10,8 +10,23 @@
 #include "ui/state.h"
 #include "ui/view_frame.h"
 #include "view/build_view.h"
+#include "view/cover_view.h"
 
 namespace zavrin::test {
+
+// What the shell does with a frame's cover wants, done at once: the cover worker's
+// own job run here, its pixmaps put where the next frame finds them.
+inline void make_wanted_covers(CoverPictures& pictures, const std::vector<CoverWant>& wants, double scale) {
+  for (const CoverWant& w : wants) {
+    aim_cover_pictures(pictures, w.cover_id, scale);
+    CoverJob job;
+    job.cover_id = w.cover_id;
+    job.scale = scale;
+    job.bytes = w.bytes;
+    job.sizes = {w.size};
+    take_cover_made(pictures, make_cover_pictures(job));
+  }
+}
 
 // What a view test draws from, as the shell holds it: the UI state and the text
 // engine; and what the shell hands each frame besides, a clock of the test's own
@@ -36,6 +51,8 @@ struct ViewState {
     return build_view(ui, input(width, height, scale), text_engine);
   }
   void advance_ms(std::uint64_t ms) { now = now.plus_ms(ms); }
+  // The cover pictures `f` asked for, made (see make_wanted_covers).
+  void make_covers(const ViewFrame& f, double scale) { make_wanted_covers(ui.covers, f.cover_wants, scale); }
 };
 
 inline std::unique_ptr<ViewState> make_view() { return std::make_unique<ViewState>(); }

@@ -1,5 +1,6 @@
 // The cover view: the resampled pixels against the area-weighted formula evaluated
-// pixel by pixel, the crop and the spec'd edge cases, and what the caches keep.
+// pixel by pixel, the crop and the edge cases, the stand-in and what a frame asks
+// for, and the worker's job that makes the pixmaps.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -158,25 +159,37 @@ ReleaseCover jpeg_cover(std::uint64_t id, std::uint32_t side = 64) {
 }
 
 struct Drawn {
-  Scene scene;
+  ViewFrame frame;
   const SceneCommand::Image* image() const {
-    for (auto& c : scene.commands)
+    for (auto& c : frame.scene.commands)
       if (auto* i = c.get<SceneCommand::Image>()) return i;
     return nullptr;
   }
 };
 
-TEST(CoverView, DrawsOneImageInARoundedClip) {
-  auto view = test::make_view();
-  const ReleaseCover cover = jpeg_cover(1);
+Drawn draw(const CoverPictures& pictures, const ReleaseCover& cover, Rect rect, double scale) {
   Drawn d;
-  draw_cover(view->text_engine, d.scene, cover, Rect{100, 50, 196, 146}, 1.5);
-  ASSERT_EQ(d.scene.commands.size(), 3u);
-  auto* layer = d.scene.commands[0].get<SceneCommand::PushLayer>();
+  draw_cover(pictures, d.frame, cover, rect, scale);
+  return d;
+}
+
+void make_wanted(CoverPictures& pictures, const ViewFrame& frame, double scale) {
+  test::make_wanted_covers(pictures, frame.cover_wants, scale);
+}
+
+TEST(CoverView, DrawsOneImageInARoundedClip) {
+  const ReleaseCover cover = jpeg_cover(1);
+  CoverPictures pictures;
+  make_wanted(pictures, draw(pictures, cover, Rect{100, 50, 196, 146}, 1.5).frame, 1.5);
+  const Drawn d = draw(pictures, cover, Rect{100, 50, 196, 146}, 1.5);
+  const auto& commands = d.frame.scene.commands;
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_TRUE(d.frame.cover_wants.empty());
+  auto* layer = commands[0].get<SceneCommand::PushLayer>();
   ASSERT_TRUE(layer);
   EXPECT_EQ(layer->opacity, 1);
   EXPECT_EQ(path_bounds(layer->clip), (Rect{100, 50, 196, 146}));
-  ASSERT_TRUE(d.scene.commands[2].is<SceneCommand::PopLayer>());
+  ASSERT_TRUE(commands[2].is<SceneCommand::PopLayer>());
   const auto* img = d.image();
   ASSERT_TRUE(img);
   EXPECT_EQ(img->image->width, 144u);
@@ -190,91 +203,124 @@ TEST(CoverView, DrawsOneImageInARoundedClip) {
   EXPECT_DOUBLE_EQ(corner.y, 146);
 }
 
-TEST(CoverView, WhatTheCachesKeep) {
-  auto view = test::make_view();
-  TextEngine& te = view->text_engine;
+// Until its pixmap is made a cover draws the #272727 rounded square and asks for the
+// pixmap; a refused cover draws the same square and asks for nothing.
+TEST(CoverView, TheStandInAndWhatAFrameAsksFor) {
   const ReleaseCover cover = jpeg_cover(5);
-  auto draw = [&](const ReleaseCover& c, double side, double scale, bool grey = false) {
-    Drawn d;
-    draw_cover(te, d.scene, *c.bytes, c.cover_id, Rect{10, 10, 10 + side, 10 + side}, grey, scale);
-    return d;
+  const Rect square{10, 10, 106, 106};
+  // Drawn like the picture: the one command inside the rounded clip.
+  auto stand_in = [&](const Drawn& d) {
+    const auto& commands = d.frame.scene.commands;
+    ASSERT_EQ(commands.size(), 3u);
+    auto* layer = commands[0].get<SceneCommand::PushLayer>();
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(path_bounds(layer->clip), path_bounds(commands[1].get<SceneCommand::Fill>()->path));
+    auto* f = commands[1].get<SceneCommand::Fill>();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(test::same_color(f->color, palette::control));
+    EXPECT_TRUE(commands[2].is<SceneCommand::PopLayer>());
   };
-
   {
-    SCOPED_TRACE("a square of no device pixels draws, decodes and keeps nothing");
-    EXPECT_TRUE(draw(cover, 0, 1).scene.commands.empty());
-    EXPECT_TRUE(draw(cover, 0.3, 1).scene.commands.empty());
-    EXPECT_FALSE(te.cover_view) << "nothing was made";
+    SCOPED_TRACE("not made yet: the stand-in, and one want of the exact device size");
+    CoverPictures none;
+    const Drawn d = draw(none, cover, square, 2);
+    stand_in(d);
+    EXPECT_EQ(path_bounds(d.frame.scene.commands[1].get<SceneCommand::Fill>()->path), square);
+    ASSERT_EQ(d.frame.cover_wants.size(), 1u);
+    EXPECT_EQ(d.frame.cover_wants[0].cover_id, 5u);
+    EXPECT_EQ(d.frame.cover_wants[0].size, (CoverSize{192, false}));
+    EXPECT_EQ(d.frame.cover_wants[0].bytes, cover.bytes);
   }
   {
-    SCOPED_TRACE("two sizes and the grey variant are kept side by side; a hit resamples nothing");
-    const PixmapRef big = draw(cover, 96, 1).image()->image;
-    const PixmapRef small = draw(cover, 40, 1).image()->image;
-    const PixmapRef grey = draw(cover, 96, 1, true).image()->image;
-    ASSERT_EQ(te.cover_view->entries.size(), 3u);
-    EXPECT_EQ(draw(cover, 96, 1).image()->image, big);
-    EXPECT_EQ(draw(cover, 40, 1).image()->image, small);
-    EXPECT_NE(grey, big);
-    EXPECT_EQ(te.cover_view->entries.size(), 3u);
-    EXPECT_EQ(te.cover_view->decodes, 1u);
+    SCOPED_TRACE("made for another scale or another cover: asked for again");
+    CoverPictures pictures;
+    make_wanted(pictures, draw(pictures, cover, square, 1).frame, 1);
+    ASSERT_TRUE(draw(pictures, cover, square, 1).image());
+    EXPECT_EQ(draw(pictures, cover, square, 2).frame.cover_wants.size(), 1u);
+    EXPECT_EQ(draw(pictures, jpeg_cover(6), square, 1).frame.cover_wants.size(), 1u);
   }
   {
-    SCOPED_TRACE("a square wider than a pixmap side can hold draws the stand-in and keeps nothing");
-    const Drawn d = draw(cover, 70000, 1);
-    ASSERT_EQ(d.scene.commands.size(), 1u);
-    EXPECT_TRUE(test::same_color(d.scene.commands[0].get<SceneCommand::Fill>()->color, palette::control));
-    EXPECT_EQ(te.cover_view->entries.size(), 3u);
-  }
-  {
-    SCOPED_TRACE("another scale empties the cache; the picture is not decoded again");
-    const Drawn d = draw(cover, 96, 2);
-    const auto* img = d.image();
-    EXPECT_EQ(img->image->width, 192u);
-    ASSERT_EQ(te.cover_view->entries.size(), 1u);
-    EXPECT_EQ(te.cover_view->scale, 2);
-    EXPECT_EQ(te.cover_view->decodes, 1u);
-  }
-  {
-    SCOPED_TRACE("a new cover id decodes the new picture and starts a new cache");
-    const ReleaseCover next = jpeg_cover(6, 32);
-    draw(next, 96, 2);
-    EXPECT_EQ(te.cover_view->decodes, 2u);
-    EXPECT_EQ(te.cover_view->decoded_id, 6u);
-    EXPECT_EQ(te.cover_view->cache_id, 6u);
-    ASSERT_EQ(te.cover_view->entries.size(), 1u);
-    ASSERT_TRUE(te.cover_view->image);
-    EXPECT_EQ(te.cover_view->image->width, 32u);
-  }
-  {
-    SCOPED_TRACE("an undecodable picture shows the #272727 square and is decoded once");
-    const ReleaseCover broken{"image/png", std::make_shared<const Bytes>(Bytes{0x89, 'P', 'N', 'G', 1, 2, 3}), 9, {}, false};
-    const std::uint64_t before = te.cover_view->decodes;
-    for (int frame = 0; frame < 3; ++frame) {
-      Drawn d = draw(broken, 96, 2);
-      ASSERT_EQ(d.scene.commands.size(), 1u);
-      auto* f = d.scene.commands[0].get<SceneCommand::Fill>();
-      ASSERT_TRUE(f);
-      EXPECT_TRUE(test::same_color(f->color, palette::control));
-      EXPECT_EQ(path_bounds(f->path), (Rect{10, 10, 106, 106}));
+    SCOPED_TRACE("refused: the stand-in, nothing asked for, at any scale");
+    CoverPictures pictures;
+    aim_cover_pictures(pictures, 5, 1);
+    take_cover_made(pictures, CoverMade{5, 1, CoverRefusal::TooLarge, nullptr, {}});
+    for (double scale : {1.0, 2.0}) {
+      const Drawn d = draw(pictures, cover, square, scale);
+      stand_in(d);
+      EXPECT_TRUE(d.frame.cover_wants.empty());
     }
-    EXPECT_EQ(te.cover_view->decodes, before + 1);
-    EXPECT_FALSE(te.cover_view->image);
-    EXPECT_TRUE(te.cover_view->entries.empty());
+  }
+  {
+    SCOPED_TRACE("no device pixel: nothing drawn or asked for; wider than a pixmap: the stand-in alone");
+    CoverPictures none;
+    EXPECT_TRUE(draw(none, cover, Rect{10, 10, 10.3, 10.3}, 1).frame.scene.commands.empty());
+    EXPECT_TRUE(draw(none, cover, Rect{10, 10, 10.3, 10.3}, 1).frame.cover_wants.empty());
+    const Drawn huge = draw(none, cover, Rect{0, 0, 70000, 70000}, 1);
+    stand_in(huge);
+    EXPECT_TRUE(huge.frame.cover_wants.empty());
   }
 }
 
-TEST(CoverView, ACmykCoverIsDrawnGrey) {
-  auto view = test::make_view();
+// The worker's job: one decode, then every size asked for; a later job resamples the
+// picture an earlier one decoded; the grey variant; refusals and cancelling.
+TEST(CoverView, TheJobMakesEverySizeFromOneDecode) {
+  const ReleaseCover cover = jpeg_cover(7, 64);
+  CoverJob job;
+  job.cover_id = 7;
+  job.scale = 1;
+  job.bytes = cover.bytes;
+  job.sizes = {{96, false}, {40, false}, {96, true}};
+  const CoverMade made = make_cover_pictures(job);
+  EXPECT_EQ(made.refusal, CoverRefusal::None);
+  ASSERT_TRUE(made.image);
+  EXPECT_EQ(made.image->width, 64u);
+  ASSERT_EQ(made.pixmaps.size(), 3u);
+  for (const CoverPixmap& p : made.pixmaps) EXPECT_EQ(p.pixmap->width, p.size.side);
+  EXPECT_EQ(made.pixmaps[0].pixmap->pixels, resample_cover(*made.image, 96, false));
+  EXPECT_EQ(made.pixmaps[2].pixmap->pixels, resample_cover(*made.image, 96, true));
+  for (std::uint32_t w : made.pixmaps[2].pixmap->pixels) {
+    ASSERT_EQ(w >> 16 & 255, w & 255);
+    ASSERT_EQ(w >> 8 & 255, w & 255);
+  }
+
+  CoverJob later;
+  later.cover_id = 7;
+  later.scale = 1;
+  later.image = made.image;  // no bytes: nothing to decode
+  later.sizes = {{40, false}};
+  const CoverMade again = make_cover_pictures(later);
+  ASSERT_EQ(again.pixmaps.size(), 1u);
+  EXPECT_EQ(again.image, made.image);
+  EXPECT_EQ(again.pixmaps[0].pixmap->pixels, made.pixmaps[1].pixmap->pixels);
+
+  CoverJob broken = job;
+  broken.bytes = std::make_shared<const Bytes>(Bytes{0x89, 'P', 'N', 'G', 1, 2, 3});
+  const CoverMade refused = make_cover_pictures(broken);
+  EXPECT_EQ(refused.refusal, CoverRefusal::Unreadable);
+  EXPECT_FALSE(refused.image);
+  EXPECT_TRUE(refused.pixmaps.empty());
+
+  auto raised = std::make_shared<std::atomic<bool>>(true);
+  CoverJob cancelled = job;
+  cancelled.cancel = raised;
+  EXPECT_EQ(make_cover_pictures(cancelled).refusal, CoverRefusal::Cancelled);
+  EXPECT_TRUE(make_cover_pictures(cancelled).pixmaps.empty());
+}
+
+TEST(CoverView, ACmykCoverIsAskedForAndDrawnGrey) {
   ReleaseCover cover = jpeg_cover(3);
   cover.cmyk = true;
-  Drawn d;
-  draw_cover(view->text_engine, d.scene, cover, Rect{0, 0, 20, 20}, 1);
+  CoverPictures pictures;
+  const Drawn first = draw(pictures, cover, Rect{0, 0, 20, 20}, 1);
+  ASSERT_EQ(first.frame.cover_wants.size(), 1u);
+  EXPECT_TRUE(first.frame.cover_wants[0].size.greyscale);
+  make_wanted(pictures, first.frame, 1);
+  const Drawn d = draw(pictures, cover, Rect{0, 0, 20, 20}, 1);
   ASSERT_TRUE(d.image());
   for (std::uint32_t w : d.image()->image->pixels) {
     ASSERT_EQ(w >> 16 & 255, w & 255);
     ASSERT_EQ(w >> 8 & 255, w & 255);
   }
-  EXPECT_TRUE(view->text_engine.cover_view->entries.at(0).greyscale);
 }
 
 }  // namespace

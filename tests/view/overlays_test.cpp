@@ -181,9 +181,15 @@ class Banner : public ::testing::Test {
     view->ui.banner = zavrin::Banner{"Genre", "Synthwave", view->now, Role::Genre};
   }
   std::vector<HitRegion> regions;
+  // The banner, its cover thumbnail made when the first drawing asked for it.
   Scene draw(double scale = 1) {
     ViewFrame frame;
     draw_banner(view->text_engine, view->ui, view->input(1280, 800, scale), frame);
+    if (!frame.cover_wants.empty()) {
+      view->make_covers(frame, scale);
+      frame = ViewFrame{};
+      draw_banner(view->text_engine, view->ui, view->input(1280, 800, scale), frame);
+    }
     regions = frame.regions;
     return std::move(frame.scene);
   }

@@ -16,8 +16,15 @@ struct ViewRig {
   TileRenderer renderer;
   std::uint32_t w = 1280, h = 800;
   double s = 1;
+  std::vector<CoverWant> cover_wants;  // what the last frame built asked for
 
-  Scene build() { return view.frame(w / s, h / s, s).scene; }
+  Scene build() {
+    ViewFrame frame = view.frame(w / s, h / s, s);
+    cover_wants = std::move(frame.cover_wants);
+    return std::move(frame.scene);
+  }
+  // The cover worker's pictures for the last frame's wants arrive.
+  void covers_arrive() { test::make_wanted_covers(view.ui.covers, cover_wants, s); }
   // One frame: update the kept buffer, then compare it with a full render.
   FrameUpdate frame_and_compare(const std::string& step) {
     const Scene scene = build();
@@ -112,8 +119,10 @@ void open_editor(ViewRig& rig, double scale) {
 
 // The release editor with its card column: hovers, selections with the card's
 // slide, a field's caret, a row drag that settles (and one whose row went away),
-// a fix revealed, scrolls and resizes. Every tile-updated frame equals the full
-// render; once every animation is over a frame repaints nothing.
+// a fix revealed, scrolls and resizes, the covers' pictures arriving after their
+// stand-ins (in the header, in the card as it slides in, for a new cover). Every
+// tile-updated frame equals the full render; once every animation is over a frame
+// repaints nothing.
 TEST(RenderView, EditorUpdatedByTilesEqualsFullRenders) {
   struct Step {
     const char* name;
@@ -133,6 +142,7 @@ TEST(RenderView, EditorUpdatedByTilesEqualsFullRenders) {
     return v;
   };
   const std::vector<Step> steps = {
+      {"the cover's picture arrives", [](ViewRig& r) { r.covers_arrive(); }},
       {"hover a row", [&](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::Track, 0, id_of(r, 1)); }},
       {"hover the next row", [&](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::Track, 0, id_of(r, 2)); }},
       {"hover the header", [](ViewRig& r) { r.view.ui.hovered = Place::of(PlaceKind::ReleaseHeader); }},
@@ -170,6 +180,7 @@ TEST(RenderView, EditorUpdatedByTilesEqualsFullRenders) {
          r.view.ui.selection_changed_at = r.view.now;
        }},
       {"release card slides", [](ViewRig& r) { r.view.advance_ms(100); }},
+      {"the card's cover arrives while it slides", [](ViewRig& r) { r.covers_arrive(); r.view.advance_ms(20); }},
       {"release card in place", [](ViewRig& r) { r.view.advance_ms(400); r.view.ui.hovered = Place::of(PlaceKind::CoverArea); }},
       {"select three tracks", [&](ViewRig& r) {
          r.view.ui.selection = Selection::many({id_of(r, 0), id_of(r, 1), id_of(r, 5)});
@@ -177,6 +188,10 @@ TEST(RenderView, EditorUpdatedByTilesEqualsFullRenders) {
        }},
       {"multi card in place", [](ViewRig& r) { r.view.advance_ms(400); }},
       {"select none", [](ViewRig& r) { r.view.ui.selection = Selection::none(); r.view.ui.hovered = Place{}; }},
+      {"a new cover: the stand-in again", [](ViewRig& r) {
+         r.view.ui.release->cover = test::ReleaseBuilder().cover(300, 200).build().cover;
+       }},
+      {"its picture arrives", [](ViewRig& r) { r.covers_arrive(); }},
       {"reveal a fix", [](ViewRig& r) {
          Track& t = r.view.ui.release->tracks.at(6);
          t.fix.reset();
@@ -194,8 +209,16 @@ TEST(RenderView, EditorUpdatedByTilesEqualsFullRenders) {
     rig.view.ui.order_check = true;
     EXPECT_TRUE(rig.frame_and_compare("open the release").full);
     for (const Step& step : steps) {
+      const bool stand_in_before = !rig.cover_wants.empty();
       step.change(rig);
-      rig.frame_and_compare(step.name);
+      const FrameUpdate u = rig.frame_and_compare(step.name);
+      if (std::string_view(step.name).find("arrives") != std::string_view::npos) {
+        // The stand-in gave way to the picture, and only around the cover.
+        EXPECT_TRUE(stand_in_before) << step.name;
+        EXPECT_TRUE(rig.cover_wants.empty()) << step.name;
+        EXPECT_FALSE(u.full) << step.name;
+        EXPECT_FALSE(u.rects.empty()) << step.name;
+      }
     }
     // Every animation has ended: nothing changes any more.
     rig.view.advance_ms(1000);
