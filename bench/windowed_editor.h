@@ -26,8 +26,9 @@ namespace zavrin::bench {
 
 inline constexpr std::uint32_t W = 1280, H = 800;
 
-inline double memcpy_frame_seconds() {
-  std::vector<std::uint32_t> a(std::size_t{W} * H, 0x141414), b(a.size());
+// One memcpy of a frame buffer of `pixels` pixels (1280 × 800 unless told).
+inline double memcpy_frame_seconds(std::size_t pixels = std::size_t{W} * H) {
+  std::vector<std::uint32_t> a(pixels, 0x141414), b(a.size());
   constexpr int rounds = 200;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < rounds; ++i) {

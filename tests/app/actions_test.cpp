@@ -15,7 +15,18 @@
 namespace zavrin::testing {
 namespace {
 
-using Actions = ShellTest;
+class Actions : public ShellTest {
+ public:
+  // The conversion the action started, run here, and its result handed to the shell.
+  void convert_on_the_worker() {
+    ASSERT_EQ(started_.size(), 1u);
+    started_[0]();
+    auto e = app().sender.take();
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(std::holds_alternative<UserEvent::CoverConverted>(e->v));
+    deliver(std::move(*e));
+  }
+};
 
 std::string run(const std::string& cmd) {
   std::string out;
@@ -44,6 +55,7 @@ TEST_F(Actions, ConvertCoverTurnsACmykJpegIntoAnRgbJpeg) {
   open_release(r);
   app().ui.save_run = SaveRun::done();
   run_action(app(), Action::of(ActionKind::ConvertCover));
+  convert_on_the_worker();
   const ReleaseCover& c = *app().ui.release->cover;
   EXPECT_EQ(c.mime, "image/jpeg");
   EXPECT_FALSE(c.cmyk);
@@ -73,6 +85,7 @@ TEST_F(Actions, ACoverThatCannotBeDecodedStaysAPendingFix) {
                          5, std::nullopt, true};
   open_release(r);
   run_action(app(), Action::of(ActionKind::ConvertCover));
+  convert_on_the_worker();
   EXPECT_TRUE(app().ui.release->cover->cmyk);
   EXPECT_EQ(app().ui.release->cover->cover_id, 5u);
   EXPECT_EQ(pending_fix_count(*app().ui.release), 1u);
