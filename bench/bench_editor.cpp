@@ -1,6 +1,6 @@
 // Frame costs of the release editor at 1280 × 800 logical pixels with 20 tracks, a
 // 3000 × 3000 cover and the track card open, at scale 1 and 2 (the argument): a
-// full frame with warm caches and with every cache emptied but the resampled cover,
+// full frame with warm caches and with every cache emptied but the cover's pictures,
 // a hover moving to the next row, one frame of the card's slide, one frame of a row
 // drag, a caret blink in a card field and an idle frame; and a memcpy of the frame
 // buffer of the same size, measured in the same run as the yardstick.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/editor_fixture.h"
+#include "support/view_fixture.h"
 #include "render/glyph_cache.h"
 #include "render/renderer.h"
 #include "render/shadow.h"
@@ -42,14 +43,18 @@ struct Editor {
     app.ui.focus.reset();
     app.ui.release = clone_release(bench_release());
     app.ui.selection = Selection::one(app.ui.release->tracks[1].id);
-    frame();  // decodes and resamples the cover, fills every cache
+    frame();  // fills every cache; the cover's stand-in asks for its pictures
+    test::make_wanted_covers(app.ui.covers, cover_wants, s);  // the cover worker's job, done here
+    frame();
   }
   // The view built as render_frame builds it, and what the shell keeps of it kept.
   Scene build() {
     ViewFrame frame = build_view(app.ui, FrameInput{W, H, s, g_now, {}}, app.text_engine);
     keep_frame(app, frame);
+    cover_wants = std::move(frame.cover_wants);
     return std::move(frame.scene);
   }
+  std::vector<CoverWant> cover_wants;  // what the last frame built asked for
   // One frame as render_frame does it: build, digest, repaint what changed.
   std::size_t frame() {
     const FrameUpdate u = renderer.update(build(), w, h, s);
@@ -75,8 +80,8 @@ BENCHMARK(BM_EditorMemcpyFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The whole window drawn anew (a fresh renderer each time). Warm: glyphs, shadows,
 // layouts and the cover already cached. Cold: the glyph masks, shadows, text layouts
-// and shortened texts emptied before every frame; the resampled cover stays (its
-// one-time resample is not a frame cost).
+// and shortened texts emptied before every frame; the cover's pictures stay (the
+// cover worker makes them once, off the UI thread).
 void full_frames(benchmark::State& state, bool cold) {
   Editor e(scale_of(state));
   for (auto _ : state) {
