@@ -64,7 +64,8 @@ struct Flows {
   std::vector<double> frames;  // the milliseconds of every frame drawn since the last take
 
   Flows() {
-    static testing_display::PrivateDisplay display;
+    // Large enough for the window at scale 2 (2560 × 1600 pixels).
+    static testing_display::PrivateDisplay display("2800x1800x24");
     if (!display.available()) {
       why = "no X display";
       return;
@@ -207,14 +208,15 @@ void report(benchmark::State& state, std::vector<double> frames) {
 }
 
 // Drops `folder` three times (a new read and a new cover each time) and plays each
-// drop out: the read, the reveal, the cover's arrival.
+// drop out: the read, the store-rules check, the cover's arrival, the fixes revealed
+// one after another (every title is in capitals).
 void drop_flow(benchmark::State& state, const char* folder) {
   Flows& f = flows();
   if (!f.ok) return state.SkipWithError(f.why.c_str());
   const fs::path root = songs_root();
   if (root.empty()) return state.SkipWithError("make_flow_songs.sh failed");
   std::vector<double> frames;
-  double release_ms = 0, cover_ms = 0, worst_cover_ms = 0;
+  double release_ms = 0, cover_ms = 0, worst_cover_ms = 0, release_frame_ms = 0, cover_frame_ms = 0;
   int drops = 0;
   for (auto _ : state) {
     for (int i = 0; i < 3; ++i) {
@@ -225,14 +227,21 @@ void drop_flow(benchmark::State& state, const char* folder) {
       const auto start = Clock::now();
       f.turn({drop});
       double shown = -1, covered = -1;
+      // Until the cover is shown and every fix has been revealed.
       while (ms_since(start) < 30'000) {
+        if (covered >= 0 && f.app.schedule.empty() && !something_animates(f.app, f.app.services.clock())) break;
         if (!f.turn()) {
           std::this_thread::sleep_for(std::chrono::microseconds(500));
           continue;
         }
-        if (shown < 0 && f.app.ui.screen == Screen::Release) shown = ms_since(start);
-        if (covered < 0 && f.cover_shown()) covered = ms_since(start);
-        if (covered >= 0 && ms_since(start) > covered + 1500) break;  // the reveal is over
+        if (shown < 0 && f.app.ui.screen == Screen::Release) {
+          shown = ms_since(start);
+          release_frame_ms = std::max(release_frame_ms, f.frames.back());
+        }
+        if (covered < 0 && f.cover_shown()) {
+          covered = ms_since(start);
+          cover_frame_ms = std::max(cover_frame_ms, f.frames.back());
+        }
       }
       if (covered < 0) return state.SkipWithError("the cover never came");
       release_ms += shown;
@@ -247,6 +256,11 @@ void drop_flow(benchmark::State& state, const char* folder) {
   state.counters["drop_to_release_ms"] = release_ms / drops;
   state.counters["drop_to_cover_ms"] = cover_ms / drops;
   state.counters["drop_to_cover_worst_ms"] = worst_cover_ms;
+  state.counters["release_to_cover_ms"] = (cover_ms - release_ms) / drops;
+  // The longest of the release's first frames (the editor's text laid out for the
+  // first time) and of the frames that first showed the cover.
+  state.counters["first_editor_frame_ms"] = release_frame_ms;
+  state.counters["first_cover_frame_ms"] = cover_frame_ms;
 }
 void BM_DropJpeg3000(benchmark::State& state) { drop_flow(state, "jpeg3000"); }
 void BM_DropJpeg10000(benchmark::State& state) { drop_flow(state, "jpeg10000"); }
@@ -270,7 +284,7 @@ bool open_dropped(Flows& f) {
   return f.app.ui.release && f.app.ui.release->tracks.size() == 20;
 }
 
-// A click on one row after another, each slide played out.
+// A click on one of the first five rows after another, each slide played out.
 void BM_SelectTracks(benchmark::State& state) {
   Flows& f = flows();
   if (!f.ok) return state.SkipWithError(f.why.c_str());
@@ -278,7 +292,7 @@ void BM_SelectTracks(benchmark::State& state) {
   std::vector<double> frames;
   for (auto _ : state) {
     for (int i = 0; i < 12; ++i) {
-      const std::uint32_t id = f.app.ui.release->tracks[static_cast<std::size_t>(i % 6) * 3].id;
+      const std::uint32_t id = f.app.ui.release->tracks[static_cast<std::size_t>(i % 5)].id;
       const auto c = f.row_centre(id);
       if (!c) return state.SkipWithError("no row drawn");
       f.turn({Flows::pointer(LoopEvent::CursorMoved, c->first, c->second)});
@@ -320,8 +334,8 @@ void BM_TypeTitle(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeTitle)->Unit(benchmark::kSecond)->Iterations(1);
 
-// The sixth row pressed and dragged three rows down and back, 6 px every 8 ms, then
-// let go and settled.
+// The second row pressed and dragged two rows down and back, 4 px every 8 ms (away
+// from the list's auto-scroll margins), then let go and settled.
 void BM_DragRow(benchmark::State& state) {
   Flows& f = flows();
   if (!f.ok) return state.SkipWithError(f.why.c_str());
@@ -332,14 +346,14 @@ void BM_DragRow(benchmark::State& state) {
   std::vector<double> frames;
   for (auto _ : state) {
     for (int round = 0; round < 3; ++round) {
-      const auto c = f.row_centre(f.app.ui.release->tracks[5].id);
+      const auto c = f.row_centre(f.app.ui.release->tracks[1].id);
       if (!c) return state.SkipWithError("no row drawn");
       const double s = f.scale();
       f.turn({Flows::pointer(LoopEvent::CursorMoved, c->first, c->second)});
       f.turn({Flows::pointer(LoopEvent::MouseButton, c->first, c->second, true)});
       double y = c->second;
       for (int i = 0; i < 64; ++i) {
-        y += (i < 32 ? 6 : -6) * s;
+        y += (i < 32 ? 4 : -4) * s;
         f.turn({Flows::pointer(LoopEvent::CursorMoved, c->first, y)});
         f.run(8);
       }

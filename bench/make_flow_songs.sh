@@ -2,7 +2,8 @@
 # Writes the folders bench_flows drops into the folder given: jpeg3000/, jpeg10000/
 # and png4000/, each 20 short FLAC songs carrying the same front cover (a test
 # pattern with noise, so it packs about as densely as a photograph: a 3000 × 3000
-# JPEG of 2.4 MB, a 10000 × 10000 JPEG of 15 MB, a 4000 × 4000 PNG of 15 MB).
+# JPEG of 2.4 MB, a 10000 × 10000 JPEG of 15 MB, a 4000 × 4000 PNG of 15 MB), titled
+# in capitals (so each has a fix to reveal).
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -26,7 +27,7 @@ for kind in jpeg3000:c3000.jpg jpeg10000:c10000.jpg png4000:c4000.png; do
     -metadata album="Night Drive" -metadata artist="Ada Lovelace" -metadata date=2025 "$dir/template.flac"
   for i in $(seq -w 1 20); do
     cp "$dir/template.flac" "$dir/$i Song.flac"
-    metaflac --remove-tag=TITLE --set-tag="TITLE=Song number $i" --set-tag="TRACKNUMBER=$i" "$dir/$i Song.flac"
+    metaflac --remove-tag=TITLE --set-tag="TITLE=SONG NUMBER $i" --set-tag="TRACKNUMBER=$i" "$dir/$i Song.flac"
   done
   rm "$dir/template.flac"
 done

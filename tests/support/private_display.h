@@ -28,14 +28,15 @@ namespace zavrin::testing_display {
 
 class PrivateDisplay {
  public:
-  PrivateDisplay() {
+  // `screen`: the server's screen, width x height x depth.
+  explicit PrivateDisplay(const std::string& screen = "1920x1080x24") {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
     // The server writes to this descriptor; in the child it is a copy without
     // close-on-exec, so no other process started meanwhile holds the pipe open.
     const int server_fd = pipe_fds[1] == 3 ? 4 : 3;
     const std::string fd_text = std::to_string(server_fd);
-    x_pid_ = spawn({"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+    x_pid_ = spawn({"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp"},
                    pipe_fds[1], server_fd);
     ::close(pipe_fds[1]);
     const std::string number = x_pid_ > 0 ? read_line(pipe_fds[0]) : "";
