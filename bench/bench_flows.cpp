@@ -147,7 +147,7 @@ struct Flows {
   std::optional<std::pair<double, double>> row_centre(std::uint32_t id) const {
     const double s = client_area(app).scale;
     for (const HitRegion& r : app.hit_regions) {
-      if (r.place.kind == Place::Track && r.place.id == id) return std::make_pair((r.x0 + r.x1) / 2 * s, (r.y0 + r.y1) / 2 * s);
+      if (r.place.kind == PlaceKind::Track && r.place.id == id) return std::make_pair((r.x0 + r.x1) / 2 * s, (r.y0 + r.y1) / 2 * s);
     }
     return std::nullopt;
   }
@@ -314,7 +314,7 @@ void BM_TypeTitle(benchmark::State& state) {
   if (!open_dropped(f)) return state.SkipWithError("the release did not open");
   f.app.ui.selection = Selection::one(f.app.ui.release->tracks[4].id);
   f.app.ui.focus.reset();
-  commit_focus(f.app, FieldId::Title);
+  commit_focus(f.app, FieldId::TrackTitle);
   request_redraw(f.app);
   f.settle(800);
   std::vector<double> frames;
