@@ -4,6 +4,7 @@
 
 #include "app/cover_jobs.h"
 #include "app/fields.h"
+#include "app/leave_guard.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
 #include "app/sheets.h"
@@ -43,6 +44,7 @@ void finish_read(App& app) {
   app.undo_release = clone_release(release);
   app.ui.release = std::move(release);
   app.release_serial += 1;
+  mark_release_clean(app);
   if (unreadable > 0) show_toast(app, left_out_text(unreadable), false);
   schedule_fix_steps(app, 700, true);
 }
@@ -100,6 +102,16 @@ std::string left_out_text(std::size_t unreadable) {
   return fmt::format("Left out {} file{} {} can’t read", unreadable, unreadable == 1 ? "" : "s", product_name);
 }
 
+std::optional<std::string> added_tracks_toast(std::size_t unreadable, std::size_t already) {
+  std::string known;
+  if (already > 0)
+    known = fmt::format("{} song{} {} already in the release", already, already == 1 ? "" : "s",
+                        already == 1 ? "was" : "were");
+  if (unreadable == 0) return known.empty() ? std::nullopt : std::optional<std::string>(known);
+  if (known.empty()) return left_out_text(unreadable);
+  return left_out_text(unreadable) + " \u00b7 " + known;
+}
+
 std::uint64_t pending_fix_count(const Release& r) {
   std::uint64_t n = 0;
   for (const auto& t : r.tracks) n += t.fix ? 1 : 0;
@@ -116,6 +128,10 @@ void run_action(App& app, const Action& a) {
     case ActionKind::FinishRead: finish_read(app); break;
     case ActionKind::ConvertCover: convert_cover(app); break;
     case ActionKind::OpenQueued: {
+      // While the unsaved-edits question (or the save it started) is pending, the
+      // paths wait: the answer decides whether they open as a new release or are
+      // added to this one.
+      if (leave_pending(app)) break;
       std::vector<std::filesystem::path> paths = std::move(app.open_queue);
       app.open_queue.clear();
       if (app.ui.screen == Screen::Release) {
@@ -143,7 +159,10 @@ void run_action(App& app, const Action& a) {
     case ActionKind::HideToast:
       if (app.ui.toast && app.ui.toast->shown_at == a.stamp) app.ui.toast.reset();
       break;
-    case ActionKind::SaveDone: save_done(app); break;
+    case ActionKind::SaveDone:
+      save_done(app);
+      leave_after_save_done(app);
+      break;
     case ActionKind::FocusTrackTitle:
       if (app.ui.release && app.ui.selection.is(Selection::One) && app.ui.selection.id == a.id) {
         focus_missing_title(app);

@@ -1,6 +1,8 @@
 #pragma once
 // What each timed action does when the loop finds it due.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "app/state.h"
 
@@ -20,5 +22,10 @@ std::uint64_t pending_fix_count(const Release& release);
 
 // "Left out {} file{} {} can’t read".
 std::string left_out_text(std::size_t unreadable);
+
+// The toast after tracks were added: the files that could not be read and the songs
+// left out because they were in the release already ("{} song{} {} already in the
+// release"), either or both; none when there is nothing to say.
+std::optional<std::string> added_tracks_toast(std::size_t unreadable, std::size_t already);
 
 }  // namespace zavrin

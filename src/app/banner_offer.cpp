@@ -6,8 +6,6 @@
 namespace zavrin {
 namespace {
 
-constexpr std::uint32_t banner_ms = 10000;
-
 // The value a track shows for the role: its genre follows the release genre when
 // it has none of its own.
 const std::string& shown_value(const Release& r, const Track& t, Role role) {
@@ -31,7 +29,7 @@ void offer_banner(App& app, const Track& committed, Role role) {
   app.ui.banner = Banner{std::string(role_label(role)), v, now, role};
   Action hide = Action::of(ActionKind::HideBanner);
   hide.stamp = now;
-  schedule_action(app, banner_ms, hide);
+  schedule_action(app, banner_shown_ms, hide);
 }
 
 }  // namespace zavrin

@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/file_chooser.h"
+#include "app/leave_guard.h"
 #include "app/lifecycle.h"
 #include "app/schedule.h"
 #include "app/sheets.h"
@@ -28,8 +29,11 @@ bool start_update_check(const ShellServices& services) {
 
 void open_release_dialog(App& app) {
   if (app.ui.screen == Screen::First || app.ui.busy) return;
+  // The songs are picked first: a dialog cancelled asks nothing. Opening them
+  // replaces the open release, so unsaved edits are asked about, the picked
+  // paths waiting for the answer.
   if (auto paths = choose_files(app.services, "Choose your release", true, true, audio_extension_list)) {
-    load_release(app, std::move(*paths));
+    leave_release(app, Leave::open_paths(std::move(*paths)));
   }
 }
 
@@ -61,7 +65,7 @@ void run_command(App& app, MenuAction action) {
     case MenuAction::Report: make_report_now(app, "problem"); break;
     case MenuAction::About: open_sheet(app, SheetKind::About); break;
     case MenuAction::NewRelease:
-      if (app.ui.release) close_release(app);
+      if (app.ui.release) leave_release(app, Leave::new_release());
       break;
   }
   request_redraw(app);

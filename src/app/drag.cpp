@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include <fmt/format.h>
 
 #include "app/frame.h"
 #include "app/lifecycle.h"
+#include "app/list_bar.h"
 #include "app/schedule.h"
 #include "diag/note.h"
 #include "platform/window.h"
@@ -90,6 +90,7 @@ void animate_dragging(App& app, RowDrag& d, Instant now, double dt) {
   if (speed != 0) {
     const double limit = std::max(list_scroll_limit(app.ui, client_area(app).height), d.press_scroll);
     app.ui.list_scroll = std::min(limit, std::max(0.0, app.ui.list_scroll + speed * frames));
+    show_list_bar(app);
   }
   const double grabbed = static_cast<double>(d.grabbed);
   const double last = static_cast<double>(n - 1);
@@ -109,11 +110,9 @@ void move_track(App& app, std::size_t from, std::size_t to) {
   Track moved = std::move(tracks[from]);
   tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(from));
   tracks.insert(tracks.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
-  // The tags carry the order: without new numbers the save would write the old
-  // ones and the next read would put the tracks back where they were. Each disc
-  // counts its own tracks, in list order.
-  std::map<std::int32_t, std::int32_t> on_disc;
-  for (Track& t : tracks) t.track_no = ++on_disc[t.disc_no];
+  // Without new numbers the save would write the old ones and the next read would
+  // put the tracks back where they were.
+  number_tracks_in_order(tracks, false);
   app.ui.order_check = false;
   done_becomes_none(app);
   note(fmt::format("order: track {} to {}", from + 1, to + 1));

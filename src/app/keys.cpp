@@ -14,6 +14,10 @@ bool is_ctrl_o(const App& app, std::string_view key) {
   return app.modifiers.control && (key == "o" || key == "O");
 }
 
+bool is_ctrl_n(const App& app, std::string_view key) {
+  return app.modifiers.control && (key == "n" || key == "N");
+}
+
 }  // namespace
 
 bool is_alt_key(std::string_view key) { return key == "Left Alt" || key == "Right Alt"; }
@@ -29,12 +33,20 @@ void toggle_menu(App& app) {
 bool alt_released(App& app) {
   if (!app.lone_alt) return false;
   app.lone_alt = false;
+  // The Alt of Alt+F4 comes up after the window manager took F4 and the question
+  // about unsaved edits opened: it is no lone Alt for the menu.
+  if (app.ui.sheet == SheetKind::SaveChanges) return false;
   toggle_menu(app);
   return true;
 }
 
 bool menu_keys(App& app, std::string_view key, bool pressed) {
   const Modifiers& m = app.modifiers;
+  if (app.ui.sheet == SheetKind::SaveChanges) {
+    // The question waits for its answer: the menu does not open behind it.
+    app.lone_alt = false;
+    return false;
+  }
   if (!pressed) return is_alt_key(key) && alt_released(app);
   // Any other key, named or not, ends a lone Alt.
   app.lone_alt = is_alt_key(key) && !m.shift && !m.control && !m.logo;
@@ -66,12 +78,24 @@ bool menu_keys(App& app, std::string_view key, bool pressed) {
 }
 
 bool handle_key(App& app, std::string_view key, std::string_view text) {
+  if (app.ui.sheet == SheetKind::SaveChanges) {
+    // The question waits for its answer: no command runs behind it.
+    if (key == "Escape") close_sheet(app);
+    return false;
+  }
   if (is_ctrl_o(app, key)) {
     run_command(app, MenuAction::Open);
     return false;
   }
+  if (is_ctrl_n(app, key)) {
+    run_command(app, MenuAction::NewRelease);
+    return false;
+  }
   if (key == "Escape" && app.row_drag && app.row_drag->dragging && !app.row_drag->settle_start) {
     drop_row(app, false);
+    // Escape ends the press as well: the button's release, once the row is back,
+    // neither selects the row under the pointer nor opens its card.
+    app.press_consumed = true;
     return false;
   }
   if (app.ui.focus) {

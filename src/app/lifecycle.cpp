@@ -44,13 +44,16 @@ void clear_schedule(App& app) {
   app.schedule.clear();
   forget_cover_conversion(app);  // a fix step already running is cleared with the others
   if (!app.open_queue.empty()) schedule_action(app, 60, ActionKind::OpenQueued);
+  // A toast or banner that stays on screen still goes at its time (after an Undo,
+  // say): without its hide it would stand there until something replaced it.
+  schedule_overlay_hides(app);
 }
 
 void load_release(App& app, std::vector<std::filesystem::path> paths) {
   if (paths.empty() || app.ui.busy || app.adding_tracks) return;
-  clear_schedule(app);
   show_empty_unfocused(app);
   drop_release_state(app);
+  clear_schedule(app);
   app.ui.empty_folder = false;
   app.ui.busy = "Reading the files";
   app.read_started = app.services.clock();
@@ -61,7 +64,10 @@ void load_release(App& app, std::vector<std::filesystem::path> paths) {
 void add_tracks(App& app, std::vector<std::filesystem::path> paths) {
   if (!app.ui.release || paths.empty() || app.adding_tracks || app.ui.save_run.kind == SaveRun::Run) return;
   app.adding_tracks = true;
-  start_reader(app.services, std::move(paths), true, app.sender);
+  std::vector<std::filesystem::path> already;
+  already.reserve(app.ui.release->tracks.size());
+  for (const Track& t : app.ui.release->tracks) already.push_back(t.path);
+  start_reader(app.services, std::move(paths), true, app.sender, std::move(already));
 }
 
 std::optional<SaveRefusal> save_refusal(const App& app, bool again) {
@@ -144,11 +150,15 @@ void start_save(App& app, bool again) {
 }
 
 void close_release(App& app) {
-  clear_schedule(app);
   show_empty_unfocused(app);
   drop_release_state(app);
+  clear_schedule(app);
   app.ui.list_scroll = 0;
   app.undo_release.reset();
+}
+
+void mark_release_clean(App& app) {
+  app.clean_fingerprint = app.ui.release ? release_fingerprint(*app.ui.release) : std::string();
 }
 
 void save_done(App& app) {

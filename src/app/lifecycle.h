@@ -33,6 +33,9 @@ void done_becomes_none(App& app);
 // while it ran (or another release is open now).
 void save_done(App& app);
 
+// The open release is as its song files hold it (it was just read).
+void mark_release_clean(App& app);
+
 // Why a save would be refused now; none when it may start.
 enum class SaveRefusal { NoRelease, Running, Blocked, NoArtist, NothingToSave };
 std::optional<SaveRefusal> save_refusal(const App& app, bool again);
@@ -45,8 +48,9 @@ SaveJob build_save_job(const Release& release, bool again);
 std::string release_fingerprint(const Release& release);
 
 // Empties the schedule (and forgets a cover conversion out, a fix step already
-// started). Paths still waiting to be opened are not left stranded:
-// their OpenQueued is scheduled again, so they open (or are refused) like any drop.
+// started). Paths still waiting to be opened are not left stranded: their
+// OpenQueued is scheduled again, so they open (or are refused) like any drop; and a
+// toast or banner still showing keeps its hide.
 void clear_schedule(App& app);
 
 }  // namespace zavrin

@@ -7,6 +7,8 @@
 #include "ui/events.h"
 #include "app/drag.h"
 #include "app/keys.h"
+#include "app/leave_guard.h"
+#include "app/list_bar.h"
 #include "app/pointer.h"
 #include "app/schedule.h"
 #include "app/user_events.h"
@@ -34,6 +36,21 @@ void save_placement(const App& app) {
   if (auto saved = save_window_json(*app.window, app.app_data); !saved) note("window: " + saved.error());
 }
 
+// The window ends the loop once the person let it close (at once when nothing is
+// unsaved, else after their answer, or after the save it started).
+void end_if_approved(App& app, LoopControl& loop) {
+  if (!app.close_approved || loop.exit_requested) return;
+  save_placement(app);
+  loop.request_exit();
+}
+
+// The window's close button, Alt+F4 or the window manager's close: unsaved edits
+// are asked about first.
+void close_window(App& app, LoopControl& loop) {
+  leave_release(app, Leave::close_window());
+  end_if_approved(app, loop);
+}
+
 // A size change may be a change between maximised and restored, which the window
 // library does not always report on its own (a borderless window under some window
 // managers): compare with the state last seen, and keep the placement when it flipped.
@@ -46,8 +63,7 @@ void note_size_change(App& app) {
 void apply_chrome(App& app, LoopState& loop, const ChromeReply& reply) {
   if (reply.redraw) request_redraw(app);
   if (reply.action == ChromeAction::Close) {
-    save_placement(app);
-    loop.control.request_exit();
+    close_window(app, loop.control);
   } else if (reply.action != ChromeAction::None && app.window) {
     chrome_apply(*app.window, reply.action);
   }
@@ -69,6 +85,7 @@ void cursor_moved(App& app, LoopState& loop, const LoopEvent& e) {
     }
   }
   apply_chrome(app, loop, chrome_pointer_moved(chrome_state(), logical_width(app), app.pointer_x, app.pointer_y));
+  follow_list_pointer(app, true);
   if (app.row_drag) {
     drag_move(app);
     if (app.row_drag && app.row_drag->dragging) return;  // a dragged row hovers nothing
@@ -151,6 +168,7 @@ void scroll_by_wheel(App& app, double delta) {
   // The list stops where the next frame's list will end.
   const double largest = list_scroll_limit(app.ui, client_area(app).height);
   app.ui.list_scroll = std::clamp(std::min(app.ui.list_scroll, largest) - delta, 0.0, largest);
+  show_list_bar(app);
   request_redraw(app);
 }
 
@@ -167,10 +185,12 @@ void on_window_event(App& app, LoopState& loop, const LoopEvent& e) {
       if (chrome_set_active(chrome_state(), e.pressed)) request_redraw(app);
       break;
     case LoopEvent::Quit:
-    case LoopEvent::CloseRequested:
+      // The system ends the program (a signal, the session ending): nobody is
+      // there to answer a question.
       save_placement(app);
       loop.control.request_exit();
       break;
+    case LoopEvent::CloseRequested: close_window(app, loop.control); break;
     case LoopEvent::DroppedFile:
       app.ui.drop_hover = false;
       queue_paths_to_open(app, {std::filesystem::path(e.text)});
@@ -197,6 +217,7 @@ void on_window_event(App& app, LoopState& loop, const LoopEvent& e) {
     case LoopEvent::CursorMoved: cursor_moved(app, loop, e); break;
     case LoopEvent::CursorLeft:
       apply_chrome(app, loop, chrome_pointer_left(chrome_state()));
+      follow_list_pointer(app, false);
       if (!app.ui.hovered.is_none()) {
         app.ui.hovered = Place{};
         request_redraw(app);
@@ -262,6 +283,7 @@ void about_to_wait(App& app, LoopControl& loop) {
   const bool animating = something_animates(app, app.services.clock());
   if (animating) request_redraw(app);
   loop.wake_at = next_wake(app, t, animating);
+  end_if_approved(app, loop);
 }
 
 void on_loop_end(App& app) {

@@ -7,6 +7,7 @@
 #include "app/drag.h"
 #include "app/fields.h"
 #include "app/file_chooser.h"
+#include "app/leave_guard.h"
 #include "app/lifecycle.h"
 #include "app/memory_save.h"
 #include "app/pointer.h"
@@ -135,7 +136,7 @@ void perform_place_action(App& app, const Place& place) {
   switch (place.kind) {
     case PlaceKind::Continue: set_me_and_continue(app); break;
     case PlaceKind::ChooseFiles: open_release_dialog(app); break;
-    case PlaceKind::NewRelease: close_release(app); break;
+    case PlaceKind::NewRelease: leave_release(app, Leave::new_release()); break;
     case PlaceKind::ReleaseHeader:
       set_selection(app, app.ui.selection.is(Selection::Header) ? Selection::none() : Selection::header());
       break;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/list_bar.h"
+
 namespace zavrin {
 
 void schedule_action(App& app, std::uint32_t delay_ms, Action action) {
@@ -26,7 +28,29 @@ void show_toast(App& app, std::string text, bool with_undo) {
   Action hide = Action::of(ActionKind::HideToast);
   hide.stamp = t.shown_at;
   app.ui.toast = std::move(t);
-  schedule_action(app, 6000, hide);
+  schedule_action(app, toast_shown_ms, hide);
+}
+
+namespace {
+// What is left of `span_ms` after `shown_at`, 0 once it is over.
+std::uint32_t left_of(const Instant& now, const Instant& shown_at, std::uint32_t span_ms) {
+  const std::uint64_t gone = now.millis_since(shown_at);
+  return gone >= span_ms ? 0 : span_ms - static_cast<std::uint32_t>(gone);
+}
+}  // namespace
+
+void schedule_overlay_hides(App& app) {
+  const Instant now = app.services.clock();
+  if (app.ui.toast) {
+    Action hide = Action::of(ActionKind::HideToast);
+    hide.stamp = app.ui.toast->shown_at;
+    schedule_action(app, left_of(now, hide.stamp, toast_shown_ms), hide);
+  }
+  if (app.ui.banner) {
+    Action hide = Action::of(ActionKind::HideBanner);
+    hide.stamp = app.ui.banner->shown_at;
+    schedule_action(app, left_of(now, hide.stamp, banner_shown_ms), hide);
+  }
 }
 
 void request_redraw(App& app) {
@@ -63,6 +87,7 @@ bool something_animates(const App& app, Instant now) {
   }
   if (app.ui.selection_changed_at && less_than_ago(now, *app.ui.selection_changed_at, 330)) return true;
   if (app.ui.banner && less_than_ago(now, app.ui.banner->shown_at, 370)) return true;
+  if (list_bar_fading(app.ui, now)) return true;
   return app.row_drag && app.row_drag->dragging;
 }
 
@@ -76,6 +101,7 @@ std::optional<Instant> next_wake(const App& app, Instant now, bool animating) {
     Instant blink = app.caret_phase_at.plus_ms(500);
     if (!wake || blink < *wake) wake = blink;
   }
+  if (auto fade = list_bar_next_change(app.ui, now); fade && (!wake || *fade < *wake)) wake = fade;
   return wake;
 }
 

@@ -10,12 +10,20 @@
 
 namespace zavrin {
 
+// How long a toast and the banner stay before they hide themselves.
+inline constexpr std::uint32_t toast_shown_ms = 6000;
+inline constexpr std::uint32_t banner_shown_ms = 10000;
+
 // Appends `action` due `delay_ms` from now.
 void schedule_action(App& app, std::uint32_t delay_ms, Action action);
 void schedule_action(App& app, std::uint32_t delay_ms, ActionKind kind);
 
 // Replaces the toast and schedules its HideToast 6 s later. No redraw of its own.
 void show_toast(App& app, std::string text, bool with_undo);
+
+// Schedules the HideToast and HideBanner of the toast and banner showing now, due
+// when their time is up (at once when it is over already).
+void schedule_overlay_hides(App& app);
 
 // Asks for a frame; without a window nothing happens.
 void request_redraw(App& app);
@@ -32,7 +40,8 @@ std::vector<ScheduledAction> take_due_actions(App& app, Instant now);
 bool something_animates(const App& app, Instant now);
 
 // The next wake-up after a pass at `now`: 8 ms ahead while animating; else the
-// earliest due action and, with a field focused, the next caret toggle; else none.
+// earliest due action, with a field focused the next caret toggle, and the start of
+// the list indicator's fade; else none.
 std::optional<Instant> next_wake(const App& app, Instant now, bool animating);
 
 }  // namespace zavrin

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/fields.h"
+#include "app/leave_guard.h"
 #include "app/schedule.h"
 #include "app/shell_open.h"
 #include "app/user_events.h"
@@ -72,6 +73,10 @@ void open_sheet(App& app, SheetKind kind) {
 }
 
 void close_sheet(App& app) {
+  if (app.ui.sheet == SheetKind::SaveChanges) {
+    answer_save_changes(app, SheetButton::Cancel);
+    return;
+  }
   commit_focus(app, std::nullopt);
   if (app.ui.sheet == SheetKind::Crash) {
     note("report: Don’t send");
@@ -96,6 +101,9 @@ void run_sheet_button(App& app, SheetButton button) {
     case SheetButton::Support: open_with_shell(app.services, std::string("mailto:") + build::support_email); break;
     case SheetButton::Licenses: open_licenses(app.services); break;
     case SheetButton::Backdrop: break;  // a click behind the sheet keeps it
+    case SheetButton::Save:
+    case SheetButton::DontSave:
+    case SheetButton::Cancel: answer_save_changes(app, button); break;
   }
   request_redraw(app);
 }

@@ -17,8 +17,8 @@ void open_sheet(App& app, SheetKind kind);
 void run_sheet_button(App& app, SheetButton button);
 
 // Closes the open sheet as its close mark or Escape does: the focused field is
-// committed and left; the Crash sheet declines the report. The name prompt gets
-// the keyboard back.
+// committed and left; the Crash sheet declines the report; the unsaved-edits
+// question is answered Cancel. The name prompt gets the keyboard back.
 void close_sheet(App& app);
 
 // The file address of the licence texts for a program in `exe_folder` (empty: the

@@ -101,6 +101,18 @@ struct ScheduledAction {
   Action action() const { return Action{kind, flag, id, stamp}; }
 };
 
+// What ends the work on the open release: it waits for the person's answer when the
+// release holds unsaved edits (app/leave_guard.h).
+struct Leave {
+  enum Kind : std::uint8_t { NewRelease, OpenPaths, CloseWindow };
+  Kind kind = NewRelease;
+  std::vector<std::filesystem::path> paths;  // OpenPaths: the songs to open instead
+
+  static Leave new_release() { return {NewRelease, {}}; }
+  static Leave open_paths(std::vector<std::filesystem::path> p) { return {OpenPaths, std::move(p)}; }
+  static Leave close_window() { return {CloseWindow, {}}; }
+};
+
 // The application state record, owned by the UI thread for the whole run.
 struct App {
   // The outside world as the shell reaches it (real by default, fakes in tests).
@@ -157,6 +169,17 @@ struct App {
   std::uint64_t save_release = 0;     // release_serial of that save
   bool save_in_flight = false;        // its worker has not reported SaveFinished yet
   std::string save_fingerprint;       // the release's saved content when it started
+  // The open release's content as its song files hold it (release_fingerprint): at
+  // the read, then after each save. Content that differs is unsaved.
+  std::string clean_fingerprint;
+
+  // What waits for the answer to "Save the changes to …?" (the SaveChanges sheet),
+  // and what waits for the save that "Save" started: it goes on once that save
+  // ended with everything saved.
+  std::optional<Leave> leave_asked;
+  std::optional<Leave> leave_after_save;
+  // The person let the window close (nothing unsaved, or answered): the loop ends.
+  bool close_approved = false;
 
   // A redraw was asked for since the last frame; the loop draws once before it sleeps.
   bool redraw_requested = false;

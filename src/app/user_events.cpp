@@ -9,6 +9,7 @@
 #include "app/cover_jobs.h"
 #include "app/drag.h"
 #include "app/lifecycle.h"
+#include "app/list_bar.h"
 #include "app/memory_save.h"
 #include "app/schedule.h"
 #include "app/shell_open.h"
@@ -96,21 +97,34 @@ void on_release_read(App& app, UserEvent::ReleaseRead ev) {
     app.adding_tracks = false;
     if (!app.ui.release) return;
     Release& rel = *app.ui.release;
-    std::vector<std::filesystem::path> known;
-    known.reserve(rel.tracks.size() + ev.result.tracks.size());
-    for (const auto& t : rel.tracks) known.push_back(t.path);
+    // The reader left out the songs whose files the release held when the add
+    // started; the release may have changed since (an Undo), so its paths are
+    // looked at once more. A song is in a release once: two rows for one file
+    // would overwrite each other's tags at the save.
+    std::size_t already = ev.result.already_in_release;
+    std::vector<std::filesystem::path> in_release, added;
+    in_release.reserve(rel.tracks.size());
+    for (const auto& t : rel.tracks) in_release.push_back(t.path.lexically_normal());
     std::vector<std::uint32_t> new_ids;
     for (const auto& song : ev.result.tracks) {
-      if (std::find(known.begin(), known.end(), song.path) != known.end()) continue;
-      known.push_back(song.path);
+      const std::filesystem::path key = song.path.lexically_normal();
+      if (std::find(in_release.begin(), in_release.end(), key) != in_release.end()) {
+        already += 1;
+        continue;
+      }
+      if (std::find(added.begin(), added.end(), key) != added.end()) continue;  // given twice
+      added.push_back(key);
       std::string artist = song.artist == rel.artist ? std::string() : song.artist;
       Track t = new_track(song, std::move(artist), std::string(), rel.tracks.size() % 9);
       t = fix_new_track(std::move(t), rel.artist);
       new_ids.push_back(t.id);
       rel.tracks.push_back(std::move(t));
     }
-    if (!ev.result.unreadable.empty()) show_toast(app, left_out_text(ev.result.unreadable.size()), false);
+    if (auto text = added_tracks_toast(ev.result.unreadable.size(), already)) show_toast(app, std::move(*text), false);
     if (!new_ids.empty()) {
+      // The added songs bring their old albums' numbers (or none): the release is
+      // numbered anew in list order, as a drag numbers it, with its new totals.
+      number_tracks_in_order(rel.tracks, true);
       cancel_row_drag(app);  // a dragged row's slots were counted on the old list
       done_becomes_none(app);
       std::uint32_t i = 0;
@@ -122,6 +136,7 @@ void on_release_read(App& app, UserEvent::ReleaseRead ev) {
         i += 1;
       }
       app.ui.list_scroll = DBL_MAX;
+      show_list_bar(app);
     }
     return;
   }
@@ -196,10 +211,12 @@ void on_save_finished(App& app, UserEvent::SaveFinished ev) {
       }
       t->save_error.clear();
     } else {
-      t->save_error = save_error_text(res.outcome);
+      t->save_error = save_error_text(res);
     }
   }
   if (app.ui.save_run.kind == SaveRun::Run) app.ui.save_run = SaveRun::run(app.ui.save_run.total, app.ui.save_run.total);
+  // The saved songs hold what the save wrote; those that failed say so themselves.
+  if (any_saved) app.clean_fingerprint = app.save_fingerprint;
   if (any_saved) remember_release_names(app);
   schedule_action(app, 300, ActionKind::SaveDone);
 }
@@ -234,12 +251,15 @@ std::vector<std::string> names_of_role(const std::vector<Track>& tracks, Role ro
   return out;
 }
 
-std::string save_error_text(SaveOutcome outcome) {
-  switch (outcome) {
-    case SaveOutcome::Changed: return "The file changed after you dropped it. Drop the release again, then save.";
+std::string save_error_text(const SongSaveResult& result) {
+  switch (result.outcome) {
+    case SaveOutcome::Changed:
+      if (result.message == msg_song_gone()) return "The song is no longer there. Drop the release again, then save.";
+      return "The file changed after you dropped it. Drop the release again, then save.";
     case SaveOutcome::FolderRefused:
       return "This folder is locked. Move the release to a folder you can write to, then save.";
-    case SaveOutcome::Locked: return "This song is read-only. Turn that off in its Properties, then save.";
+    case SaveOutcome::Locked:
+      return "This song is read-only. Make it writable (its Permissions in the file manager), then save.";
     case SaveOutcome::DiskFull: return "The disk is full. Free some space, then save.";
     case SaveOutcome::InUse: return "Another app has this file open. Close it there, then save.";
     case SaveOutcome::Failed:

@@ -32,8 +32,9 @@ std::vector<std::string> names_of_role(const std::vector<Track>& tracks, Role ro
 // they were read).
 void redact_open_release_names(const App& app);
 
-// The text a failed song shows for how its save ended.
-std::string save_error_text(SaveOutcome outcome);
+// The text a failed song shows for how its save ended. A song that is gone is of the
+// "changed" class (it must be dropped again either way) but says what happened.
+std::string save_error_text(const SongSaveResult& result);
 
 // The dialog of one update notice.
 TaskDialog dialog_for_notice(const UpdateNotice& notice);

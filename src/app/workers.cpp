@@ -34,10 +34,11 @@ void start_worker(const ShellServices& services, std::string name, std::function
 }
 
 void start_reader(const ShellServices& services, std::vector<std::filesystem::path> paths, bool add,
-                  EventSender sender) {
+                  EventSender sender, std::vector<std::filesystem::path> already) {
   EventPost own = worker_poster(services, sender);
   start_worker(services, "",
-               [paths = std::move(paths), add, sender = std::move(sender), own = std::move(own)]() mutable {
+               [paths = std::move(paths), already = std::move(already), add, sender = std::move(sender),
+                own = std::move(own)]() mutable {
     bool posted = false;
     OnFailure stand_in([&] {
       if (!posted) (void)sender.send(UserEvent::ReleaseRead{IntakeResult{}, add, true});
@@ -49,7 +50,7 @@ void start_reader(const ShellServices& services, std::vector<std::filesystem::pa
       return sent;
     };
     if (add) {
-      add_tracks_thread(std::move(paths), post);
+      add_tracks_thread(std::move(paths), std::move(already), post);
     } else {
       read_release_thread(std::move(paths), post);
     }

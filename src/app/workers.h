@@ -23,10 +23,11 @@ namespace zavrin {
 // without telling the user.
 void start_worker(const ShellServices& services, std::string name, std::function<void()> body);
 
-// A reader thread for `paths` (add: tracks for the open release) posting its
-// ReleaseRead through `sender`; one marked failed when the thread fails first.
+// A reader thread for `paths` posting its ReleaseRead through `sender`; one marked
+// failed when the thread fails first. With `add` the songs are for the open release,
+// whose song paths are `already` (their files are left out of the read).
 void start_reader(const ShellServices& services, std::vector<std::filesystem::path> paths, bool add,
-                  EventSender sender);
+                  EventSender sender, std::vector<std::filesystem::path> already = {});
 
 // The save worker for `job`, posting as save `save_id`. When it fails before its
 // SaveFinished, one follows with every song of the job failed ("the save stopped

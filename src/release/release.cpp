@@ -1,6 +1,8 @@
 #include "release/release.h"
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 
 #include "tags/intake.h"
 #include "tags/util/text.h"
@@ -47,6 +49,14 @@ Track new_track(const IntakeTrack& source, std::string artist, std::string genre
 Release clone_release(const Release& release) {
   // Every member is a value type except the cover bytes, which are shared on purpose.
   return release;
+}
+
+void number_tracks_in_order(std::vector<Track>& tracks, bool totals) {
+  const auto disc_of = [](const Track& t) { return std::max<std::int32_t>(t.disc_no, 1); };
+  std::map<std::int32_t, std::int32_t> on_disc;
+  for (Track& t : tracks) t.track_no = ++on_disc[disc_of(t)];
+  if (!totals) return;
+  for (Track& t : tracks) t.track_total = on_disc[disc_of(t)];
 }
 
 ReleaseStatus release_status(const Release& release, const SaveRun& save_run) {

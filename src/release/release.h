@@ -106,6 +106,11 @@ Track new_track(const IntakeTrack& source, std::string artist, std::string genre
 // A complete copy; the cover shares its picture bytes.
 Release clone_release(const Release& release);
 
+// The tags carry the order: the tracks are numbered in list order, each disc from 1
+// (disc 0 counts as disc 1, as a save writes it). With `totals` every track's total
+// becomes the number of tracks on its disc.
+void number_tracks_in_order(std::vector<Track>& tracks, bool totals);
+
 ReleaseStatus release_status(const Release& release, const SaveRun& save_run);
 
 // "{year} {label or artist}" trimmed of Unicode white space; without a year the owner

@@ -174,11 +174,51 @@ bool track_order_less(const IntakeItem& a, const IntakeItem& b) {
   return natural_cmp(a.file_name, b.file_name) < 0;
 }
 
-IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
+namespace {
+
+// One file on the system, whatever it is called.
+using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+
+struct FileIdentityHash {
+  std::size_t operator()(const FileIdentity& id) const {
+    return std::hash<std::uint64_t>{}(id.first) ^ (std::hash<std::uint64_t>{}(id.second) * 0x9E3779B97F4A7C15ull);
+  }
+};
+using FileIdentities = std::unordered_set<FileIdentity, FileIdentityHash>;
+
+// The songs of the release an add goes into: their paths as keys, and the files
+// those paths name now (a save replaces a song by another file, so it is asked here,
+// not remembered from when the song was read).
+struct AlreadyIn {
+  std::unordered_set<std::string> keys;
+  FileIdentities files;
+};
+
+AlreadyIn already_in(const std::vector<std::filesystem::path>& paths) {
+  AlreadyIn in;
+  for (const auto& p : paths) {
+    in.keys.insert(component_key(p));
+    if (auto info = stat_path(p, /*follow_links=*/true)) in.files.insert({info->device, info->inode});
+  }
+  return in;
+}
+
+}  // namespace
+
+IntakeResult read_release(const std::vector<std::filesystem::path>& paths,
+                          const std::vector<std::filesystem::path>& already) {
   IntakeResult result;
   std::vector<std::filesystem::path> files;
   collect_audio_files(paths, 0, files);
+  const AlreadyIn in = already_in(already);
+  if (!in.keys.empty()) {
+    const auto known = [&](const std::filesystem::path& f) { return in.keys.count(component_key(f)) != 0; };
+    const auto gone = std::remove_if(files.begin(), files.end(), known);
+    result.already_in_release += static_cast<std::size_t>(files.end() - gone);
+    files.erase(gone, files.end());
+  }
   if (files.empty()) return result;
+  FileIdentities seen;  // the files read so far: a second name for one is passed over
 
   std::vector<IntakeItem> items;
   items.reserve(files.size());
@@ -211,6 +251,12 @@ IntakeResult read_release(const std::vector<std::filesystem::path>& paths) {
       fail(song.error());
       continue;
     }
+    const FileIdentity identity{song->info.device, song->info.inode};
+    if (in.files.count(identity) != 0) {
+      result.already_in_release += 1;
+      continue;
+    }
+    if (!seen.insert(identity).second) continue;
     const std::string_view format = *format_of_path(path);
     auto parsed = [&] {
       // The headers near both ends come from two reads (one for a small song), and
@@ -308,9 +354,11 @@ void read_release_thread(std::vector<std::filesystem::path> paths, const IntakeP
   (void)post(std::move(result), false);  // a failed send means the loop ended: drop it
 }
 
-void add_tracks_thread(std::vector<std::filesystem::path> paths, const IntakePoster& post) {
-  IntakeResult result = read_release(paths);
+void add_tracks_thread(std::vector<std::filesystem::path> paths, std::vector<std::filesystem::path> already,
+                       const IntakePoster& post) {
+  IntakeResult result = read_release(paths, already);
   paths.clear();
+  already.clear();
   (void)post(std::move(result), true);
 }
 

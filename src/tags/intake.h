@@ -50,6 +50,8 @@ struct IntakeResult {
   std::int32_t discs = 0;  // at least 1 once a song file was found
   std::vector<IntakeTrack> tracks;         // in track order
   std::vector<UnreadableFile> unreadable;  // in the order met
+  // Songs left out because the release they are added to holds their files already.
+  std::size_t already_in_release = 0;
 };
 
 // One song read, before it becomes an IntakeTrack.
@@ -65,7 +67,11 @@ struct IntakeItem {
 
 // Reads a release from the paths. Never fails: problems end up in `unreadable`
 // or are skipped silently (hidden names, links, non-song files, deep folders).
-IntakeResult read_release(const std::vector<std::filesystem::path>& paths);
+// A file is read once, however many names lead to it (same path, or same device
+// and inode). For an add, `already` holds the paths of the release's songs: a song
+// that is one of those files is left out and counted in `already_in_release`.
+IntakeResult read_release(const std::vector<std::filesystem::path>& paths,
+                          const std::vector<std::filesystem::path>& already = {});
 
 // Appends the song files under `paths` to `found`: a folder at depth 0 or 1 is listed
 // (entries in natural order), deeper ones are ignored; only regular files with a song
@@ -85,8 +91,10 @@ std::uint32_t number_from_file_name(const std::filesystem::path& path);
 using IntakePoster = std::function<bool(IntakeResult&&, bool add)>;
 
 // Bodies of the reader threads: run read_release and post exactly one result, with the
-// add flag false (a new release) or true (tracks added to the open one).
+// add flag false (a new release) or true (tracks added to the open one, whose song
+// paths are `already`).
 void read_release_thread(std::vector<std::filesystem::path> paths, const IntakePoster& post);
-void add_tracks_thread(std::vector<std::filesystem::path> paths, const IntakePoster& post);
+void add_tracks_thread(std::vector<std::filesystem::path> paths, std::vector<std::filesystem::path> already,
+                       const IntakePoster& post);
 
 }  // namespace zavrin

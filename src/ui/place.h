@@ -50,6 +50,9 @@ enum class SheetButton : std::uint8_t {
   Licenses,    // "Licenses"
   SendReport,  // "Send report"
   DontSend,    // "Don’t send"
+  Save,        // "Save" (the question before unsaved edits are left)
+  DontSave,    // "Don’t save"
+  Cancel,      // "Cancel"
 };
 
 // What a region stands for; also what the UI state keeps as the hovered place.
@@ -78,7 +81,7 @@ struct Place {
   }
   // The button of a SheetButton place; none for any other place.
   constexpr std::optional<SheetButton> sheet_button() const {
-    if (kind != PlaceKind::SheetButton || sub > static_cast<std::uint8_t>(SheetButton::DontSend)) return std::nullopt;
+    if (kind != PlaceKind::SheetButton || sub > static_cast<std::uint8_t>(SheetButton::Cancel)) return std::nullopt;
     return static_cast<SheetButton>(sub);
   }
   friend constexpr bool operator==(const Place&, const Place&) = default;
@@ -101,6 +104,7 @@ Place hit_test(const std::vector<HitRegion>& regions, double x, double y);
 
 enum class Screen : uint8_t { First = 0, Empty = 1, Release = 2 };
 
-enum class SheetKind : uint8_t { None = 255, About = 5, Crash = 6 };
+// SaveChanges asks before a release with unsaved edits is closed or replaced.
+enum class SheetKind : uint8_t { None = 255, About = 5, Crash = 6, SaveChanges = 7 };
 
 }  // namespace zavrin

@@ -80,6 +80,10 @@ struct UiState {
   Place hovered;
   double card_scroll = 0;
   double list_scroll = 0;
+  // The list's scroll indicator (ui/list_bar.h): when it starts to fade, and whether
+  // the pointer is over the list (it then stays).
+  std::optional<Instant> list_bar_fade_at;
+  bool pointer_over_list = false;
   bool caret_shown = true;
   bool drop_hover = false;
   bool menu_open = false;

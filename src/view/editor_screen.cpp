@@ -6,6 +6,7 @@
 
 #include "text/engine.h"
 #include "ui/editor_metrics.h"
+#include "ui/list_bar.h"
 #include "ui/palette.h"
 #include "ui/state.h"
 #include "view/card_column.h"
@@ -53,6 +54,7 @@ struct Editor {
 
   void lifted_row(const RowDragView& drag, double y);
   void add_tracks_row(double top);
+  void scroll_indicator(double scroll);
 };
 
 void Editor::header() {
@@ -142,6 +144,22 @@ void Editor::lifted_row(const RowDragView& drag, double y) {
   scene.transform = Affine::identity();
 }
 
+// Where the list stands, while it scrolls or the pointer is over it, at the panel's
+// right edge beside the rows. It records no region: the rows and the list keep
+// the pointer.
+void Editor::scroll_indicator(double scroll) {
+  if (!(lay.scroll_max > 0)) return;
+  const double strength = list_bar_strength(ui(), now);
+  if (!(strength > 0)) return;
+  constexpr ListBarMetrics b = list_bar_metrics;
+  const Rect& panel = lay.list;
+  const ListBarThumb thumb =
+      list_bar_thumb(panel.y0, panel.y1, lay.content_height, lay.list_height, scroll, lay.scroll_max);
+  const double x1 = panel.x1 - b.edge_gap, x0 = x1 - b.width;
+  fill_shape(scene, palette::text_at(static_cast<float>(b.alpha * strength)),
+             capped_round(Rect{x0, thumb.top, x1, thumb.bottom}, b.width / 2));
+}
+
 void Editor::list() {
   const UiState& s = ui();
   const Rect& panel = lay.list;
@@ -198,6 +216,7 @@ void Editor::list() {
   }
 
   if (s.save_run.kind != SaveRun::Run) add_tracks_row(y + m.row_pitch * static_cast<double>(n) + m.add_tracks_gap);
+  scroll_indicator(scroll);
   pop_layer(scene);
 }
 

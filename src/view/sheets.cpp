@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -37,6 +38,10 @@ struct CrashMetrics {
   double body = 0;     // h2
   double height = 0;
 };
+
+// The question's block: 26 above the heading, 26 from it to the dotted rule, 28 from
+// the rule to three buttons 48 high and 56 apart, 26 below them.
+double save_changes_height(double heading) { return 26 + std::max(heading, 38.0) + 26 + 28 + (2 * 56 + 48) + 26; }
 
 CrashMetrics crash_metrics(TextEngine& te) {
   CrashMetrics m;
@@ -97,32 +102,53 @@ void draw_about(TextEngine& te, Scene& scene, const UiState& ui, double x0, doub
   }
 }
 
-void draw_crash(TextEngine& te, Scene& scene, const UiState& ui, double x0, double x1, double t,
-                const CrashMetrics& m, std::vector<HitRegion>& regions) {
+// A sheet's button: the first of a sheet's stack is its primary one.
+struct StackedButton {
+  const char* label;
+  SheetButton button;
+  bool primary;
+};
+
+// The dotted rule at y, and under it the buttons stacked 56 apart from y + 28.
+void draw_rule_and_buttons(TextEngine& te, Scene& scene, const UiState& ui, double x0, double x1, double y,
+                           std::span<const StackedButton> buttons, std::vector<HitRegion>& regions) {
   const double cx = x0 + sheet_width / 2;
-  draw_wrapped_text(te, scene, crash_heading(), x0 + 16, t + 26, inner_width, 40, 38, palette::text);
-  const double y2 = t + 26 + std::max(m.heading, 38.0) + 16;
-  draw_wrapped_text(te, scene, crash_body, x0 + 16, y2, inner_width, 20, 24, palette::secondary);
-
-  const double y3 = y2 + m.body + 26;
-  for (double x = x0 + 17; x <= x1 - 16; x += 10) fill_circle(scene, palette::text_at(46), Circle{x, y3 + 1, 1});
-
-  struct Button {
-    const char* label;
-    SheetButton button;
-    Color fill, fill_hot, label_color;
-  } buttons[] = {
-      {"Send report", SheetButton::SendReport, palette::text, palette::text_bright, palette::background},
-      {"Don\u2019t send", SheetButton::DontSend, palette::control, palette::control_hot, palette::text},
-  };
-  double yb = y3 + 28;
-  for (const Button& b : buttons) {
+  for (double x = x0 + 17; x <= x1 - 16; x += 10) fill_circle(scene, palette::text_at(46), Circle{x, y + 1, 1});
+  double yb = y + 28;
+  for (const StackedButton& b : buttons) {
     const Rect r{x0 + 16, yb, x1 - 16, yb + 48};
-    fill_shape(scene, under_pointer(ui, b.button) ? b.fill_hot : b.fill, capped_round(r, 24));
-    centred_band_text(te, scene, b.label, cx, yb + 12, 24, 20, 0, false, b.label_color);
+    const bool hot = under_pointer(ui, b.button);
+    const Color fill = b.primary ? (hot ? palette::text_bright : palette::text) : (hot ? palette::control_hot : palette::control);
+    fill_shape(scene, fill, capped_round(r, 24));
+    centred_band_text(te, scene, b.label, cx, yb + 12, 24, 20, 0, false, b.primary ? palette::background : palette::text);
     add_region(regions, r, Place::of_sheet_button(b.button));
     yb += 56;
   }
+}
+
+void draw_crash(TextEngine& te, Scene& scene, const UiState& ui, double x0, double x1, double t,
+                const CrashMetrics& m, std::vector<HitRegion>& regions) {
+  draw_wrapped_text(te, scene, crash_heading(), x0 + 16, t + 26, inner_width, 40, 38, palette::text);
+  const double y2 = t + 26 + std::max(m.heading, 38.0) + 16;
+  draw_wrapped_text(te, scene, crash_body, x0 + 16, y2, inner_width, 20, 24, palette::secondary);
+  const StackedButton buttons[] = {
+      {"Send report", SheetButton::SendReport, true},
+      {"Don\u2019t send", SheetButton::DontSend, false},
+  };
+  draw_rule_and_buttons(te, scene, ui, x0, x1, y2 + m.body + 26, buttons, regions);
+}
+
+// "Save the changes to {title}?" with Save, Don’t save and Cancel. No close mark:
+// Cancel (or Escape) is the way back.
+void draw_save_changes(TextEngine& te, Scene& scene, const UiState& ui, double x0, double x1, double t,
+                       const std::string& heading, double heading_height, std::vector<HitRegion>& regions) {
+  draw_wrapped_text(te, scene, heading, x0 + 16, t + 26, inner_width, 40, 38, palette::text);
+  const StackedButton buttons[] = {
+      {"Save", SheetButton::Save, true},
+      {"Don\u2019t save", SheetButton::DontSave, false},
+      {"Cancel", SheetButton::Cancel, false},
+  };
+  draw_rule_and_buttons(te, scene, ui, x0, x1, t + 26 + std::max(heading_height, 38.0) + 26, buttons, regions);
 }
 
 }  // namespace
@@ -135,8 +161,13 @@ std::string about_version(std::string_view version) {
   return std::string(version);
 }
 
+std::string save_changes_heading(const UiState& ui) {
+  const std::string title = ui.release && !ui.release->title.empty() ? ui.release->title : std::string("Untitled");
+  return fmt::format("Save the changes to {}?", title);
+}
+
 void draw_sheet(TextEngine& te, ViewFrame& frame, double width, double height, const UiState& ui) {
-  if (ui.sheet != SheetKind::About && ui.sheet != SheetKind::Crash) return;
+  if (ui.sheet != SheetKind::About && ui.sheet != SheetKind::Crash && ui.sheet != SheetKind::SaveChanges) return;
   Scene& scene = frame.scene;
   std::vector<HitRegion>& regions = frame.regions;
   fill_rect(scene, backdrop, Rect{0, 0, width, height});
@@ -144,18 +175,26 @@ void draw_sheet(TextEngine& te, ViewFrame& frame, double width, double height, c
 
   // Each sheet is one block on one panel.
   CrashMetrics crash;
+  std::string question;
+  double question_height = 0;
   double block = about_height;
   if (ui.sheet == SheetKind::Crash) {
     crash = crash_metrics(te);
     block = crash.height;
+  } else if (ui.sheet == SheetKind::SaveChanges) {
+    question = save_changes_heading(ui);
+    question_height = wrapped_text_height(te, question, inner_width, 40, 38);
+    block = save_changes_height(question_height);
   }
   const double x0 = std::round((width - sheet_width) / 2), x1 = x0 + sheet_width;
   const double top = std::round((height - block) / 2);
   fill_shape(scene, palette::panel, capped_round(Rect{x0, top, x1, top + block}, 24));
   if (ui.sheet == SheetKind::About)
     draw_about(te, scene, ui, x0, x1, top, regions);
-  else
+  else if (ui.sheet == SheetKind::Crash)
     draw_crash(te, scene, ui, x0, x1, top, crash, regions);
+  else
+    draw_save_changes(te, scene, ui, x0, x1, top, question, question_height, regions);
 }
 
 }  // namespace zavrin

@@ -130,6 +130,32 @@ TEST_F(Drag, EscapeSendsTheRowBack) {
   EXPECT_EQ(order(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
 }
 
+TEST_F(Drag, AfterEscapeTheReleaseOverAnotherRowDoesNothing) {
+  const std::pair<const char*, bool> cases[] = {{"while the row is on its way back", false},
+                                                {"after it is back", true}};
+  for (const auto& [what, settled_first] : cases) {
+    SCOPED_TRACE(what);
+    SetUp();
+    press(2, 200);
+    for (double y = 210; y <= 330; y += 10) move(y);
+    EXPECT_FALSE(handle_key(app(), "Escape", ""));
+    if (settled_first) settle();
+    // The button comes up over track 4's row.
+    app().hit_regions = {HitRegion{0, 100, 600, 600, Place::of(PlaceKind::List)},
+                         HitRegion{0, 320, 600, 340, Place::of(PlaceKind::Track, 0, 4)}};
+    release_pointer(app());
+    settle();
+    EXPECT_EQ(order(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(app().ui.selection.is(Selection::None)) << "no track selected, no card";
+    // The next click is a click again.
+    advance_ms(1000);
+    press(4, 330);
+    release_pointer(app());
+    EXPECT_EQ(app().ui.selection, Selection::one(4));
+    TearDown();
+  }
+}
+
 TEST_F(Drag, ADragStartsAtFourPixels) {
   press(2, 200);
   move(203);

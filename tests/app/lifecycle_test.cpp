@@ -129,10 +129,10 @@ SongSaveResult ok_result(const std::string& path, FileMark mark) {
   return r;
 }
 
-SongSaveResult failed_result(const std::string& path, SaveOutcome c) {
+SongSaveResult failed_result(const std::string& path, SaveOutcome c, std::string message = "the worker's own words") {
   SongSaveResult r;
   r.path = path;
-  r.message = "the worker's own words";
+  r.message = std::move(message);
   r.outcome = c;
   return r;
 }
@@ -146,23 +146,31 @@ TEST_F(Lifecycle, SaveResultsStoreMarksErrorTextsAndEndInSaved) {
   EXPECT_EQ(app().ui.save_run, SaveRun::run(3, 10));
   std::vector<SongSaveResult> results;
   results.push_back(ok_result("/m/1.wav", FileMark{555, 42.0}));
-  const std::vector<std::pair<SaveOutcome, std::string>> texts = {
-      {SaveOutcome::Changed, "The file changed after you dropped it. Drop the release again, then save."},
-      {SaveOutcome::FolderRefused, "This folder is locked. Move the release to a folder you can write to, then save."},
-      {SaveOutcome::Locked, "This song is read-only. Turn that off in its Properties, then save."},
-      {SaveOutcome::DiskFull, "The disk is full. Free some space, then save."},
-      {SaveOutcome::InUse, "Another app has this file open. Close it there, then save."},
-      {SaveOutcome::Failed, "Zavrin couldn’t confirm the save, so this file wasn’t changed. Save it again."},
-      {static_cast<SaveOutcome>(77), "Zavrin couldn’t confirm the save, so this file wasn’t changed. Save it again."},
+  struct Text {
+    SaveOutcome outcome;
+    std::string message;  // the worker's
+    std::string shown;
   };
-  for (std::size_t i = 0; i < texts.size(); ++i) results.push_back(failed_result("/m/" + std::to_string(i + 2) + ".wav", texts[i].first));
+  const std::string words = "the worker's own words";
+  const std::vector<Text> texts = {
+      {SaveOutcome::Changed, words, "The file changed after you dropped it. Drop the release again, then save."},
+      {SaveOutcome::Changed, msg_song_gone(), "The song is no longer there. Drop the release again, then save."},
+      {SaveOutcome::FolderRefused, words, "This folder is locked. Move the release to a folder you can write to, then save."},
+      {SaveOutcome::Locked, words, "This song is read-only. Make it writable (its Permissions in the file manager), then save."},
+      {SaveOutcome::DiskFull, words, "The disk is full. Free some space, then save."},
+      {SaveOutcome::InUse, words, "Another app has this file open. Close it there, then save."},
+      {SaveOutcome::Failed, words, "Zavrin couldn’t confirm the save, so this file wasn’t changed. Save it again."},
+      {static_cast<SaveOutcome>(77), words, "Zavrin couldn’t confirm the save, so this file wasn’t changed. Save it again."},
+  };
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    results.push_back(failed_result("/m/" + std::to_string(i + 2) + ".wav", texts[i].outcome, texts[i].message));
   results.push_back(ok_result("/elsewhere/x.wav", FileMark{1, 1}));  // matches no track
   deliver(UserEvent::SaveFinished{results, id});
   const Release& r = *app().ui.release;
   EXPECT_EQ(r.tracks[0].file_size, 555u);
   EXPECT_EQ(r.tracks[0].modified_ms, 42.0);
   EXPECT_TRUE(r.tracks[0].save_error.empty());
-  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(r.tracks[i + 1].save_error, texts[i].second);
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(r.tracks[i + 1].save_error, texts[i].shown);
   // The undo copy names the same files, so it takes their new state too: an Undo
   // followed by a save must not find every song "changed".
   EXPECT_EQ(app().undo_release->tracks[0].file_size, 555u);

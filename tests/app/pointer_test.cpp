@@ -6,7 +6,10 @@
 #include <fstream>
 #include <functional>
 
+#include "app/banner_offer.h"
 #include "app/fields.h"
+#include "app/lifecycle.h"
+#include "app/loop.h"
 #include "app/pointer.h"
 #include "app/schedule.h"
 #include "app/selection.h"
@@ -253,6 +256,46 @@ TEST_F(Pointer, UndoSwapsTheCopyBackOnlyFromAToastThatOffersIt) {
   EXPECT_TRUE(app().schedule.empty());
   EXPECT_TRUE(app().ui.selection.is(Selection::None)) << "track 3 is not in the restored release";
   EXPECT_FALSE(app().ui.toast) << "no toast offers the undo of the undo";
+}
+
+TEST_F(Pointer, AfterUndoTheToastAndBannerShowingStillHideAtTheirTime) {
+  open_three();
+  app().ui.release->tracks[1].genre = "Jazz";
+  offer_banner(app(), app().ui.release->tracks[1], Role::Genre);
+  ASSERT_TRUE(app().ui.banner);
+  const Instant banner_at = app().ui.banner->shown_at;
+  LoopControl loop;
+  const auto run_until = [&](std::uint64_t ms_after_banner) {
+    while (clock_now().millis_since(banner_at) < ms_after_banner) {
+      advance_ms(10);
+      about_to_wait(app(), loop);
+    }
+  };
+  run_until(3000);
+  app().undo_release = clone_release(*app().ui.release);
+  show_toast(app(), "Fixed 1 thing", true);
+  run_until(4000);
+  ASSERT_TRUE(app().ui.toast);
+  // An Undo drops every scheduled action; the Undo toast goes, the banner stays.
+  perform_place_action(app(), Place::of(PlaceKind::Undo));
+  EXPECT_FALSE(app().ui.toast);
+  ASSERT_TRUE(app().ui.banner);
+  run_until(6000);
+  show_toast(app(), "Left out 1 file Zavrin can’t read", false);  // a toast of its own after the Undo
+  const Instant toast_at = app().ui.toast->shown_at;
+  clear_schedule(app());  // and another schedule wipe while both show
+  run_until(9990);
+  EXPECT_TRUE(app().ui.banner) << "not before its 10 s";
+  run_until(10050);
+  EXPECT_FALSE(app().ui.banner) << "hidden at its 10 s";
+  while (clock_now().millis_since(toast_at) < 5990) {
+    advance_ms(10);
+    about_to_wait(app(), loop);
+  }
+  EXPECT_TRUE(app().ui.toast);
+  advance_ms(60);
+  about_to_wait(app(), loop);
+  EXPECT_FALSE(app().ui.toast) << "hidden at its 6 s";
 }
 
 TEST_F(Pointer, TheBannerAppliesItsValueToEveryTrack) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/events.h"
+#include "app/lifecycle.h"
 #include "app/state.h"
 #include "app/user_events.h"
 #include "app/workers.h"
@@ -82,6 +83,7 @@ class ShellTest : public ::testing::Test {
     app().ui.screen = Screen::Release;
     app().ui.focus.reset();
     app().release_serial += 1;
+    mark_release_clean(app());
   }
   void deliver(UserEvent e) {
     LoopControl loop;

@@ -2,6 +2,7 @@
 // save, the updater's notices, and the event channel itself.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <fstream>
 #include <thread>
@@ -46,7 +47,7 @@ TEST_F(UserEvents, AddedTracksMergeIntoTheOpenRelease) {
   read.tracks = {
       song("/m/1.wav", "Old"),                        // already in the release
       song("/m/3.wav", "Three", "Ann", "Rock"),       // the release artist, byte for byte
-      song("/m/./3.wav", "Three again"),              // the same file named another way is kept apart by path
+      song("/m/./3.wav", "Three again"),              // the same file named another way: given twice
       song("/m/4.wav", "Four", "ann"),                // differs in case only: keeps its own
       song("/m/5.wav", "Five", "Cy feat. Dee"),       // gets a fix
       song("/m/4.wav", "Four twice"),                 // given twice in one read
@@ -60,28 +61,29 @@ TEST_F(UserEvents, AddedTracksMergeIntoTheOpenRelease) {
   const auto& tracks = app().ui.release->tracks;
   std::vector<std::string> paths;
   for (const auto& t : tracks) paths.push_back(t.path.string());
-  EXPECT_EQ(paths, (std::vector<std::string>{"/m/1.wav", "/m/2.wav", "/m/3.wav", "/m/./3.wav", "/m/4.wav", "/m/5.wav", "/m/6.wav"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"/m/1.wav", "/m/2.wav", "/m/3.wav", "/m/4.wav", "/m/5.wav", "/m/6.wav"}));
+  ASSERT_EQ(tracks.size(), 6u);
   EXPECT_EQ(tracks[0].title, "Song");  // untouched
   EXPECT_EQ(tracks[2].artist, "");
-  EXPECT_EQ(tracks[4].artist, "ann");
+  EXPECT_EQ(tracks[3].artist, "ann");
   for (std::size_t i = 2; i < tracks.size(); ++i) {
     EXPECT_EQ(tracks[i].genre, "") << i;  // added tracks show the release genre
     EXPECT_EQ(tracks[i].color_slot, i % 9) << i;
     EXPECT_NE(tracks[i].id, 0u);
   }
   EXPECT_NE(tracks[2].id, tracks[3].id);
+  ASSERT_TRUE(tracks[4].fix.has_value());
   ASSERT_TRUE(tracks[5].fix.has_value());
-  ASSERT_TRUE(tracks[6].fix.has_value());
   // Reveals 500 and 780 ms after the read arrived, in release order.
   std::vector<std::pair<std::uint32_t, std::uint64_t>> reveals;
   for (const auto& s : app().schedule) {
     if (s.kind == ActionKind::RevealTrackFix) reveals.push_back({s.id, s.due.millis_since(arrived)});
   }
-  EXPECT_EQ(reveals, (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{tracks[5].id, 500}, {tracks[6].id, 780}}));
+  EXPECT_EQ(reveals, (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{tracks[4].id, 500}, {tracks[5].id, 780}}));
   EXPECT_EQ(app().ui.save_run, SaveRun::none());
   EXPECT_EQ(app().ui.list_scroll, DBL_MAX);
   ASSERT_TRUE(app().ui.toast.has_value());
-  EXPECT_EQ(app().ui.toast->text, "Left out 2 files Zavrin can’t read");
+  EXPECT_EQ(app().ui.toast->text, "Left out 2 files Zavrin can’t read \u00b7 1 song was already in the release");
   EXPECT_EQ(app().ui.release->title, "Album");
   EXPECT_EQ(app().ui.screen, Screen::Release);
 }
@@ -100,7 +102,70 @@ TEST_F(UserEvents, AddingOnlyKnownPathsChangesNothingButTheFlag) {
   EXPECT_EQ(app().ui.save_run, SaveRun::done());
   EXPECT_EQ(app().ui.list_scroll, 30);
   ASSERT_EQ(app().schedule.size(), 1u);  // only the toast's HideToast
-  EXPECT_EQ(app().ui.toast->text, "Left out 1 file Zavrin can’t read");
+  EXPECT_EQ(app().ui.toast->text, "Left out 1 file Zavrin can’t read \u00b7 1 song was already in the release");
+}
+
+TEST_F(UserEvents, AddedTracksAreNumberedInListOrderOnEachDisc) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::int32_t, std::int32_t>> release;  // disc, track of the open release's songs
+    std::vector<std::pair<std::int32_t, std::int32_t>> added;    // as read from the added songs
+    std::vector<std::array<std::int32_t, 3>> want;               // disc, track, total after the add
+  } cases[] = {
+      {"another album's track 5, and a song without a number",
+       {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}}, {{1, 5}, {0, 0}},
+       {{1, 1, 8}, {1, 2, 8}, {1, 3, 8}, {1, 4, 8}, {1, 5, 8}, {1, 6, 8}, {1, 7, 8}, {0, 8, 8}}},
+      {"two discs, a song added to each",
+       {{1, 1}, {1, 2}, {2, 1}, {2, 2}}, {{2, 9}, {1, 4}},
+       {{1, 1, 3}, {1, 2, 3}, {2, 1, 3}, {2, 2, 3}, {2, 3, 3}, {1, 3, 3}}},
+      {"numbers out of order are put in list order",
+       {{1, 3}, {1, 1}, {1, 2}}, {{1, 1}},
+       {{1, 1, 4}, {1, 2, 4}, {1, 3, 4}, {1, 4, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Track> tracks;
+    for (std::size_t i = 0; i < c.release.size(); ++i) {
+      Track t = track(static_cast<std::uint32_t>(i + 1), "/m/" + std::to_string(i + 1) + ".wav");
+      t.disc_no = c.release[i].first;
+      t.track_no = c.release[i].second;
+      t.track_total = static_cast<std::int32_t>(c.release.size());
+      tracks.push_back(t);
+    }
+    open_release(release_of(tracks));
+    app().adding_tracks = true;
+    IntakeResult read;
+    for (std::size_t i = 0; i < c.added.size(); ++i) {
+      IntakeTrack t = song("/other/" + std::to_string(i + 1) + ".wav", "Added");
+      t.disc_no = c.added[i].first;
+      t.track_no = c.added[i].second;
+      t.track_total = 12;
+      read.tracks.push_back(t);
+    }
+    deliver(UserEvent::ReleaseRead{read, true});
+    std::vector<std::array<std::int32_t, 3>> got;
+    for (const Track& t : app().ui.release->tracks) got.push_back({t.disc_no, t.track_no, t.track_total});
+    EXPECT_EQ(got, c.want);
+    // What a save writes is what the list shows.
+    const SaveJob job = build_save_job(*app().ui.release, false);
+    for (std::size_t i = 0; i < job.songs.size(); ++i) {
+      EXPECT_EQ(job.songs[i].track_no, c.want[i][1]) << i;
+      EXPECT_EQ(job.songs[i].track_total, c.want[i][2]) << i;
+    }
+  }
+}
+
+TEST_F(UserEvents, TheAddedTracksToast) {
+  const std::tuple<std::size_t, std::size_t, std::optional<std::string>> cases[] = {
+      {0, 0, std::nullopt},
+      {0, 1, "1 song was already in the release"},
+      {0, 2, "2 songs were already in the release"},
+      {1, 0, "Left out 1 file Zavrin can’t read"},
+      {3, 2, "Left out 3 files Zavrin can’t read \u00b7 2 songs were already in the release"},
+  };
+  for (const auto& [unreadable, already, text] : cases) {
+    EXPECT_EQ(added_tracks_toast(unreadable, already), text) << unreadable << " " << already;
+  }
 }
 
 TEST_F(UserEvents, AnAddArrivingAfterTheReleaseClosedIsDropped) {

@@ -79,12 +79,49 @@ TEST_F(Intake, SkipsLinksAndCountsEachSongOnce) {
   auto r = read({dir.path() / "set", a, dir.path() / "set" / "." / "01 a.mp3",
                  dir.path() / "set" / ".." / "set" / "01 a.mp3", dir.path() / "linked-folder",
                  dir.path() / "missing.mp3"});
-  // "." is no component; a path through ".." is another path, component by component.
-  EXPECT_EQ(names(r), (std::vector<std::string>{"01 a.mp3", "01 a.mp3", "02 b.mp3"}));
+  // "." is no component; a path through ".." is another path to the same file, which
+  // is read once: two rows for one file would overwrite each other's tags at the save.
+  EXPECT_EQ(names(r), (std::vector<std::string>{"01 a.mp3", "02 b.mp3"}));
   // A dropped "folder/." is that folder, not a hidden name.
   EXPECT_EQ(names(read({dir.path() / "set" / "."})), (std::vector<std::string>{"01 a.mp3", "02 b.mp3"}));
   auto twice = read({dir.path() / "set", a, a});
   EXPECT_EQ(names(twice), (std::vector<std::string>{"01 a.mp3", "02 b.mp3"}));
+}
+
+TEST_F(Intake, AnAddLeavesOutTheSongsTheReleaseHolds) {
+  const auto one = song("a/1.mp3");
+  const auto two = song("a/2.mp3");
+  song("b/3.mp3");
+  std::filesystem::create_hard_link(one, dir.path() / "b" / "1 linked.mp3");
+  const std::vector<std::filesystem::path> in_release{one, two};
+  struct Case {
+    const char* what;
+    std::vector<std::filesystem::path> added;
+    std::vector<std::string> read;
+    std::size_t already;
+  } cases[] = {
+      {"the same folder again", {dir.path() / "a"}, {}, 2},
+      {"one of its songs named with \".\"", {dir.path() / "a" / "." / "2.mp3"}, {}, 1},
+      {"one of its songs reached through \"..\" (the same file)", {dir.path() / "b" / ".." / "a" / "1.mp3"}, {}, 1},
+      {"another folder with a hard link to one of its songs", {dir.path() / "b"}, {"3.mp3"}, 1},
+      {"a song it does not hold", {dir.path() / "b" / "3.mp3"}, {"3.mp3"}, 0},
+  };
+  for (const Case& c : cases) {
+    const IntakeResult r = read_release(c.added, in_release);
+    EXPECT_EQ(names(r), c.read) << c.what;
+    EXPECT_EQ(r.already_in_release, c.already) << c.what;
+    EXPECT_TRUE(r.unreadable.empty()) << c.what;
+  }
+  // A save replaces a song by a new file under the same name: its path still counts.
+  std::filesystem::copy_file(one, dir.path() / "new.mp3");
+  std::filesystem::rename(dir.path() / "new.mp3", one);
+  const IntakeResult again = read_release({one}, in_release);
+  EXPECT_TRUE(again.tracks.empty());
+  EXPECT_EQ(again.already_in_release, 1u);
+  // A song of the release that is gone leaves the others alone.
+  const IntakeResult gone = read_release({dir.path() / "b" / "3.mp3"}, {dir.path() / "missing.mp3"});
+  EXPECT_EQ(names(gone), (std::vector<std::string>{"3.mp3"}));
+  EXPECT_EQ(gone.already_in_release, 0u);
 }
 
 TEST_F(Intake, TrackOrder) {
@@ -234,7 +271,7 @@ TEST_F(Intake, ReaderThreadPostsExactlyOnce) {
   read_release_thread({dir.path() / "t"}, post);
   EXPECT_EQ(posts, 1);
   EXPECT_FALSE(add_seen);
-  add_tracks_thread({dir.path() / "t"}, post);
+  add_tracks_thread({dir.path() / "t"}, {}, post);
   EXPECT_EQ(posts, 2);
   EXPECT_TRUE(add_seen);
 }

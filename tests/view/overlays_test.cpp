@@ -328,6 +328,38 @@ TEST(Sheets, CrashRegionsHaveNoCloseMark) {
   }
 }
 
+TEST(Sheets, SaveChangesAsksWithThreeButtonsAndNoCloseMark) {
+  auto view = make_view();
+  TextEngine& te = view->text_engine;
+  UiState ui;
+  ui.release = Release{};
+  ui.release->title = "Night Drive";
+  ui.sheet = SheetKind::SaveChanges;
+  ui.hovered = Place::of_sheet_button(SheetButton::Cancel);
+  EXPECT_EQ(save_changes_heading(ui), "Save the changes to Night Drive?");
+  ViewFrame frame;
+  draw_sheet(te, frame, 1280, 800, ui);
+  const double h = std::max(wrapped_text_height(te, "Save the changes to Night Drive?", 368, 40, 38), 38.0);
+  const double T = h + 266, top = std::round((800 - T) / 2), yb = top + 26 + h + 26 + 28;
+  expect_regions(frame.regions, {
+                                    {Place::of_sheet_button(SheetButton::Backdrop), {0, 0, 1280, 800}},
+                                    {Place::of_sheet_button(SheetButton::Save), {456, yb, 824, yb + 48}},
+                                    {Place::of_sheet_button(SheetButton::DontSave), {456, yb + 56, 824, yb + 104}},
+                                    {Place::of_sheet_button(SheetButton::Cancel), {456, yb + 112, 824, yb + 160}},
+                                });
+  const Scene& scene = frame.scene;
+  for (auto& c : scene.commands) EXPECT_FALSE(c.is<SceneCommand::Stroke>()) << "no close cross";
+  auto panels = fills_of(scene, palette::panel);
+  ASSERT_EQ(panels.size(), 1u);
+  EXPECT_EQ(test::box_of(*panels[0]), (Rect{440, top, 840, top + T}));
+  EXPECT_EQ(fills_of(scene, palette::text).size(), 1u) << "Save is the primary button";
+  EXPECT_EQ(fills_of(scene, palette::control).size(), 1u) << "Don\u2019t save at rest";
+  EXPECT_EQ(fills_of(scene, palette::control_hot).size(), 1u) << "Cancel under the pointer";
+  // Without a title the release is called what its header calls it.
+  ui.release->title.clear();
+  EXPECT_EQ(save_changes_heading(ui), "Save the changes to Untitled?");
+}
+
 TEST(Sheets, NoneDrawsNothing) {
   auto view = make_view();
   UiState ui;

@@ -252,6 +252,9 @@ Result<std::unique_ptr<Window>> Window::create(const WindowOptions& options) {
   // stays on for this window.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A close request of the window stays a close request (which may ask about unsaved
+  // edits) rather than also ending the program with a quit event of its own.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return err(std::string("the display is not available: ") + SDL_GetError());
   auto impl = std::make_unique<Impl>();
   impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
