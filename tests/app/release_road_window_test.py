@@ -11,6 +11,10 @@ stub xdg-open) as a percent-encoded file address. A kill -9 and a new start offe
 the crash report after about 6 s; declining it is logged, the pending report goes,
 and the name prompt takes keys again.
 
+A second run closes a release whose fixes are not saved yet: the close button asks
+"Save the changes to …?", Escape keeps the window, "Save" saves and then closes; read
+again as saved, the close asks nothing.
+
 With ZAVRIN_SCREENSHOT_DIR set, a screenshot of every step is kept there."""
 import ctypes
 import hashlib
@@ -435,6 +439,56 @@ class EditorWindow(unittest.TestCase):
         self.assertIn("quit", self.log_text())
         self.assertFalse(os.path.exists(os.path.join(self.zavrin, "Diagnostics", "running.json")))
 
+    def test_closing_with_unsaved_edits_asks_first(self):
+        prog = self.start()
+        self.type("Mira Lune")
+        self.keys("Return")
+        wait_for("the name taken", lambda: (read_json(os.path.join(self.zavrin, "state.json")) or {}).get("me"))
+        album = os.path.join(self.tmp, "Glass Hours")
+        self.make_album(album, SONGS)
+        self.assertTrue(xdnd_drop(self.display, int(self.wid), self.origin[0] + 640, self.origin[1] + 400,
+                                  ["file://" + album]), "the window never asked for the dropped folder")
+        prog.wait_line("time: read 4 files")
+        # The fixes shown are edits the songs do not hold yet.
+        self.move(*PARKED)
+        toast_at = (1075, 108)
+        empty = self.pixels()
+        wait_for("the toast of the fixes", lambda: self.pixel(self.pixels(), *toast_at) != self.pixel(empty, *toast_at),
+                 timeout=15)
+        editor = self.still_frame()
+
+        # The close button asks; Escape is Cancel: the window stays, the edits too.
+        self.click(CLOSE_BUTTON)
+        wait_for("the unsaved-edits question", lambda: self.sheet_shown(editor), timeout=10)
+        asked = self.still_frame()
+        self.shot("save-changes")
+        self.keys("Escape")
+        wait_for("the question to go", lambda: not self.sheet_shown(editor), timeout=10)
+        self.assertIsNone(prog.proc.poll(), "Cancel ended the program")
+
+        # Asked again, "Save" saves, then the window closes.
+        self.click(CLOSE_BUTTON)
+        wait_for("the question again", lambda: self.sheet_shown(editor), timeout=10)
+        self.click(self.first_light_button(asked))
+        prog.wait_line("time: saved 4 files")
+        self.assertEqual(prog.proc.wait(timeout=30), 0)
+        tags = mutagen_tags([os.path.join(album, name) for name, *_ in SONGS])
+        self.assertEqual([t["title"] for t in tags],  # the fixed titles, the guest in the store's form
+                         ["Night Drive (feat. Bo Lane)", "Slow Water", "Paper Moon", "Last Light"])
+
+        # Read again as saved: nothing is unsaved, and the close asks nothing.
+        prog = self.start()
+        self.keys("Return")  # the name prompt, filled in
+        self.move(*PARKED)
+        drop_zone = self.still_frame()
+        self.assertTrue(xdnd_drop(self.display, int(self.wid), self.origin[0] + 640, self.origin[1] + 400,
+                                  ["file://" + album]), "the window never asked for the dropped folder")
+        prog.wait_line("time: read 4 files")
+        wait_for("the release", lambda: self.pixels() != drop_zone, timeout=10)
+        self.still_frame()
+        self.click(CLOSE_BUTTON)
+        self.assertEqual(prog.proc.wait(timeout=30), 0)
+
     # Places found on the screen rather than assumed: the sheets are centred and
     # sized by their text.
     def still_frame(self):
@@ -443,16 +497,25 @@ class EditorWindow(unittest.TestCase):
     def sheet_shown(self, before):
         return sheet_shown(self.pixels(), before)
 
-    def dont_send_button(self, rgb):
-        """The Crash sheet's second button, 8 px under the light "Send report" one (both
-        48 px high): found from that button's light fill."""
+    def light_button_rows(self, rgb):
+        """The rows of a sheet's first button, its light primary one: the first and last
+        row of its fill."""
         light = [y for y in range(100, 800)
                  if all(sum(self.pixel(rgb, x, y)) > 3 * 180 for x in (480, 560, 720, 800))]
-        self.assertTrue(light, "no \"Send report\" button")
+        self.assertTrue(light, "no light button on the sheet")
         end = light[0]
         while end + 1 in light:
             end += 1
-        return (640, end + 8 + 24)
+        return light[0], end
+
+    def dont_send_button(self, rgb):
+        """The Crash sheet's second button, 8 px under the light "Send report" one (both
+        48 px high)."""
+        return (640, self.light_button_rows(rgb)[1] + 8 + 24)
+
+    def first_light_button(self, rgb):
+        """The middle of a sheet's first button (48 px high)."""
+        return (640, self.light_button_rows(rgb)[0] + 24)
 
     def licenses_link(self, rgb):
         link = licenses_link(rgb)
