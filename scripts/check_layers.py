@@ -20,6 +20,7 @@ LAYERS = [
     ["text"],
     ["edit"],  # the text-field model
     ["ui"],  # the records the view reads, and the frame record it returns
+    ["access"],  # the accessible tree made from the frame's records
     ["widgets"],
     ["view"],
     ["app", "winchrome"],

@@ -11,6 +11,8 @@ packages=(
   libfmt-dev libsdl2-dev libcairo2-dev libharfbuzz-dev libfreetype-dev
   libfontconfig-dev libicu-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libssl-dev libcurl4-openssl-dev nlohmann-json3-dev
+  # the accessibility bridge (ATK objects on AT-SPI)
+  libatk1.0-dev libatk-bridge2.0-dev
   # fonts the text engine falls back to (tests rely on the same set everywhere)
   fonts-dejavu-core fonts-droid-fallback
   # desktop helpers the platform layer starts
@@ -18,6 +20,8 @@ packages=(
   # test tools and independent oracles
   python3 python3-mutagen python3-fonttools ffmpeg flac libimage-exiftool-perl
   imagemagick xvfb openbox xdotool libxtst6 x11-xserver-utils x11-utils procps
+  # a private session bus with the AT-SPI registry, read as a screen reader reads it
+  dbus-bin dbus-daemon at-spi2-core python3-pyatspi
   # the benchmark's reference reader
   libtag1-dev
   # packaging (scripts/package.sh) and its checks: the icons' PNGs, the .deb and its

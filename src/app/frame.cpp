@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/cover_jobs.h"
+#include "app/access.h"
 #include "app/state.h"
 #include "diag/fatal.h"
 #include "diag/note.h"
@@ -121,6 +122,7 @@ void render_frame(App& app) {
   }
   keep_frame(app, frame);
   ask_for_covers(app, frame.cover_wants, input.scale);
+  publish_access(app, frame);
 
   w = window.pixel_width();
   h = window.pixel_height();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/access.h"
 #include "app/actions.h"
 #include "ui/events.h"
 #include "app/drag.h"
@@ -120,13 +121,7 @@ void mouse_button(App& app, LoopState& loop, const LoopEvent& e) {
       if (a != ChromeAction::None) chrome_apply(*app.window, a);
       return;
     }
-    app.pointer_x = x;
-    app.pointer_y = y;
-    if (place.kind == PlaceKind::SaveButton) {
-      app.ui.save_pressed = true;
-      request_redraw(app);
-    }
-    app.press_consumed = press_place(app, place);
+    press_pointer(app, place, x, y);
   } else {
     caption_release(loop.chrome);
     const bool maximized = app.window && app.window->is_maximized();
@@ -309,7 +304,15 @@ void run_event_loop(App& app, LoopState& loop) {
     }
   };
   while (!loop.control.exit_requested) {
+    // Readers' calls are answered between events; what they asked is done before the
+    // frame, and the loop wakes again soon while a reader may be waiting.
+    const ChromeAction chrome = serve_access(app);
+    if (chrome != ChromeAction::None) apply_chrome(app, loop, ChromeReply{false, false, chrome});
     about_to_wait(app, loop.control);
+    if (app.access) {
+      const Instant soon = app.services.clock().plus_ms(app.access->pump_interval_ms());
+      if (!loop.control.wake_at || soon < *loop.control.wake_at) loop.control.wake_at = soon;
+    }
     if (app.redraw_requested && app.window) {
       app.redraw_requested = false;
       render_frame(app);

@@ -81,6 +81,29 @@ bool press_place(App& app, const Place& place) {
   return false;
 }
 
+void press_pointer(App& app, const Place& place, double x, double y) {
+  app.pointer_x = x;
+  app.pointer_y = y;
+  if (place.kind == Place::Stub) {
+    app.ui.save_pressed = true;
+    request_redraw(app);
+  }
+  app.press_consumed = press_place(app, place);
+}
+
+void click_place(App& app, const Place& place, double x, double y) {
+  if (hit_test(app.hit_regions, x, y) != place) {
+    app.pointer_x = x;
+    app.pointer_y = y;
+    // A row's press only readies a drag; its click is the release's selection.
+    if (place.kind != Place::Track && press_place(app, place)) return;
+    perform_place_action(app, place);
+    return;
+  }
+  press_pointer(app, place, x, y);
+  release_pointer(app);
+}
+
 void release_pointer(App& app) {
   if (app.ui.save_pressed) request_redraw(app);
   app.ui.save_pressed = false;

@@ -25,8 +25,18 @@ std::uint8_t count_press(App& app, double x, double y);
 // then does nothing).
 bool press_place(App& app, const Place& place);
 
+// The left button went down at logical (x, y) on `place` (the window chrome has
+// let it through): the save button looks pressed, and the press does what it does.
+void press_pointer(App& app, const Place& place, double x, double y);
+
 // The left button went up at the pointer.
 void release_pointer(App& app);
+
+// A click at logical (x, y) on `place`, as the left button makes it: the press there,
+// then the release. Where the last frame has no region of `place` at that point (a
+// row scrolled out of sight, a control under the open menu), the place's press runs,
+// or its release action when the press does nothing.
+void click_place(App& app, const Place& place, double x, double y);
 
 // The release action of `place` (none included: a click beside everything).
 void perform_place_action(App& app, const Place& place);

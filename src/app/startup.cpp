@@ -1,3 +1,4 @@
+#include "app/access.h"
 #include "app/startup.h"
 
 #include <fmt/format.h>
@@ -117,6 +118,8 @@ int user_main(int argc, char** argv) {
 
   register_handover_receiver(sender);
   start_updater(bind_update_wake(sender));
+
+  start_access(*app);
 
   LoopState loop;
   if (own_lock) {

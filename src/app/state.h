@@ -13,6 +13,7 @@
 
 #include "app/services.h"
 #include "memory/name_memory.h"
+#include "platform/accessible.h"
 #include "platform/events.h"
 #include "platform/instant.h"
 #include "release/release.h"
@@ -180,6 +181,12 @@ struct App {
   std::optional<Leave> leave_after_save;
   // The person let the window close (nothing unsaved, or answered): the loop ends.
   bool close_approved = false;
+
+  // Screen readers: the bridge (none when nobody listens), the tree they were last
+  // told and the labels of the frame it was built from (app/access.h).
+  std::shared_ptr<AccessBridge> access;
+  AccessNode access_tree;
+  std::vector<ControlLabel> access_labels;
 
   // A redraw was asked for since the last frame; the loop draws once before it sleeps.
   bool redraw_requested = false;

@@ -38,6 +38,12 @@ enum class PlaceKind : std::uint8_t {
   MenuItem,         // one menu item (sub = item index)
   MenuCatch,        // the whole window while the menu is open
   SheetButton,      // a button of a sheet, or the window behind it (sub = a SheetButton)
+  // Places only screen readers are told of (no region stands for them): blocks that
+  // hold controls, and the caption buttons (the window chrome answers their presses).
+  Toast,              // the toast with its text
+  Banner,             // the banner with its text
+  Caption,            // a caption button (sub = 1 minimise, 2 maximise, 3 close)
+  ReleaseHeaderText,  // a part of the release header (sub = 0 title, 1 artist, 2 year, 3 cover)
   None = 255,
 };
 

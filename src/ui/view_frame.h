@@ -6,6 +6,7 @@
 // frame until the next one (the regions the pointer lands on, where each text field's
 // text was drawn, the card and list rectangles).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/instant.h"
@@ -60,6 +61,24 @@ struct ViewRect {
   friend bool operator==(const ViewRect&, const ViewRect&) = default;
 };
 
+// What a screen reader is told of one control or block the frame holds, recorded
+// by the view from the words it drew there (drawing never reads these). Recorded in
+// reading order, also for a control scrolled out of sight (its box is then empty).
+struct ControlLabel {
+  Place place;              // the control, or the block (list, menu, sheet, toast) it heads
+  ViewRect box;
+  std::string name;         // the words it shows: a button's label, a field's label, a row's line
+  std::string value;        // a field's text as the view holds it
+  std::string description;  // a hint drawn with it (a sheet's body)
+  std::uint8_t flags = 0;   // the bits below
+
+  static constexpr std::uint8_t Selected = 1;  // a selected track
+  static constexpr std::uint8_t Off = 2;       // drawn as not available now
+  static constexpr std::uint8_t On = 4;        // a switch that is on
+  static constexpr std::uint8_t Open = 8;      // "Fewer details" shown, the menu open
+  static constexpr std::uint8_t Urgent = 16;   // a sheet that must be heard at once
+};
+
 // Everything one build_view call produced.
 struct ViewFrame {
   Scene scene;
@@ -71,6 +90,7 @@ struct ViewFrame {
   ViewRect list_rect;                     // the track list panel
   double list_scroll_limit = 0;           // how far the list was allowed to scroll
   std::vector<CoverWant> cover_wants;     // cover sizes drawn as the stand-in, not made yet
+  std::vector<ControlLabel> labels;       // what screen readers are told, in reading order
 };
 
 }  // namespace zavrin

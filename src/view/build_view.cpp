@@ -32,6 +32,7 @@ void draw_header(TextEngine& te, const UiState& ui, ViewFrame& frame, const Capt
   }
   stroke_path(scene, StrokeStyle::round(1.6), Affine::translate(22, 24), icon, menu_icon());
   add_region(frame.regions, Rect{16, 18, 52, 54}, Place::of(PlaceKind::Menu));
+  add_label(frame, Place::of(PlaceKind::Menu), Rect{16, 18, 52, 54}, "Menu", {}, {}, ui.menu_open ? ControlLabel::Open : 0);
 
   draw_text(te, scene, "Zavrin", 62, band_text_y(te, 24, 24, 20), 20, 0, false, palette::text);
 }
@@ -47,6 +48,7 @@ void draw_new_release_pill(TextEngine& te, const UiState& ui, ViewFrame& frame, 
   draw_text(te, scene, "New release", left + 14, band_text_y(te, 26.5, 19, 16), 16, 0, false,
             palette::text);
   add_region(frame.regions, pill, Place::of(PlaceKind::NewRelease));
+  add_label(frame, Place::of(PlaceKind::NewRelease), pill, "New release");
 }
 
 void header_rule(Scene& scene, double width) {
@@ -62,6 +64,7 @@ ViewFrame build_view(const UiState& ui, const FrameInput& input, TextEngine& te)
   fill_rect(scene, palette::background, Rect{0, 0, width, height});
 
   draw_header(te, ui, frame, input.caption);
+  label_caption_buttons(frame, width, input.scale, input.caption);
 
   if (ui.screen == Screen::Release && ui.release) {
     draw_new_release_pill(te, ui, frame, width);

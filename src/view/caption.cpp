@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/palette.h"
+#include "widgets/regions.h"
 
 namespace zavrin {
 
@@ -23,6 +24,13 @@ CaptionLayout caption_layout(double width, double scale) {
     c.icon_left[k] = std::round(s * centre - c.d / 2);
   }
   return c;
+}
+
+void label_caption_buttons(ViewFrame& frame, double width, double scale, const CaptionLook& look) {
+  const CaptionLayout c = caption_layout(width, scale);
+  const char* names[3] = {"Minimize", look.maximized ? "Restore" : "Maximize", "Close"};
+  for (int k = 0; k < 3; ++k)
+    add_label(frame, Place::of(Place::Caption, static_cast<uint8_t>(k + 1)), Rect{c.left[k], 0, c.right[k], c.h}, names[k]);
 }
 
 void draw_caption_buttons(Scene& scene, double width, double scale, const CaptionLook& look) {

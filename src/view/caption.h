@@ -24,4 +24,7 @@ CaptionLayout caption_layout(double width, double scale);
 
 void draw_caption_buttons(Scene& scene, double width, double scale, const CaptionLook& look);
 
+// Records the three buttons for screen readers: "Minimize", "Maximize" or "Restore", "Close".
+void label_caption_buttons(ViewFrame& frame, double width, double scale, const CaptionLook& look);
+
 }  // namespace zavrin

@@ -100,6 +100,7 @@ double Column::one_track(const Release& release, const Track& track) {
                capped_round(pill, 18));
     band_text(te(), scene, s, cx + 38, f + 92.5, 19, 16, 0, false, palette::text);
     add_region(regions, pill, clip, Place::of(PlaceKind::TitleSuggestion));
+    add_label(frame, Place::of(PlaceKind::TitleSuggestion), clip_region(pill, clip), "Use " + s);
   }
 
   double bottom = rows_panel(ty + h + 24, one_track_rows(release, track, u.more_details));
@@ -137,6 +138,7 @@ double Column::release_card(const Release& release) {
     centred_band_text(te(), scene, "Add cover", cx + 128, ty + 135, 24, 20, 0, false, mark);
   }
   add_region(regions, area, clip, Place::of(PlaceKind::CoverArea));
+  add_label(frame, Place::of(PlaceKind::CoverArea), clip_region(area, clip), release.cover ? "Cover" : "Add cover", {}, note);
   if (!note.empty()) {
     fill_circle(scene, palette::note_dot, Circle{cx + 19, ty + 260, 3});
     band_text(te(), scene, note, cx + 30, ty + 252, 18, 14, 0, false, palette::secondary);

@@ -67,10 +67,13 @@ void Editor::header() {
   if (s.selection.kind == Selection::Header || s.hovered.kind == PlaceKind::ReleaseHeader)
     fill_shape(scene, palette::panel_hot, capped_round(inner, 16));
   add_region(regions, inner, Place::of(PlaceKind::ReleaseHeader));
+  add_label(frame, Place::of(PlaceKind::ReleaseHeader), inner, "Release", {}, {},
+            s.selection.kind == Selection::Header ? ControlLabel::Selected : 0);
 
   const Rect tile{u + 16, y + 16, u + 112, y + 112};
   if (cover) {
     draw_cover(ui().covers, frame, *release.cover, tile, scale);
+    add_label(frame, Place::of(Place::HeadText, 3), tile, "Cover");
   } else {
     const bool hovered = s.hovered.kind == PlaceKind::AddCover;
     fill_shape(scene, hovered ? palette::control_hot : palette::control, capped_round(tile, 8));
@@ -78,12 +81,19 @@ void Editor::header() {
     draw_plus(scene, u + 64, y + 52, 20.0 / 3, 1.25, mark);
     centred_band_text(te(), scene, "Add cover", u + 64, y + 68, 18, 14, 0, false, mark);
     add_region(regions, tile, Place::of(PlaceKind::AddCover));
+    add_label(frame, Place::of(PlaceKind::AddCover), tile, "Add cover");
   }
 
   const double tx = cover ? u + 136 : u + 128;
   const std::string_view title = release.title.empty() ? std::string_view("Untitled") : std::string_view(release.title);
   band_text(te(), scene, ellipsize(te(), title, 40, -0.6f, u + m.inner_right() - tx), tx, y + 25, 38, 40, -0.6f, false,
             palette::text);
+  const double text_right = u + m.inner_right();
+  add_label(frame, Place::of(Place::HeadText, 0), Rect{tx, y + 25, text_right, y + 63}, std::string(title));
+  if (!release.artist.empty())
+    add_label(frame, Place::of(Place::HeadText, 1), Rect{tx, y + 79, text_right, y + 103}, release.artist);
+  if (!release.year.empty())
+    add_label(frame, Place::of(Place::HeadText, 2), Rect{tx, y + 79, text_right, y + 103}, release.year);
 
   // Artist · year; without an artist the year alone, without a year no dot.
   double year_x = tx;
@@ -123,6 +133,7 @@ void Editor::add_tracks_row(double a) {
   draw_plus(scene, u + 49.5, a + 32, 16.0 / 3, 4.0 / 3, content);
   band_text(te(), scene, "Add tracks", u + 73.5, a + 20, 24, 20, 0, false, content);
   add_region(regions, clip_region(extent, lay.list), Place::of(PlaceKind::AddTracks));
+  add_label(frame, Place::of(PlaceKind::AddTracks), clip_region(extent, lay.list), "Add tracks");
 }
 
 void Editor::lifted_row(const RowDragView& drag, double y) {
@@ -166,6 +177,7 @@ void Editor::list() {
   const double u = lay.u;
   fill_shape(scene, palette::panel, capped_round(panel, 24));
   add_region(regions, panel, Place::of(PlaceKind::List));
+  add_label(frame, Place::of(PlaceKind::List), panel, "Tracks");
   frame.list_rect = ViewRect{panel.x0, panel.y0, panel.x1, panel.y1};
   frame.list_scroll_limit = lay.scroll_max;
 
@@ -184,12 +196,22 @@ void Editor::list() {
       fill_shape(scene, palette::control, capped_round(button, 16));
       centred_band_text(te(), scene, "Looks right", (b + r) / 2, y + 7, 18, 14, 0, false, palette::text);
       add_region(regions, clip_region(button, panel), Place::of(PlaceKind::OrderOk));
+      add_label(frame, Place::of(PlaceKind::OrderOk), clip_region(button, panel), "Looks right",
+                "Is this the album order? Drag songs to change it.");
     }
     y += m.order_bar;
   }
 
   const std::vector<Track>& tracks = release.tracks;
   const std::size_t n = tracks.size();
+  // Every row is told, also one scrolled out of sight, so a reader can walk the list.
+  for (std::size_t i = 0; i < n; ++i) {
+    const Track& t = tracks[i];
+    const double top = y + m.row_pitch * static_cast<double>(i);
+    add_label(frame, Place::of(Place::Track, 0, t.id), clip_region(Rect{u, top, u + m.column_width, top + m.row_pitch}, panel),
+              track_row_words(t, static_cast<std::uint32_t>(t.track_no)), {}, {},
+              in_selection(s.selection, t.id) ? ControlLabel::Selected : 0);
+  }
   if (!s.row_drag_view) {
     for (std::size_t i = 0; i < n; ++i) {
       const double top = y + m.row_pitch * static_cast<double>(i);
@@ -243,6 +265,7 @@ void Editor::save_panel() {
       fill_rect(scene, palette::text_at(36), Rect{u + m.column_inset, top, u + m.column_inset + done, top + 48});
       pop_layer(scene);
       centred_band_text(te(), scene, label, cx, top + 12, 24, 20, 0, true, palette::text);
+      add_label(frame, Place::of(Place::Stub), button, label, {}, {}, ControlLabel::Off);
       return;  // no region while a save runs
     }
     case ReleaseStatus::Saved: {
@@ -263,6 +286,7 @@ void Editor::save_panel() {
     }
   }
   add_region(regions, button, Place::of(PlaceKind::SaveButton));
+  add_label(frame, Place::of(PlaceKind::SaveButton), button, label);
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ void draw_empty_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
                  palette::secondary);
   }
   add_region(frame.regions, target, Place::of(PlaceKind::ChooseFiles));
+  std::string hint = ui.busy ? *ui.busy : "Songs or a folder. WAV, AIFF, FLAC, MP3, M4A.";
+  if (!ui.busy && ui.empty_folder) hint = "No songs in that folder. " + hint;
+  add_label(frame, Place::of(PlaceKind::ChooseFiles), target, "Choose files", {}, std::move(hint));
 
   draw_placeholder_strip(scene, u, z + 263);
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, z + 288, u + m.column_width, z + 388}, 24));

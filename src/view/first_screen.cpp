@@ -46,6 +46,7 @@ void draw_first_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
   draw_text_input(te, frame, ui, FieldId::FirstScreenName, ui.first_name,
                   "Who\xE2\x80\x99s releasing?", s, caret);
   add_region(regions, field, Place::of(PlaceKind::FirstScreenName));
+  label_text_input(frame, ui, FieldId::FirstScreenName, field, "Who\xE2\x80\x99s releasing?", ui.first_name);
 
   if (has_chips)
     draw_chips(te, frame, ui, u + 24, y + 110, 512, true, Rect{-1e6, -1e6, 1e6, 1e6});
@@ -55,6 +56,7 @@ void draw_first_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
   const Rect button{u + m.column_inset, y + hc + 50, u + m.inner_right(), y + hc + 98};
   draw_button(te, scene, button, "Continue", !name.empty());
   add_region(regions, button, Place::of(PlaceKind::Continue));
+  add_label(frame, Place::of(PlaceKind::Continue), button, "Continue", {}, {}, name.empty() ? ControlLabel::Off : 0);
 }
 
 }  // namespace zavrin

@@ -63,6 +63,9 @@ void draw_banner(TextEngine& te, const UiState& ui, const FrameInput& input, Vie
   add_region(frame.regions, body, Place::of(PlaceKind::Card));
   add_region(frame.regions, Rect{x1 - 44, 110, x1 - 16, 138}, Place::of(PlaceKind::BannerX));
   add_region(frame.regions, apply, Place::of(PlaceKind::BannerApply));
+  add_label(frame, Place::of(PlaceKind::Banner), body, banner.label, {}, banner.value);
+  add_label(frame, Place::of(PlaceKind::BannerApply), apply, fmt::format("Use on all {} tracks", release.tracks.size()));
+  add_label(frame, Place::of(PlaceKind::BannerX), Rect{x1 - 44, 110, x1 - 16, 138}, "Close");
 }
 
 void draw_toast(TextEngine& te, ViewFrame& frame, double width, const UiState& ui) {
@@ -75,6 +78,7 @@ void draw_toast(TextEngine& te, ViewFrame& frame, double width, const UiState& u
   const double right = width - 16, left = right - toast_w;
   fill_shape(scene, palette::control, capped_round(Rect{left, 88, right, 128}, 20));
   band_text(te, scene, toast.text, left + 18, 98.5, 19, 16, 0, false, palette::text);
+  add_label(frame, Place::of(Place::Toast), Rect{left, 88, right, 128}, toast.text);
   if (!toast.with_undo) return;
 
   const Rect undo{right - 6 - undo_w, 94, right - 6, 122};
@@ -83,6 +87,7 @@ void draw_toast(TextEngine& te, ViewFrame& frame, double width, const UiState& u
   centred_band_text(te, scene, "Undo", (undo.x0 + undo.x1) / 2, 98.5, 19, 16, 0, false,
                     hot ? palette::background : palette::text);
   add_region(frame.regions, undo, Place::of(PlaceKind::Undo));
+  add_label(frame, Place::of(PlaceKind::Undo), undo, "Undo");
 }
 
 void draw_menu(TextEngine& te, ViewFrame& frame, double width, double height, const UiState& ui) {
@@ -90,6 +95,8 @@ void draw_menu(TextEngine& te, ViewFrame& frame, double width, double height, co
   Scene& scene = frame.scene;
   std::vector<HitRegion>& regions = frame.regions;
   add_region(regions, Rect{0, 0, width, height}, Place::of(PlaceKind::MenuCatch));
+  const std::size_t menu_label = frame.labels.size();
+  add_label(frame, Place::of(PlaceKind::MenuCatch), Rect{}, "Menu");
   const std::vector<MenuEntry> entries = build_menu(ui.release.has_value());
 
   double widest = 240, bottom = 76;
@@ -122,9 +129,11 @@ void draw_menu(TextEngine& te, ViewFrame& frame, double width, double height, co
     if (!e.shortcut.empty())
       right_band_text(te, scene, e.shortcut, right - 20, y + 8, 18, 14, 0, false, palette::secondary);
     add_region(regions, area, Place::of(PlaceKind::MenuItem, j));
+    add_label(frame, Place::of(PlaceKind::MenuItem, j), area, *e.label, {}, {}, lit ? ControlLabel::Selected : 0);
     y += 34;
     ++j;
   }
+  frame.labels[menu_label].box = ViewRect{12, 64, right, bottom};
 }
 
 }  // namespace zavrin

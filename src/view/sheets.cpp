@@ -28,6 +28,11 @@ const Color logo_dot = hex_color(0x1F1C1C, 128.0f / 255.0f);
 
 const char* const crash_body = "Send us the report? It holds the error, never your music or\u00a0tags.";
 
+// The About sheet's line under the name.
+std::string about_version_line() {
+  return fmt::format("Version {} \u00b7 {}", about_version(build::version), build::copyright);
+}
+
 std::string crash_heading() { return fmt::format("{} quit unexpectedly.", product_name); }
 
 bool under_pointer(const UiState& ui, SheetButton button) { return ui.hovered.sheet_button() == button; }
@@ -69,17 +74,18 @@ void draw_logo(Scene& scene, double left, double top) {
 }
 
 void draw_about(TextEngine& te, Scene& scene, const UiState& ui, double x0, double x1, double t,
-                std::vector<HitRegion>& regions) {
+                ViewFrame& frame) {
+  std::vector<HitRegion>& regions = frame.regions;
   const double cx = x0 + sheet_width / 2;
   const Rect close{x1 - 44, t + 16, x1 - 16, t + 44};
   draw_close_icon(scene, close, under_pointer(ui, SheetButton::Close) ? 1 : 0,
                   {palette::panel, palette::control, palette::control_hot, palette::secondary});
   add_region(regions, close, Place::of_sheet_button(SheetButton::Close));
+  add_label(frame, Place::of_sheet_button(SheetButton::Close), close, "Close");
 
   draw_logo(scene, cx - 48, t + 56);
   centred_band_text(te, scene, product_name, cx, t + 168, 38, 40, -0.6f, false, palette::text);
-  centred_band_text(te, scene, fmt::format("Version {} \u00b7 {}", about_version(build::version), build::copyright),
-                    cx, t + 212, 19, 16, 0, false, palette::secondary);
+  centred_band_text(te, scene, about_version_line(), cx, t + 212, 19, 16, 0, false, palette::secondary);
 
   std::string site = website_url();
   while (site.starts_with("https://")) site.erase(0, 8);
@@ -98,6 +104,7 @@ void draw_about(TextEngine& te, Scene& scene, const UiState& ui, double x0, doub
     band_text(te, scene, l.text, x, y, 19, 16, 0, false, hot ? palette::text : palette::secondary);
     fill_path(scene, FillRule::NonZero, palette::text_at(hot ? 179 : 77), rect_path(Rect{x, y + 19, x + l.width, y + 20}));
     add_region(regions, Rect{x - 4, y - 6, x + l.width + 4, y + 25}, Place::of_sheet_button(l.button));
+    add_label(frame, Place::of_sheet_button(l.button), Rect{x - 4, y - 6, x + l.width + 4, y + 25}, std::string(l.text));
     x += l.width + 24;
   }
 }
@@ -122,6 +129,7 @@ void draw_rule_and_buttons(TextEngine& te, Scene& scene, const UiState& ui, doub
     fill_shape(scene, fill, capped_round(r, 24));
     centred_band_text(te, scene, b.label, cx, yb + 12, 24, 20, 0, false, b.primary ? palette::background : palette::text);
     add_region(regions, r, Place::of_sheet_button(b.button));
+    add_label(frame, Place::of_sheet_button(b.button), r, b.label);
     yb += 56;
   }
 }

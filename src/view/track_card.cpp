@@ -76,6 +76,9 @@ struct RowPainter {
     Color caret = palette::text;
     draw_text_input(te, frame, ui, row.field, row.value, row.placeholder, s, caret);
     add_region(regions, box, clip, Place::of_field(row.field));
+    // Tracks that differ show "Mixed" where the value would be; a reader hears it there too.
+    const bool mixed = row.value.empty() && row.placeholder == "Mixed";
+    label_text_input(frame, ui, row.field, clip_region(box, clip), row.label, mixed ? row.placeholder : row.value);
     double bottom = d + 56;
     if (focused) {
       if (!ui.suggestions.empty())
@@ -98,6 +101,7 @@ struct RowPainter {
     fill_shape(scene, fill, capped_round(Rect{x + 396, d + 14, x + 424, d + 42}, 6));
     centred_band_text(te, scene, "E", x + 410, d + 19, 18, 16, 0, false, letter);
     add_region(regions, box, clip, Place::of(PlaceKind::Explicit));
+    add_label(frame, Place::of(PlaceKind::Explicit), clip_region(box, clip), "Explicit", {}, {}, e.on ? ControlLabel::On : 0);
     return d + 56;
   }
 
@@ -112,6 +116,8 @@ struct RowPainter {
                        PathElement::line_to(x + 423, d + a)};
     stroke_path(scene, StrokeStyle::round(1.75), Affine::identity(), c, chevron);
     add_region(regions, box, clip, Place::of(PlaceKind::MoreDetails));
+    add_label(frame, Place::of(PlaceKind::MoreDetails), clip_region(box, clip), ui.more_details ? "Fewer details" : "More details",
+              {}, {}, ui.more_details ? ControlLabel::Open : 0);
     return d + 56;
   }
 

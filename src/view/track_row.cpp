@@ -50,6 +50,23 @@ double reveal_progress(const Track& track, bool muted, Instant now) {
   return entry_ease_after(now.seconds_since(*track.fix_shown_at), 0.5);
 }
 
+std::string track_row_title(const Track& track) {
+  const bool pending = track.title_missing || track.fix.has_value();
+  if (track.title_missing) return track.file_name;
+  if (!pending && !track.feat.empty()) return fmt::format("{} (feat. {})", track.title, track.feat);
+  return track.title;
+}
+
+std::string track_row_words(const Track& track, std::uint32_t number) {
+  const bool pending = track.title_missing || track.fix.has_value();
+  std::string words = number != 0 ? fmt::format("{}. ", number) : std::string();
+  words += track_row_title(track) + ", " + duration_text(track.duration);
+  if (!track.save_error.empty()) words += ", not saved";
+  if (pending) words += ", fix pending";
+  if (!pending && track.explicit_) words += ", explicit";
+  return words;
+}
+
 Rect draw_track_row(TextEngine& te, Scene& scene, const UiState& ui, const Track& track,
                     std::uint32_t number, double y, double x_left, double x_right, bool hovered,
                     Instant now) {
@@ -109,13 +126,7 @@ Rect draw_track_row(TextEngine& te, Scene& scene, const UiState& ui, const Track
     stroke_path(scene, StrokeStyle::round(1.75), Affine::identity(), mark_c, mark);
   }
 
-  std::string title;
-  if (track.title_missing)
-    title = track.file_name;
-  else if (!pending && !track.feat.empty())
-    title = fmt::format("{} (feat. {})", track.title, track.feat);
-  else
-    title = track.title;
+  const std::string title = track_row_title(track);
   const bool badge = !pending && track.explicit_;
   const double room = dx - 16 - (x0 + 56) - (badge ? 30 : 0);
   const std::string shown = ellipsize(te, title, 26, -0.39f, room);

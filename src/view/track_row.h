@@ -27,6 +27,14 @@ std::string duration_text(double seconds);
 // track without a revealed fix).
 double reveal_progress(const Track& track, bool muted, Instant now);
 
+// The row's title as drawn before it is shortened to fit: the file name while the
+// title is missing, the featured artists in "(feat. …)" once nothing is pending.
+std::string track_row_title(const Track& track);
+
+// The row read aloud: "{number}. {title}, {duration}", then "not saved", "fix
+// pending" and "explicit" where they apply (no number when `number` is 0).
+std::string track_row_words(const Track& track, std::uint32_t number);
+
 // Draws the row with its top at y between the list column's edges x_left and
 // x_right and returns the pill's rectangle (the caller records it as the row's
 // region). `number` 0 shows none; `now` is the frame's one clock reading.

@@ -46,6 +46,7 @@ double draw_chips(TextEngine& engine, ViewFrame& frame, const UiState& ui, doubl
                   on_x ? palette::text : palette::secondary, cross);
     }
     add_region(regions, pill, clip, Place::of(PlaceKind::Chip, index));
+    add_label(frame, Place::of(PlaceKind::Chip, index), clip_region(pill, clip), "Use " + name);
     if (removable) {
       add_region(regions, Rect{chip_x + chip_w - 30, pill.y0, pill.x1, pill.y1}, clip,
                  Place::of(PlaceKind::ChipX, index));

@@ -21,4 +21,10 @@ void add_region(std::vector<HitRegion>& regions, Rect box, Rect clip, Place plac
   add_region(regions, clip_region(box, clip), place);
 }
 
+void add_label(ViewFrame& frame, Place place, Rect box, std::string name, std::string value,
+               std::string description, std::uint8_t flags) {
+  frame.labels.push_back(ControlLabel{place, ViewRect{box.x0, box.y0, box.x1, box.y1}, std::move(name),
+                                      std::move(value), std::move(description), flags});
+}
+
 }  // namespace zavrin

@@ -4,6 +4,7 @@
 #include "widgets/text_input.h"
 #include "text/caret.h"
 #include "ui/palette.h"
+#include "widgets/regions.h"
 #include "util/utf8.h"
 
 namespace zavrin {
@@ -92,6 +93,14 @@ void draw_text_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, Fi
   if (caret != anchor || !ui.caret_shown) caret_color.a = 0;
   fill_rect(scene, caret_color, Rect{cx, s.y, cx + s.caret_width, s.y + s.box_height});
   pop_layer(scene);
+}
+
+void label_text_input(ViewFrame& frame, const UiState& ui, uint8_t field, Rect box, std::string name,
+                      std::string_view value) {
+  const bool focused = field_byte(ui.focus) == field;
+  const Place place = field == static_cast<uint8_t>(FieldId::First) ? Place::of(Place::First)
+                                                                      : Place::of(Place::Field, field);
+  add_label(frame, place, box, std::move(name), std::string(focused ? std::string_view(ui.edit.text) : value));
 }
 
 }  // namespace zavrin

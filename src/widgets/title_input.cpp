@@ -48,6 +48,7 @@ void draw_title_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, F
 
   add_region(frame.regions, box, clip, Place::of_field(field));
   if (ui.focus == field) frame.caret = CaretRecord{1, box.y0, box.y1};
+  label_text_input(frame, ui, field, clip_region(box, clip), std::string(placeholder), value);
 }
 
 }  // namespace zavrin

@@ -1,0 +1,13 @@
+#pragma once
+// Which control has the keyboard focus, read from the UI state as a place, so any
+// place that can hold the focus maps to its accessible object.
+#include "ui/place.h"
+#include "ui/state.h"
+
+namespace zavrin {
+
+// The focused control's place: the name field, a card or header field; none when
+// nothing holds the focus.
+Place focused_place(const UiState& ui);
+
+}  // namespace zavrin
