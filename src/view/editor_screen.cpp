@@ -114,6 +114,8 @@ void Editor::header() {
 void Editor::add_tracks_row(double a) {
   const double u = lay.u;
   const Rect extent{u + m.column_inset, a, u + m.inner_right(), a + m.row_pitch};
+  // Told also while scrolled out of sight, as the rows are.
+  add_label(frame, Place::of(PlaceKind::AddTracks), clip_region(extent, lay.list), "Add tracks");
   if (!overlaps_vertically(lay.list, a, m.row_pitch)) return;
   Color content = palette::secondary;
   if (ui().hovered.kind == PlaceKind::AddTracks) {
@@ -133,7 +135,6 @@ void Editor::add_tracks_row(double a) {
   draw_plus(scene, u + 49.5, a + 32, 16.0 / 3, 4.0 / 3, content);
   band_text(te(), scene, "Add tracks", u + 73.5, a + 20, 24, 20, 0, false, content);
   add_region(regions, clip_region(extent, lay.list), Place::of(PlaceKind::AddTracks));
-  add_label(frame, Place::of(PlaceKind::AddTracks), clip_region(extent, lay.list), "Add tracks");
 }
 
 void Editor::lifted_row(const RowDragView& drag, double y) {
