@@ -97,6 +97,12 @@ std::unique_ptr<ViewState> with_overlays() {
   return v;
 }
 
+std::unique_ptr<ViewState> with_banner() {
+  auto v = one_track();
+  v->ui.banner = Banner{"Genre", "Hip-Hop", v->now, "genre"};
+  return v;
+}
+
 std::unique_ptr<ViewState> with_sheet(SheetKind kind) {
   auto v = test::make_view();
   v->ui.sheet = kind;
@@ -125,6 +131,7 @@ TEST(AccessScreens, EachScreenReadsInOrder) {
        with_overlays,
        {"  notification Fixed 4 things", "    button Undo", "  menu Menu", "    menuitem New Release",
         "    menuitem About Zavrin"}},
+      {"the banner", with_banner, {"  notification Genre", "    button Use on all 20 tracks", "    button Close"}},
       {"the About sheet",
        [] { return with_sheet(SheetKind::About); },
        {"  dialog Zavrin", "    button Close", "    button Support", "    button Licenses"}},

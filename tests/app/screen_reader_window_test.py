@@ -18,6 +18,7 @@ import sys
 import tempfile
 import time
 import unittest
+import warnings
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -66,6 +67,7 @@ class ScreenReader:
     """pyatspi on this process's session bus, with the events it heard."""
 
     def __init__(self):
+        warnings.filterwarnings("ignore", category=DeprecationWarning)  # pyatspi's own calls
         import pyatspi
         from gi.repository import GLib
         self.pyatspi = pyatspi
@@ -228,8 +230,8 @@ class ScreenReaderWindow(unittest.TestCase):
         win.type("Mira Lune")
         reader.wait("the typed name in the entry", lambda: entry.queryText().getText(0, -1) == "Mira Lune")
         self.assertEqual(entry.queryText().caretOffset, len("Mira Lune"))
-        inserted = "".join(e[4] for e in reader.since(mark, "object:text-changed:insert") if e[2] == entry.name)
-        self.assertEqual(inserted, "Mira Lune")
+        reader.wait("the typed text told", lambda: "".join(
+            e[4] for e in reader.since(mark, "object:text-changed:insert") if e[2] == entry.name) == "Mira Lune")
         self.assertTrue(reader.find(frame, R.ROLE_PUSH_BUTTON, "Continue").getState().contains(R.STATE_ENABLED))
 
         # Enter leads to the drop zone; its button carries the hint as description.
@@ -252,8 +254,8 @@ class ScreenReaderWindow(unittest.TestCase):
         heard = first_names + [e[2] for e in reader.since(mark, "object:property-change:accessible-name")
                                if e[1] == R.ROLE_LIST_ITEM]
         self.assertTrue(any(n and n.endswith(", fix pending") for n in heard), heard)
-        came = [e[4] for e in reader.since(mark, "object:children-changed:add")]
-        self.assertIn((R.ROLE_LIST, "Tracks"), came)
+        reader.wait("the list told as a new child", lambda: (R.ROLE_LIST, "Tracks") in
+                    [e[4] for e in reader.since(mark, "object:children-changed:add")])
 
         # The fixes' toast is told politely.
         toast = reader.wait("the toast spoken", lambda: next(
@@ -273,8 +275,9 @@ class ScreenReaderWindow(unittest.TestCase):
         self.assertEqual(title.queryText().getText(0, -1), "Night Drive")
         entries = [e.name for e in reader.all(frame, R.ROLE_ENTRY)]
         self.assertGreaterEqual(len(entries), 4, entries)
-        self.assertTrue(reader.since(mark, "object:selection-changed"))
-        self.assertTrue([e for e in reader.since(mark, "object:children-changed:add")])
+        reader.wait("the list's selection told", lambda: reader.since(mark, "object:selection-changed"))
+        reader.wait("the card's title entry told as a new child", lambda: (R.ROLE_ENTRY, "Give it a title") in
+                    [e[4] for e in reader.since(mark, "object:children-changed:add")])
 
         # The focus moved into the title by a reader, then by Tab: one focus event a step.
         mark = len(reader.events)
@@ -300,10 +303,12 @@ class ScreenReaderWindow(unittest.TestCase):
         self.assertIsNotNone(save, [n.name for n in reader.all(frame, R.ROLE_PUSH_BUTTON)])
         mark = len(reader.events)
         save.queryAction().doAction(0)
-        reader.wait("the save done", lambda: reader.find(frame, R.ROLE_PUSH_BUTTON, "Saved"), timeout=60)
-        said = [e[2] for e in reader.since(mark, "object:property-change:accessible-name") if e[1] == R.ROLE_PUSH_BUTTON]
-        self.assertTrue(any(n and n.startswith("Saving ") for n in said), said)
-        self.assertEqual([n for n in said if n in ("Save", "Saved")][-1:], ["Saved"])
+        def said():
+            return [e[2] for e in reader.since(mark, "object:property-change:accessible-name")
+                    if e[1] == R.ROLE_PUSH_BUTTON]
+        reader.wait("the save told done", lambda: "Saved" in said(), timeout=60)
+        self.assertTrue(any(n and n.startswith("Saving ") for n in said()), said())
+        self.assertIsNotNone(reader.find(frame, R.ROLE_PUSH_BUTTON, "Saved"))
 
         # The About sheet through the menu: a dialog with its buttons; "Close" closes it.
         reader.find(frame, R.ROLE_PUSH_BUTTON, "Menu").queryAction().doAction(0)

@@ -166,6 +166,9 @@ class AtkBridge final : public AccessBridge {
       case AccessEvent::State: {
         const AtkStateType state = atk_glue::atk_state_of(e.state);
         if (state != ATK_STATE_INVALID) atk_object_notify_state_change(o, state, e.on);
+        // Readers follow the active window by the window's own signals.
+        if (e.state == access_state::Active && b && b->kind == atk_glue::NodeKind::Window)
+          g_signal_emit_by_name(o, e.on ? "activate" : "deactivate");
         break;
       }
       case AccessEvent::ChildAdded:
