@@ -94,14 +94,15 @@ void node_changes(const AccessNode& a, const AccessNode& b, Events& out, Events&
   if ((had || has) && (std::minmax(a.caret, a.anchor) != std::minmax(b.caret, b.anchor) || a.text != b.text))
     out.push_back(event(AccessEvent::TextSelection, b.id));
 
+  // A child is the same object while its id and its role stay.
   std::map<std::uint64_t, const AccessNode*> old_children;
   for (const AccessNode& c : a.children) old_children[c.id] = &c;
-  std::map<std::uint64_t, std::size_t> new_index;
-  for (std::size_t i = 0; i < b.children.size(); ++i) new_index[b.children[i].id] = i;
+  std::map<std::uint64_t, AccessRole> new_roles;
+  for (const AccessNode& c : b.children) new_roles[c.id] = c.role;
   // Removals from the end, so each index names the child as it stood then.
   for (std::size_t i = a.children.size(); i-- > 0;) {
     const AccessNode& c = a.children[i];
-    if (new_index.count(c.id)) continue;
+    if (const auto it = new_roles.find(c.id); it != new_roles.end() && it->second == c.role) continue;
     AccessEvent e = event(AccessEvent::ChildRemoved, b.id);
     e.child = c.id;
     e.index = i;
@@ -115,7 +116,7 @@ void node_changes(const AccessNode& a, const AccessNode& b, Events& out, Events&
   for (std::size_t i = 0; i < b.children.size(); ++i) {
     const AccessNode& c = b.children[i];
     const auto old = old_children.find(c.id);
-    if (old == old_children.end()) {
+    if (old == old_children.end() || old->second->role != c.role) {
       AccessEvent e = event(AccessEvent::ChildAdded, b.id);
       e.child = c.id;
       e.index = i;

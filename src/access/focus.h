@@ -6,8 +6,8 @@
 
 namespace zavrin {
 
-// The focused control's place: the name field, a card or header field; none when
-// nothing holds the focus.
+// The focused control's place: an open sheet, the open menu or its lit item, the
+// name field, a card or header field; none when nothing holds the focus.
 Place focused_place(const UiState& ui);
 
 }  // namespace zavrin

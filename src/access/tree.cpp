@@ -76,7 +76,7 @@ void shape(AccessNode& n, const ControlLabel& l, const UiState& ui) {
       break;
     case Place::MenuCatch:
       n.role = AccessRole::Menu;
-      n.states = Enabled | Expanded;
+      n.states = Enabled | Focusable | Expanded;
       break;
     case Place::Toast:
     case Place::Banner:
@@ -98,7 +98,7 @@ void shape(AccessNode& n, const ControlLabel& l, const UiState& ui) {
         button();
         break;
       }
-      n.states = Enabled | Modal;
+      n.states = Enabled | Focusable | Modal;
       if (l.flags & ControlLabel::Urgent) {
         n.role = AccessRole::Alert;
         n.live = AccessLive::Assertive;

@@ -1,10 +1,12 @@
 // The accessible tree from hand-made frame records, and the events between two trees.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "access/changes.h"
+#include "access/focus.h"
 #include "access/ids.h"
 #include "access/tree.h"
 
@@ -115,6 +117,31 @@ TEST(AccessTree, TheFocusedFieldCarriesTheEditedTextCaretAndSelection) {
   EXPECT_EQ(artist->caret, artist->text.size());
 }
 
+TEST(AccessTree, AnOpenSheetOrMenuHoldsTheFocus) {
+  struct Case {
+    const char* name;
+    std::function<void(UiState&)> set;
+    Place focused;
+  } cases[] = {
+      {"a field", [](UiState& ui) { ui.focus = FieldId::First; }, Place::of(Place::First)},
+      {"nothing", [](UiState& ui) { ui.focus.reset(); }, Place{}},
+      {"the About sheet", [](UiState& ui) { ui.sheet = SheetKind::About; }, Place::of(Place::Sheet, sheet_button::Backdrop)},
+      {"the open menu", [](UiState& ui) { ui.menu_open = true; }, Place::of(Place::MenuCatch)},
+      {"the menu's lit item", [](UiState& ui) { ui.menu_open = true; ui.menu_highlight = 2; }, Place::of(Place::MenuItem, 2)},
+  };
+  for (const Case& c : cases) {
+    UiState ui;
+    c.set(ui);
+    EXPECT_EQ(focused_place(ui), c.focused) << c.name;
+  }
+  UiState ui;
+  ui.sheet = SheetKind::About;
+  const AccessNode frame = tree_of(ui, {label(Place::of(Place::First), "Who"),
+                                        label(Place::of(Place::Sheet, sheet_button::Backdrop), "Zavrin")});
+  EXPECT_FALSE(frame.children[0].states & access_state::Focused);
+  EXPECT_TRUE(frame.children[1].states & access_state::Focused);
+}
+
 // One change between two trees and the events it makes.
 struct ChangeCase {
   const char* name;
@@ -147,6 +174,10 @@ TEST(AccessChanges, EachChangeIsToldOnce) {
       {"a selected row", {label(Place::of(Place::List), "Tracks"), label(Place::of(Place::Track, 0, 1), "1. A")},
        {label(Place::of(Place::List), "Tracks"), label(Place::of(Place::Track, 0, 1), "1. A", {}, ControlLabel::Selected)},
        {}, {}, {K::State, K::SelectionChanged}},
+      {"a sheet of another kind is another object",
+       {label(Place::of(Place::Sheet, sheet_button::Backdrop), "Zavrin")},
+       {label(Place::of(Place::Sheet, sheet_button::Backdrop), "Zavrin quit unexpectedly.", {}, ControlLabel::Urgent)},
+       {}, {}, {K::ChildRemoved, K::ChildAdded, K::Shown}},
       {"typing in an unfocused field moves its caret to the end", {label(name_field, "Who", "Mi")},
        {label(name_field, "Who", "Mira")}, std::nullopt, std::nullopt, {K::TextInserted, K::CaretMoved}},
   };

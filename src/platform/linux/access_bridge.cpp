@@ -92,7 +92,7 @@ class AtkBridge final : public AccessBridge {
     shared_.origin_y = origin_y;
     std::map<std::uint64_t, AtkObject*> before = std::move(objects_);
     objects_.clear();
-    std::vector<AtkObject*> replaced;
+    std::map<std::uint64_t, AtkObject*> replaced;
     AtkObject* top = place(frame, before, replaced);
     NodeBody* app = body_of(app_);
     const bool new_frame = app->children.empty() || app->children.front() != top;
@@ -100,9 +100,9 @@ class AtkBridge final : public AccessBridge {
     atk_object_set_parent(top, app_);
     if (new_frame) g_signal_emit_by_name(app_, "children-changed::add", 0, top);
     // What is left in `before` has gone; readers hear of it through the events.
-    for (const AccessEvent& e : events) tell(e, before);
+    for (const AccessEvent& e : events) tell(e, before, replaced);
     for (auto& [id, object] : before) drop(object);
-    for (AtkObject* object : replaced) drop(object);
+    for (auto& [id, object] : replaced) drop(object);
   }
 
   std::vector<AccessRequest> pump() override {
@@ -116,14 +116,17 @@ class AtkBridge final : public AccessBridge {
 
  private:
   // The object for `node` (made, kept or replaced), its record and children current.
+  // An object whose role changed is a new object: readers hear the old one go and
+  // the new one come (the events say so).
   AtkObject* place(const AccessNode& node, std::map<std::uint64_t, AtkObject*>& before,
-                   std::vector<AtkObject*>& replaced) {
+                   std::map<std::uint64_t, AtkObject*>& replaced) {
     AtkObject* object = nullptr;
     if (auto it = before.find(node.id); it != before.end()) {
       object = it->second;
       before.erase(it);
-      if (body_of(object)->kind != atk_glue::kind_for(node)) {
-        replaced.push_back(object);
+      const NodeBody* b = body_of(object);
+      if (b->kind != atk_glue::kind_for(node) || b->info.role != node.role) {
+        replaced[node.id] = object;
         object = nullptr;
       }
     }
@@ -149,14 +152,21 @@ class AtkBridge final : public AccessBridge {
     return object;
   }
 
-  AtkObject* find(std::uint64_t id, const std::map<std::uint64_t, AtkObject*>& gone) const {
+  using Objects = std::map<std::uint64_t, AtkObject*>;
+
+  // The object an event names: a current one, or for a removal the one that went.
+  AtkObject* find(std::uint64_t id, const Objects& gone, const Objects& replaced, bool removed) const {
+    if (removed) {
+      if (auto it = replaced.find(id); it != replaced.end()) return it->second;
+      if (auto it = gone.find(id); it != gone.end()) return it->second;
+    }
     if (auto it = objects_.find(id); it != objects_.end()) return it->second;
     if (auto it = gone.find(id); it != gone.end()) return it->second;
     return nullptr;
   }
 
-  void tell(const AccessEvent& e, const std::map<std::uint64_t, AtkObject*>& gone) {
-    AtkObject* o = find(e.id, gone);
+  void tell(const AccessEvent& e, const Objects& gone, const Objects& replaced) {
+    AtkObject* o = find(e.id, gone, replaced, false);
     if (!o) return;
     NodeBody* b = body_of(o);
     const std::string& text = b ? b->info.text : std::string();
@@ -173,7 +183,7 @@ class AtkBridge final : public AccessBridge {
       }
       case AccessEvent::ChildAdded:
       case AccessEvent::ChildRemoved: {
-        AtkObject* child = find(e.child, gone);
+        AtkObject* child = find(e.child, gone, replaced, e.kind == AccessEvent::ChildRemoved);
         if (!child) break;
         if (e.kind == AccessEvent::ChildRemoved) {
           if (NodeBody* cb = body_of(child)) cb->defunct = true;

@@ -283,12 +283,25 @@ AtkRole atk_role_of(AccessRole role) {
 }  // namespace
 
 NodeKind kind_for(const AccessNode& node) {
+  // By the role alone, so a control whose action comes and goes (the save button
+  // while it saves) keeps its object.
   switch (node.role) {
     case AccessRole::Frame: return NodeKind::Window;
     case AccessRole::Entry: return NodeKind::Entry;
     case AccessRole::List: return NodeKind::List;
-    default: return node.action.empty() ? NodeKind::Plain : NodeKind::Action;
+    case AccessRole::PushButton:
+    case AccessRole::ToggleButton:
+    case AccessRole::ListItem:
+    case AccessRole::MenuItem:
+    case AccessRole::Dialog:
+    case AccessRole::Panel: return NodeKind::Action;
+    case AccessRole::Label:
+    case AccessRole::Image:
+    case AccessRole::Notification:
+    case AccessRole::Alert:
+    case AccessRole::Menu: return NodeKind::Plain;
   }
+  return NodeKind::Plain;
 }
 
 AtkObject* new_node(NodeKind kind, NodeBody* b) {

@@ -31,7 +31,8 @@ struct NodeBody {
   bool defunct = false;              // gone from the window; readers may still hold it
 };
 
-// The kind a record needs: entries take text, lists a selection, buttons an action.
+// The kind a record's role needs: entries take text, lists a selection, buttons an
+// action (none while the record names none).
 NodeKind kind_for(const AccessNode& node);
 
 // A new object of `kind` over `body` (which it owns from now on); one reference.
