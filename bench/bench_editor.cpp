@@ -2,13 +2,16 @@
 // 3000 × 3000 cover and the track card open, at scale 1 and 2 (the argument): a
 // full frame with warm caches and with every cache emptied but the cover's pictures,
 // a hover moving to the next row, one frame of the card's slide, one frame of a row
-// drag, a caret blink in a card field and an idle frame; and a memcpy of the frame
+// drag, a caret blink in a card field, an idle frame, the accessible tree a listening
+// screen reader adds to a frame; and a memcpy of the frame
 // buffer of the same size, measured in the same run as the yardstick.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "access/changes.h"
+#include "access/tree.h"
 #include "support/editor_fixture.h"
 #include "support/view_fixture.h"
 #include "render/glyph_cache.h"
@@ -107,6 +110,21 @@ void BM_EditorBuildView(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(e.build());
 }
 BENCHMARK(BM_EditorBuildView)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// What a frame costs more while a screen reader listens: the accessible tree built
+// from the frame's records and compared with the last one (the bridge's own work on
+// the toolkit objects is not counted). Read next to BM_EditorBuildView.
+void BM_EditorAccessTree(benchmark::State& state) {
+  Editor e(scale_of(state));
+  const ViewFrame frame = build_view(e.app.ui, FrameInput{W, H, e.s, g_now, {}}, e.app.text_engine);
+  AccessNode last = build_access_tree(AccessInput{e.app.ui, frame.labels, W, H, e.s, true});
+  for (auto _ : state) {
+    AccessNode tree = build_access_tree(AccessInput{e.app.ui, frame.labels, W, H, e.s, true});
+    benchmark::DoNotOptimize(tree_changes(last, tree));
+    last = std::move(tree);
+  }
+}
+BENCHMARK(BM_EditorAccessTree)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The pointer moves from one row to the next (and back on the next iteration).
 void BM_EditorHoverNextRow(benchmark::State& state) {

@@ -5,7 +5,7 @@ session bus and its own AT-SPI registry, its tree read and driven through pyatsp
 One run walks name → drop → edit → save with what a reader sees and does: the first
 screen's frame, entry and button; typed text in the entry; Enter to the drop zone;
 "Choose files" pressed through its action (a stub zenity answers with four songs);
-the list's items named as the rows read, with their fixes' states; a track picked
+the list's items named as the rows read, renamed as their fixes are revealed; a track picked
 through its item's action, the card's entries arriving; the focus moved by Tab with
 a focus event per step; the title replaced through the editable text; the toast
 spoken; the save button's name through "Saving…" to "Saved"; the About sheet a
@@ -248,12 +248,12 @@ class ScreenReaderWindow(unittest.TestCase):
         tracks = reader.wait("the list of four tracks",
                              lambda: (l := reader.find(frame, R.ROLE_LIST, "Tracks")) and
                              len(reader.all(l, R.ROLE_LIST_ITEM)) == 4 and l)
-        first_names = [i.name for i in reader.all(tracks, R.ROLE_LIST_ITEM)]
         reader.wait("the fixes revealed", lambda: [i.name for i in reader.all(tracks, R.ROLE_LIST_ITEM)] == ROWS,
                     timeout=60)
-        heard = first_names + [e[2] for e in reader.since(mark, "object:property-change:accessible-name")
-                               if e[1] == R.ROLE_LIST_ITEM]
-        self.assertTrue(any(n and n.endswith(", fix pending") for n in heard), heard)
+        # Each row came in with its fix pending and was renamed as its fix was revealed
+        # (told by the program whenever the reader gets to hear it).
+        reader.wait("each row renamed by its fix", lambda: set(ROWS) <= {
+            e[2] for e in reader.since(mark, "object:property-change:accessible-name") if e[1] == R.ROLE_LIST_ITEM})
         reader.wait("the list told as a new child", lambda: (R.ROLE_LIST, "Tracks") in
                     [e[4] for e in reader.since(mark, "object:children-changed:add")])
 

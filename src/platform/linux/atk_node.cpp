@@ -58,7 +58,9 @@ AtkStateSet* ref_state_set(AtkObject* o) {
   }
   if (b->info.states & access_state::Enabled) atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
   atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-  atk_state_set_add_state(set, ATK_STATE_SHOWING);
+  // A row scrolled out of sight is still there to be read, but not on screen.
+  if (b->kind == NodeKind::Application || (b->info.width > 0 && b->info.height > 0))
+    atk_state_set_add_state(set, ATK_STATE_SHOWING);
   if (b->info.role == AccessRole::Entry) atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
   return set;
 }
