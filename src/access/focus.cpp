@@ -5,14 +5,14 @@ namespace zavrin {
 Place focused_place(const UiState& ui) {
   // A sheet holds the keys while it is open, and so does the menu; the item the keys
   // have lit is the menu's focus.
-  if (ui.sheet == SheetKind::About || ui.sheet == SheetKind::Crash) return Place::of(Place::Sheet, sheet_button::Backdrop);
+  if (ui.sheet == SheetKind::About || ui.sheet == SheetKind::Crash) return Place::of_sheet_button(SheetButton::Backdrop);
   if (ui.menu_open) {
-    if (ui.menu_highlight && *ui.menu_highlight < 255) return Place::of(Place::MenuItem, static_cast<std::uint8_t>(*ui.menu_highlight));
-    return Place::of(Place::MenuCatch);
+    if (ui.menu_highlight && *ui.menu_highlight < 255) return Place::of(PlaceKind::MenuItem, static_cast<std::uint8_t>(*ui.menu_highlight));
+    return Place::of(PlaceKind::MenuCatch);
   }
   if (!ui.focus) return Place{};
-  if (*ui.focus == FieldId::First) return Place::of(Place::First);
-  return Place::of(Place::Field, field_byte(ui.focus));
+  if (*ui.focus == FieldId::FirstScreenName) return Place::of(PlaceKind::FirstScreenName);
+  return Place::of_field(*ui.focus);
 }
 
 }  // namespace zavrin

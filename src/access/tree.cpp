@@ -13,33 +13,58 @@ using namespace access_state;
 
 // The block a control sits in: its container's place, or none for the frame.
 Place container_of(const Place& p) {
+  using K = PlaceKind;
   switch (p.kind) {
-    case Place::Track: return Place::of(Place::List);
-    case Place::MenuItem: return Place::of(Place::MenuCatch);
-    case Place::Undo: return Place::of(Place::Toast);
-    case Place::BannerApply:
-    case Place::BannerX: return Place::of(Place::Banner);
-    case Place::HeadText:
-    case Place::AddCover: return Place::of(Place::Head);
-    case Place::Sheet:
-      return p.sub == sheet_button::Backdrop ? Place{} : Place::of(Place::Sheet, sheet_button::Backdrop);
-    default: return Place{};
+    case K::Track: return Place::of(K::List);
+    case K::MenuItem: return Place::of(K::MenuCatch);
+    case K::Undo: return Place::of(K::Toast);
+    case K::BannerApply:
+    case K::BannerX: return Place::of(K::Banner);
+    case K::ReleaseHeaderText:
+    case K::AddCover: return Place::of(K::ReleaseHeader);
+    case K::SheetButton:
+      return p.sheet_button() == SheetButton::Backdrop ? Place{} : Place::of_sheet_button(SheetButton::Backdrop);
+    case K::FirstScreenName:
+    case K::Continue:
+    case K::ChooseFiles:
+    case K::NewRelease:
+    case K::ReleaseHeader:
+    case K::AddTracks:
+    case K::OrderOk:
+    case K::SaveButton:
+    case K::List:
+    case K::Field:
+    case K::Chip:
+    case K::ChipX:
+    case K::TitleSuggestion:
+    case K::Explicit:
+    case K::MoreDetails:
+    case K::CoverArea:
+    case K::Card:
+    case K::Menu:
+    case K::MenuCatch:
+    case K::Toast:
+    case K::Banner:
+    case K::Caption:
+    case K::None: return Place{};
   }
+  return Place{};
 }
 
 // Role, states and action of a control by what it stands for.
 void shape(AccessNode& n, const ControlLabel& l, const UiState& ui) {
+  using K = PlaceKind;
   const bool off = l.flags & ControlLabel::Off;
   const bool selected = l.flags & ControlLabel::Selected;
   const bool open = l.flags & ControlLabel::Open;
-  auto button = [&](const char* action = "press") {
+  auto button = [&] {
     n.role = AccessRole::PushButton;
     n.states = off ? Focusable : Enabled | Focusable;
-    if (!off) n.action = action;
+    if (!off) n.action = "press";
   };
   switch (l.place.kind) {
-    case Place::First:
-    case Place::Field: {
+    case K::FirstScreenName:
+    case K::Field: {
       n.role = AccessRole::Entry;
       n.states = Enabled | Focusable | Editable;
       n.text = l.value;
@@ -50,51 +75,51 @@ void shape(AccessNode& n, const ControlLabel& l, const UiState& ui) {
       }
       break;
     }
-    case Place::Track:
+    case K::Track:
       n.role = AccessRole::ListItem;
       n.states = Enabled | Focusable | Selectable | (selected ? Selected : 0);
       n.action = "select";
       break;
-    case Place::MenuItem:
+    case K::MenuItem:
       n.role = AccessRole::MenuItem;
       n.states = Enabled | Focusable | Selectable | (selected ? Selected : 0);
       n.action = "press";
       break;
-    case Place::Explicit:
+    case K::Explicit:
       button();
       n.role = AccessRole::ToggleButton;
       if (l.flags & ControlLabel::On) n.states |= Checked;
       break;
-    case Place::Menu:
-    case Place::More:
+    case K::Menu:
+    case K::MoreDetails:
       button();
       n.states |= Expandable | (open ? Expanded : 0);
       break;
-    case Place::List:
+    case K::List:
       n.role = AccessRole::List;
       n.states = Enabled | MultiSelectable;
       break;
-    case Place::MenuCatch:
+    case K::MenuCatch:
       n.role = AccessRole::Menu;
       n.states = Enabled | Focusable | Expanded;
       break;
-    case Place::Toast:
-    case Place::Banner:
+    case K::Toast:
+    case K::Banner:
       n.role = AccessRole::Notification;
       n.states = Enabled;
       n.live = AccessLive::Polite;
       break;
-    case Place::Head:
+    case K::ReleaseHeader:
       n.role = AccessRole::Panel;
       n.states = Enabled | Selectable | (selected ? Selected : 0);
       n.action = "press";
       break;
-    case Place::HeadText:
+    case K::ReleaseHeaderText:
       n.role = l.place.sub == 3 ? AccessRole::Image : AccessRole::Label;
       n.states = Enabled;
       break;
-    case Place::Sheet:
-      if (l.place.sub != sheet_button::Backdrop) {
+    case K::SheetButton:
+      if (l.place.sheet_button() != SheetButton::Backdrop) {
         button();
         break;
       }
@@ -107,7 +132,23 @@ void shape(AccessNode& n, const ControlLabel& l, const UiState& ui) {
         n.action = "Close";  // as its close mark does
       }
       break;
-    default: button(); break;
+    case K::Continue:
+    case K::ChooseFiles:
+    case K::NewRelease:
+    case K::AddCover:
+    case K::AddTracks:
+    case K::OrderOk:
+    case K::SaveButton:
+    case K::Undo:
+    case K::Chip:
+    case K::ChipX:
+    case K::TitleSuggestion:
+    case K::CoverArea:
+    case K::Card:
+    case K::BannerX:
+    case K::BannerApply:
+    case K::Caption:
+    case K::None: button(); break;
   }
 }
 

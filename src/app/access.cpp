@@ -22,9 +22,8 @@ namespace zavrin {
 namespace {
 
 std::optional<FieldId> field_of(const Place& p) {
-  if (p.kind == Place::First) return FieldId::First;
-  if (p.kind == Place::Field && p.sub <= static_cast<std::uint8_t>(FieldId::BGenre)) return static_cast<FieldId>(p.sub);
-  return std::nullopt;
+  if (p.kind == PlaceKind::FirstScreenName) return FieldId::FirstScreenName;
+  return p.field();
 }
 
 const ControlLabel* label_of(const App& app, const Place& p) {
@@ -143,10 +142,10 @@ ChromeAction run_access_request(App& app, const AccessRequest& r) {
   if (!place) return ChromeAction::None;
   switch (r.kind) {
     case AccessRequest::Activate:
-      if (place->kind == Place::Caption) return caption_action(app, place->sub);
+      if (place->kind == PlaceKind::Caption) return caption_action(app, place->sub);
       // The About sheet's own action is its close mark's.
-      if (*place == Place::of(Place::Sheet, sheet_button::Backdrop)) {
-        click(app, Place::of(Place::Sheet, sheet_button::X));
+      if (place->sheet_button() == SheetButton::Backdrop) {
+        click(app, Place::of_sheet_button(SheetButton::Close));
       } else {
         click(app, *place);
       }

@@ -168,6 +168,12 @@ void perform_place_action(App& app, const Place& place) {
     case PlaceKind::TitleSuggestion:
     case PlaceKind::List:
     case PlaceKind::Card:
+    // What only screen readers are told of: the blocks, and the caption buttons the
+    // window chrome answers.
+    case PlaceKind::Toast:
+    case PlaceKind::Banner:
+    case PlaceKind::Caption:
+    case PlaceKind::ReleaseHeaderText:
     case PlaceKind::None: break;
   }
   request_redraw(app);

@@ -76,6 +76,10 @@ bool press_place(App& app, const Place& place) {
     case PlaceKind::MenuItem:
     case PlaceKind::MenuCatch:
     case PlaceKind::SheetButton:
+    case PlaceKind::Toast:
+    case PlaceKind::Banner:
+    case PlaceKind::Caption:
+    case PlaceKind::ReleaseHeaderText:
     case PlaceKind::None: return false;
   }
   return false;
@@ -84,7 +88,7 @@ bool press_place(App& app, const Place& place) {
 void press_pointer(App& app, const Place& place, double x, double y) {
   app.pointer_x = x;
   app.pointer_y = y;
-  if (place.kind == Place::Stub) {
+  if (place.kind == PlaceKind::SaveButton) {
     app.ui.save_pressed = true;
     request_redraw(app);
   }
@@ -96,7 +100,7 @@ void click_place(App& app, const Place& place, double x, double y) {
     app.pointer_x = x;
     app.pointer_y = y;
     // A row's press only readies a drag; its click is the release's selection.
-    if (place.kind != Place::Track && press_place(app, place)) return;
+    if (place.kind != PlaceKind::Track && press_place(app, place)) return;
     perform_place_action(app, place);
     return;
   }

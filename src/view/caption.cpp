@@ -30,7 +30,7 @@ void label_caption_buttons(ViewFrame& frame, double width, double scale, const C
   const CaptionLayout c = caption_layout(width, scale);
   const char* names[3] = {"Minimize", look.maximized ? "Restore" : "Maximize", "Close"};
   for (int k = 0; k < 3; ++k)
-    add_label(frame, Place::of(Place::Caption, static_cast<uint8_t>(k + 1)), Rect{c.left[k], 0, c.right[k], c.h}, names[k]);
+    add_label(frame, Place::of(PlaceKind::Caption, static_cast<uint8_t>(k + 1)), Rect{c.left[k], 0, c.right[k], c.h}, names[k]);
 }
 
 void draw_caption_buttons(Scene& scene, double width, double scale, const CaptionLook& look) {

@@ -73,7 +73,7 @@ void Editor::header() {
   const Rect tile{u + 16, y + 16, u + 112, y + 112};
   if (cover) {
     draw_cover(ui().covers, frame, *release.cover, tile, scale);
-    add_label(frame, Place::of(Place::HeadText, 3), tile, "Cover");
+    add_label(frame, Place::of(PlaceKind::ReleaseHeaderText, 3), tile, "Cover");
   } else {
     const bool hovered = s.hovered.kind == PlaceKind::AddCover;
     fill_shape(scene, hovered ? palette::control_hot : palette::control, capped_round(tile, 8));
@@ -89,11 +89,11 @@ void Editor::header() {
   band_text(te(), scene, ellipsize(te(), title, 40, -0.6f, u + m.inner_right() - tx), tx, y + 25, 38, 40, -0.6f, false,
             palette::text);
   const double text_right = u + m.inner_right();
-  add_label(frame, Place::of(Place::HeadText, 0), Rect{tx, y + 25, text_right, y + 63}, std::string(title));
+  add_label(frame, Place::of(PlaceKind::ReleaseHeaderText, 0), Rect{tx, y + 25, text_right, y + 63}, std::string(title));
   if (!release.artist.empty())
-    add_label(frame, Place::of(Place::HeadText, 1), Rect{tx, y + 79, text_right, y + 103}, release.artist);
+    add_label(frame, Place::of(PlaceKind::ReleaseHeaderText, 1), Rect{tx, y + 79, text_right, y + 103}, release.artist);
   if (!release.year.empty())
-    add_label(frame, Place::of(Place::HeadText, 2), Rect{tx, y + 79, text_right, y + 103}, release.year);
+    add_label(frame, Place::of(PlaceKind::ReleaseHeaderText, 2), Rect{tx, y + 79, text_right, y + 103}, release.year);
 
   // Artist · year; without an artist the year alone, without a year no dot.
   double year_x = tx;
@@ -209,7 +209,7 @@ void Editor::list() {
   for (std::size_t i = 0; i < n; ++i) {
     const Track& t = tracks[i];
     const double top = y + m.row_pitch * static_cast<double>(i);
-    add_label(frame, Place::of(Place::Track, 0, t.id), clip_region(Rect{u, top, u + m.column_width, top + m.row_pitch}, panel),
+    add_label(frame, Place::of(PlaceKind::Track, 0, t.id), clip_region(Rect{u, top, u + m.column_width, top + m.row_pitch}, panel),
               track_row_words(t, static_cast<std::uint32_t>(t.track_no)), {}, {},
               in_selection(s.selection, t.id) ? ControlLabel::Selected : 0);
   }
@@ -266,7 +266,7 @@ void Editor::save_panel() {
       fill_rect(scene, palette::text_at(36), Rect{u + m.column_inset, top, u + m.column_inset + done, top + 48});
       pop_layer(scene);
       centred_band_text(te(), scene, label, cx, top + 12, 24, 20, 0, true, palette::text);
-      add_label(frame, Place::of(Place::Stub), button, label, {}, {}, ControlLabel::Off);
+      add_label(frame, Place::of(PlaceKind::SaveButton), button, label, {}, {}, ControlLabel::Off);
       return;  // no region while a save runs
     }
     case ReleaseStatus::Saved: {

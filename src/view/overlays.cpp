@@ -78,7 +78,7 @@ void draw_toast(TextEngine& te, ViewFrame& frame, double width, const UiState& u
   const double right = width - 16, left = right - toast_w;
   fill_shape(scene, palette::control, capped_round(Rect{left, 88, right, 128}, 20));
   band_text(te, scene, toast.text, left + 18, 98.5, 19, 16, 0, false, palette::text);
-  add_label(frame, Place::of(Place::Toast), Rect{left, 88, right, 128}, toast.text);
+  add_label(frame, Place::of(PlaceKind::Toast), Rect{left, 88, right, 128}, toast.text);
   if (!toast.with_undo) return;
 
   const Rect undo{right - 6 - undo_w, 94, right - 6, 122};

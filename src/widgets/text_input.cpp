@@ -95,11 +95,10 @@ void draw_text_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, Fi
   pop_layer(scene);
 }
 
-void label_text_input(ViewFrame& frame, const UiState& ui, uint8_t field, Rect box, std::string name,
+void label_text_input(ViewFrame& frame, const UiState& ui, FieldId field, Rect box, std::string name,
                       std::string_view value) {
-  const bool focused = field_byte(ui.focus) == field;
-  const Place place = field == static_cast<uint8_t>(FieldId::First) ? Place::of(Place::First)
-                                                                      : Place::of(Place::Field, field);
+  const bool focused = ui.focus == field;
+  const Place place = field == FieldId::FirstScreenName ? Place::of(PlaceKind::FirstScreenName) : Place::of_field(field);
   add_label(frame, place, box, std::move(name), std::string(focused ? std::string_view(ui.edit.text) : value));
 }
 

@@ -37,7 +37,7 @@ void draw_text_input(TextEngine& engine, ViewFrame& frame, const UiState& ui, Fi
 
 // Records what a screen reader is told of the text field `field` drawn in `box`:
 // its name, and its text (the edited text while it has the focus, else `value`).
-void label_text_input(ViewFrame& frame, const UiState& ui, uint8_t field, Rect box, std::string name,
+void label_text_input(ViewFrame& frame, const UiState& ui, FieldId field, Rect box, std::string name,
                       std::string_view value);
 
 }  // namespace zavrin

@@ -29,33 +29,33 @@ const AccessNode* find(const AccessNode& n, const Place& p) {
 }
 
 TEST(AccessIds, EveryPlaceComesBackFromItsIdAndTheFrameIsNoPlace) {
-  const Place places[] = {Place::of(Place::First), Place::of(Place::Field, 20), Place::of(Place::Track, 0, 0xFFFFFFFFu),
-                          Place::of(Place::Sheet, sheet_button::Backdrop), Place::of(Place::Caption, 3),
-                          Place::of(Place::Chip, 254)};
+  const Place places[] = {Place::of(PlaceKind::FirstScreenName), Place::of(PlaceKind::Field, 20), Place::of(PlaceKind::Track, 0, 0xFFFFFFFFu),
+                          Place::of_sheet_button(SheetButton::Backdrop), Place::of(PlaceKind::Caption, 3),
+                          Place::of(PlaceKind::Chip, 254)};
   for (const Place& p : places) {
     EXPECT_NE(access_id(p), frame_access_id);
     EXPECT_EQ(place_of_access_id(access_id(p)), p);
   }
   EXPECT_EQ(place_of_access_id(frame_access_id), std::nullopt);
   EXPECT_EQ(place_of_access_id(0), std::nullopt);
-  EXPECT_NE(access_id(Place::of(Place::Track, 0, 1)), access_id(Place::of(Place::Track, 0, 2)));
+  EXPECT_NE(access_id(Place::of(PlaceKind::Track, 0, 1)), access_id(Place::of(PlaceKind::Track, 0, 2)));
 }
 
 TEST(AccessTree, ControlsNestInTheirBlocksInReadingOrderWithRolesAndActions) {
   UiState ui;
   ui.focus.reset();
   const std::vector<ControlLabel> labels = {
-      label(Place::of(Place::Menu), "Menu"),
-      label(Place::of(Place::List), "Tracks"),
-      label(Place::of(Place::Track, 0, 7), "1. One, 3:00", {}, ControlLabel::Selected),
-      label(Place::of(Place::Track, 0, 8), "2. Two, 3:01"),
-      label(Place::of(Place::Stub), "Saving 1 of 2", {}, ControlLabel::Off),
-      label(Place::of(Place::Explicit), "Explicit", {}, ControlLabel::On),
-      label(Place::of(Place::Toast), "Fixed 2 things"),
-      label(Place::of(Place::Undo), "Undo"),
-      label(Place::of(Place::Sheet, sheet_button::Backdrop), "Zavrin quit unexpectedly.", {}, ControlLabel::Urgent),
-      label(Place::of(Place::Sheet, sheet_button::SendReport), "Send report"),
-      label(Place::of(Place::Track, 0, 7), "a second record of a place"),
+      label(Place::of(PlaceKind::Menu), "Menu"),
+      label(Place::of(PlaceKind::List), "Tracks"),
+      label(Place::of(PlaceKind::Track, 0, 7), "1. One, 3:00", {}, ControlLabel::Selected),
+      label(Place::of(PlaceKind::Track, 0, 8), "2. Two, 3:01"),
+      label(Place::of(PlaceKind::SaveButton), "Saving 1 of 2", {}, ControlLabel::Off),
+      label(Place::of(PlaceKind::Explicit), "Explicit", {}, ControlLabel::On),
+      label(Place::of(PlaceKind::Toast), "Fixed 2 things"),
+      label(Place::of(PlaceKind::Undo), "Undo"),
+      label(Place::of_sheet_button(SheetButton::Backdrop), "Zavrin quit unexpectedly.", {}, ControlLabel::Urgent),
+      label(Place::of_sheet_button(SheetButton::SendReport), "Send report"),
+      label(Place::of(PlaceKind::Track, 0, 7), "a second record of a place"),
   };
   const AccessNode frame = tree_of(ui, labels, 2);
   EXPECT_EQ(frame.role, AccessRole::Frame);
@@ -97,15 +97,15 @@ TEST(AccessTree, ControlsNestInTheirBlocksInReadingOrderWithRolesAndActions) {
 
 TEST(AccessTree, TheFocusedFieldCarriesTheEditedTextCaretAndSelection) {
   UiState ui;
-  ui.focus = FieldId::Title;
+  ui.focus = FieldId::TrackTitle;
   ui.edit.text = "Night Drive";
   ui.edit.caret = 5;
   ui.edit.anchor = 0;
-  const std::vector<ControlLabel> labels = {label(Place::of(Place::Field, 1), "Give it a title", "Night Drive"),
-                                            label(Place::of(Place::Field, 2), "Artist", "Mira Lune")};
+  const std::vector<ControlLabel> labels = {label(Place::of(PlaceKind::Field, 1), "Give it a title", "Night Drive"),
+                                            label(Place::of(PlaceKind::Field, 2), "Artist", "Mira Lune")};
   const AccessNode frame = tree_of(ui, labels);
-  const AccessNode* title = find(frame, Place::of(Place::Field, 1));
-  const AccessNode* artist = find(frame, Place::of(Place::Field, 2));
+  const AccessNode* title = find(frame, Place::of(PlaceKind::Field, 1));
+  const AccessNode* artist = find(frame, Place::of(PlaceKind::Field, 2));
   ASSERT_TRUE(title && artist);
   EXPECT_EQ(title->role, AccessRole::Entry);
   EXPECT_TRUE(title->states & access_state::Focused);
@@ -123,11 +123,11 @@ TEST(AccessTree, AnOpenSheetOrMenuHoldsTheFocus) {
     std::function<void(UiState&)> set;
     Place focused;
   } cases[] = {
-      {"a field", [](UiState& ui) { ui.focus = FieldId::First; }, Place::of(Place::First)},
+      {"a field", [](UiState& ui) { ui.focus = FieldId::FirstScreenName; }, Place::of(PlaceKind::FirstScreenName)},
       {"nothing", [](UiState& ui) { ui.focus.reset(); }, Place{}},
-      {"the About sheet", [](UiState& ui) { ui.sheet = SheetKind::About; }, Place::of(Place::Sheet, sheet_button::Backdrop)},
-      {"the open menu", [](UiState& ui) { ui.menu_open = true; }, Place::of(Place::MenuCatch)},
-      {"the menu's lit item", [](UiState& ui) { ui.menu_open = true; ui.menu_highlight = 2; }, Place::of(Place::MenuItem, 2)},
+      {"the About sheet", [](UiState& ui) { ui.sheet = SheetKind::About; }, Place::of_sheet_button(SheetButton::Backdrop)},
+      {"the open menu", [](UiState& ui) { ui.menu_open = true; }, Place::of(PlaceKind::MenuCatch)},
+      {"the menu's lit item", [](UiState& ui) { ui.menu_open = true; ui.menu_highlight = 2; }, Place::of(PlaceKind::MenuItem, 2)},
   };
   for (const Case& c : cases) {
     UiState ui;
@@ -136,8 +136,8 @@ TEST(AccessTree, AnOpenSheetOrMenuHoldsTheFocus) {
   }
   UiState ui;
   ui.sheet = SheetKind::About;
-  const AccessNode frame = tree_of(ui, {label(Place::of(Place::First), "Who"),
-                                        label(Place::of(Place::Sheet, sheet_button::Backdrop), "Zavrin")});
+  const AccessNode frame = tree_of(ui, {label(Place::of(PlaceKind::FirstScreenName), "Who"),
+                                        label(Place::of_sheet_button(SheetButton::Backdrop), "Zavrin")});
   EXPECT_FALSE(frame.children[0].states & access_state::Focused);
   EXPECT_TRUE(frame.children[1].states & access_state::Focused);
 }
@@ -158,25 +158,25 @@ std::vector<AccessEvent::Kind> kinds_of(const std::vector<AccessEvent>& events) 
 
 TEST(AccessChanges, EachChangeIsToldOnce) {
   using K = AccessEvent::Kind;
-  const Place name_field = Place::of(Place::First);
-  const Place title = Place::of(Place::Field, 1), artist = Place::of(Place::Field, 2);
+  const Place name_field = Place::of(PlaceKind::FirstScreenName);
+  const Place title = Place::of(PlaceKind::Field, 1), artist = Place::of(PlaceKind::Field, 2);
   const ChangeCase cases[] = {
-      {"nothing changed", {label(Place::of(Place::Stub), "Save")}, {label(Place::of(Place::Stub), "Save")}, {}, {}, {}},
-      {"a button's label", {label(Place::of(Place::Stub), "Save")}, {label(Place::of(Place::Stub), "Saved")}, {}, {},
+      {"nothing changed", {label(Place::of(PlaceKind::SaveButton), "Save")}, {label(Place::of(PlaceKind::SaveButton), "Save")}, {}, {}, {}},
+      {"a button's label", {label(Place::of(PlaceKind::SaveButton), "Save")}, {label(Place::of(PlaceKind::SaveButton), "Saved")}, {}, {},
        {K::Name}},
-      {"a toast's new text is spoken again", {label(Place::of(Place::Toast), "One")},
-       {label(Place::of(Place::Toast), "Two")}, {}, {}, {K::Name, K::Shown}},
-      {"a toast arrives", {}, {label(Place::of(Place::Toast), "Fixed 4 things")}, {}, {}, {K::ChildAdded, K::Shown}},
-      {"a control goes", {label(Place::of(Place::Continue), "Continue")}, {}, {}, {}, {K::ChildRemoved}},
+      {"a toast's new text is spoken again", {label(Place::of(PlaceKind::Toast), "One")},
+       {label(Place::of(PlaceKind::Toast), "Two")}, {}, {}, {K::Name, K::Shown}},
+      {"a toast arrives", {}, {label(Place::of(PlaceKind::Toast), "Fixed 4 things")}, {}, {}, {K::ChildAdded, K::Shown}},
+      {"a control goes", {label(Place::of(PlaceKind::Continue), "Continue")}, {}, {}, {}, {K::ChildRemoved}},
       {"the focus moves by Tab", {label(title, "Title"), label(artist, "Artist")},
-       {label(title, "Title"), label(artist, "Artist")}, FieldId::Title, FieldId::TArtist,
+       {label(title, "Title"), label(artist, "Artist")}, FieldId::TrackTitle, FieldId::TrackArtist,
        {K::State, K::State}},
-      {"a selected row", {label(Place::of(Place::List), "Tracks"), label(Place::of(Place::Track, 0, 1), "1. A")},
-       {label(Place::of(Place::List), "Tracks"), label(Place::of(Place::Track, 0, 1), "1. A", {}, ControlLabel::Selected)},
+      {"a selected row", {label(Place::of(PlaceKind::List), "Tracks"), label(Place::of(PlaceKind::Track, 0, 1), "1. A")},
+       {label(Place::of(PlaceKind::List), "Tracks"), label(Place::of(PlaceKind::Track, 0, 1), "1. A", {}, ControlLabel::Selected)},
        {}, {}, {K::State, K::SelectionChanged}},
       {"a sheet of another kind is another object",
-       {label(Place::of(Place::Sheet, sheet_button::Backdrop), "Zavrin")},
-       {label(Place::of(Place::Sheet, sheet_button::Backdrop), "Zavrin quit unexpectedly.", {}, ControlLabel::Urgent)},
+       {label(Place::of_sheet_button(SheetButton::Backdrop), "Zavrin")},
+       {label(Place::of_sheet_button(SheetButton::Backdrop), "Zavrin quit unexpectedly.", {}, ControlLabel::Urgent)},
        {}, {}, {K::ChildRemoved, K::ChildAdded, K::Shown}},
       {"typing in an unfocused field moves its caret to the end", {label(name_field, "Who", "Mi")},
        {label(name_field, "Who", "Mira")}, std::nullopt, std::nullopt, {K::TextInserted, K::CaretMoved}},
@@ -191,10 +191,10 @@ TEST(AccessChanges, EachChangeIsToldOnce) {
 }
 
 TEST(AccessChanges, TheOldFocusLeavesBeforeTheNewOneArrivesAndBothComeLast) {
-  const Place title = Place::of(Place::Field, 1), artist = Place::of(Place::Field, 2);
+  const Place title = Place::of(PlaceKind::Field, 1), artist = Place::of(PlaceKind::Field, 2);
   UiState a, b;
-  a.focus = FieldId::TArtist;
-  b.focus = FieldId::Title;
+  a.focus = FieldId::TrackArtist;
+  b.focus = FieldId::TrackTitle;
   b.edit.text = "x";
   b.edit.caret = b.edit.anchor = 1;
   const auto events = tree_changes(tree_of(a, {label(title, "Title", ""), label(artist, "Artist", "")}),
@@ -226,7 +226,7 @@ TEST(AccessChanges, TextEditsAreCutOnCharacterBoundaries) {
   for (const Case& c : cases) {
     UiState ui;
     ui.focus.reset();
-    const Place p = Place::of(Place::First);
+    const Place p = Place::of(PlaceKind::FirstScreenName);
     const auto events = tree_changes(tree_of(ui, {label(p, "Who", c.before)}), tree_of(ui, {label(p, "Who", c.after)}));
     std::string removed, inserted;
     std::uint64_t offset = 999;
@@ -242,14 +242,14 @@ TEST(AccessChanges, TextEditsAreCutOnCharacterBoundaries) {
 
 TEST(AccessChanges, RemovedChildrenAreToldFromTheEndWithTheirOldIndex) {
   UiState ui;
-  const std::vector<ControlLabel> before = {label(Place::of(Place::Menu), "Menu"),
-                                            label(Place::of(Place::Continue), "Continue"),
-                                            label(Place::of(Place::ChooseFiles), "Choose files")};
+  const std::vector<ControlLabel> before = {label(Place::of(PlaceKind::Menu), "Menu"),
+                                            label(Place::of(PlaceKind::Continue), "Continue"),
+                                            label(Place::of(PlaceKind::ChooseFiles), "Choose files")};
   const auto events = tree_changes(tree_of(ui, before), tree_of(ui, {before[0]}));
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].child, access_id(Place::of(Place::ChooseFiles)));
+  EXPECT_EQ(events[0].child, access_id(Place::of(PlaceKind::ChooseFiles)));
   EXPECT_EQ(events[0].index, 2u);
-  EXPECT_EQ(events[1].child, access_id(Place::of(Place::Continue)));
+  EXPECT_EQ(events[1].child, access_id(Place::of(PlaceKind::Continue)));
   EXPECT_EQ(events[1].index, 1u);
 }
 

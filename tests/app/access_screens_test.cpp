@@ -99,7 +99,7 @@ std::unique_ptr<ViewState> with_overlays() {
 
 std::unique_ptr<ViewState> with_banner() {
   auto v = one_track();
-  v->ui.banner = Banner{"Genre", "Hip-Hop", v->now, "genre"};
+  v->ui.banner = Banner{"Genre", "Hip-Hop", v->now, Role::Genre};
   return v;
 }
 
@@ -169,7 +169,7 @@ TEST(AccessScreens, EveryRowIsToldAlsoScrolledOutOfSightAndKeepsItsId) {
   ASSERT_EQ(lb.children.size(), 20u);
   for (std::size_t i = 0; i < 20; ++i) {
     EXPECT_EQ(la.children[i].id, lb.children[i].id);
-    EXPECT_EQ(la.children[i].id, access_id(Place::of(Place::Track, 0, view->ui.release->tracks[i].id)));
+    EXPECT_EQ(la.children[i].id, access_id(Place::of(PlaceKind::Track, 0, view->ui.release->tracks[i].id)));
   }
   EXPECT_GT(la.children[0].height, 0);
   EXPECT_EQ(lb.children[0].height, 0);  // scrolled away: no box, still an item
@@ -210,25 +210,25 @@ class AccessRequests : public ::testing::Test {
 
 TEST_F(AccessRequests, TextPutInTheNameFieldThenContinueLikeAClick) {
   frame();
-  ask(AccessRequest::SetText, Place::of(Place::First), "Mira Lune");
+  ask(AccessRequest::SetText, Place::of(PlaceKind::FirstScreenName), "Mira Lune");
   EXPECT_EQ(app.ui.edit.text, "Mira Lune");
-  ask(AccessRequest::InsertText, Place::of(Place::First), "X", 4);
+  ask(AccessRequest::InsertText, Place::of(PlaceKind::FirstScreenName), "X", 4);
   EXPECT_EQ(app.ui.edit.text, "MiraX Lune");
-  ask(AccessRequest::DeleteText, Place::of(Place::First), {}, 4, 5);
+  ask(AccessRequest::DeleteText, Place::of(PlaceKind::FirstScreenName), {}, 4, 5);
   EXPECT_EQ(app.ui.edit.text, "Mira Lune");
-  ask(AccessRequest::SetTextSelection, Place::of(Place::First), {}, 0, 4);
+  ask(AccessRequest::SetTextSelection, Place::of(PlaceKind::FirstScreenName), {}, 0, 4);
   EXPECT_EQ(app.ui.edit.anchor, 0u);
   EXPECT_EQ(app.ui.edit.caret, 4u);
   frame();
-  ask(AccessRequest::Activate, Place::of(Place::Continue));
+  ask(AccessRequest::Activate, Place::of(PlaceKind::Continue));
   EXPECT_EQ(app.ui.screen, Screen::Empty);
 }
 
 TEST_F(AccessRequests, CaptionButtonsComeBackAsChromeActionsAndUnknownIdsDoNothing) {
   frame();
-  EXPECT_EQ(ask(AccessRequest::Activate, Place::of(Place::Caption, 1)), ChromeAction::Minimize);
-  EXPECT_EQ(ask(AccessRequest::Activate, Place::of(Place::Caption, 2)), ChromeAction::Maximize);
-  EXPECT_EQ(ask(AccessRequest::Activate, Place::of(Place::Caption, 3)), ChromeAction::Close);
+  EXPECT_EQ(ask(AccessRequest::Activate, Place::of(PlaceKind::Caption, 1)), ChromeAction::Minimize);
+  EXPECT_EQ(ask(AccessRequest::Activate, Place::of(PlaceKind::Caption, 2)), ChromeAction::Maximize);
+  EXPECT_EQ(ask(AccessRequest::Activate, Place::of(PlaceKind::Caption, 3)), ChromeAction::Close);
   EXPECT_EQ(run_access_request(app, AccessRequest{AccessRequest::Activate, frame_access_id, {}, 0, 0}),
             ChromeAction::None);
   EXPECT_EQ(app.ui.screen, Screen::First);
@@ -237,7 +237,7 @@ TEST_F(AccessRequests, CaptionButtonsComeBackAsChromeActionsAndUnknownIdsDoNothi
 TEST_F(AccessRequests, TheAboutSheetsActionIsItsCloseMark) {
   app.ui.sheet = SheetKind::About;
   frame();
-  ask(AccessRequest::Activate, Place::of(Place::Sheet, sheet_button::Backdrop));
+  ask(AccessRequest::Activate, Place::of_sheet_button(SheetButton::Backdrop));
   EXPECT_EQ(app.ui.sheet, SheetKind::None);
 }
 
@@ -247,10 +247,10 @@ TEST_F(AccessRequests, FocusGoesToAFieldAndNowhereElse) {
   app.ui.selection = Selection::one(app.ui.release->tracks[0].id);
   app.ui.focus.reset();
   frame();
-  ask(AccessRequest::Focus, Place::of(Place::Continue));
+  ask(AccessRequest::Focus, Place::of(PlaceKind::Continue));
   EXPECT_FALSE(app.ui.focus.has_value());
-  ask(AccessRequest::Focus, Place::of(Place::Field, static_cast<std::uint8_t>(FieldId::TArtist)));
-  EXPECT_EQ(app.ui.focus, FieldId::TArtist);
+  ask(AccessRequest::Focus, Place::of_field(FieldId::TrackArtist));
+  EXPECT_EQ(app.ui.focus, FieldId::TrackArtist);
   EXPECT_EQ(app.ui.edit.caret, app.ui.edit.text.size());
 }
 

@@ -10,12 +10,11 @@ through its item's action, the card's entries arriving; the focus moved by Tab w
 a focus event per step; the title replaced through the editable text; the toast
 spoken; the save button's name through "Saving…" to "Saved"; the About sheet a
 dialog whose "Close" action closes it. Then the program starts without a registry
-(a session bus without one, and no session bus at all) as it always has."""
+(a session bus without one, and a session bus that is not there) as it always has."""
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 import warnings
@@ -23,7 +22,8 @@ import warnings
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
-from app_window import Program, Window  # noqa: E402
+from app_window import Window  # noqa: E402
+from program import Program, private_user, stop_all, test_failed  # noqa: E402
 
 BIN = os.environ.get("ZAVRIN_BIN", "")
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -153,32 +153,22 @@ class ScreenReaderWindow(unittest.TestCase):
         stop_private_display(cls.owned)
 
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="zavrin-reader-")
+        self.tmp, dirs, env = private_user("zavrin-reader-", self.display)
         self.stubs = os.path.join(self.tmp, "stubs")
-        runtime = os.path.join(self.tmp, "run")
-        for d in (self.stubs, runtime, os.path.join(self.tmp, "home"), os.path.join(self.tmp, "appdata")):
-            os.makedirs(d, mode=0o700)
+        os.makedirs(self.stubs, mode=0o700)
         zenity = os.path.join(self.stubs, "zenity")
         with open(zenity, "w") as f:
             f.write(STUB_ZENITY)
         os.chmod(zenity, 0o755)
-        self.env = dict(os.environ, DISPLAY=self.display, APPDATA=os.path.join(self.tmp, "appdata"),
-                        XDG_RUNTIME_DIR=runtime, HOME=os.path.join(self.tmp, "home"), STUB_DIR=self.stubs,
-                        PATH=self.stubs + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
-                        ZAVRIN_UPDATE_TEST_FEED="http://127.0.0.1:9/", ASAN_OPTIONS="detect_leaks=0")
-        self.running = []
+        self.env = dict(env, STUB_DIR=self.stubs, PATH=self.stubs + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
+        self.running = []  # programs
+        self.helpers = []  # the buses and the registry this test started
 
     def tearDown(self):
-        failed = any(err for _, err in getattr(self._outcome.result, "failures", []) +
-                     getattr(self._outcome.result, "errors", []))
-        for p in self.running:
-            if isinstance(p, Program):
-                p.stop()
-                if failed:
-                    sys.stderr.write("--- the program's last lines:\n" + "\n".join(p.lines[-40:]) + "\n")
-            else:
-                p.kill()
-                p.wait()
+        stop_all(self.running, test_failed(self))
+        for p in self.helpers:
+            p.kill()
+            p.wait()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def start(self, env):
@@ -201,7 +191,7 @@ class ScreenReaderWindow(unittest.TestCase):
     def test_a_reader_names_drops_edits_and_saves(self):
         launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=self.env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.running.append(launcher)
+        self.helpers.append(launcher)
         deadline = time.monotonic() + 20
         while not bus_has("org.a11y.Bus", self.env):
             self.assertLess(time.monotonic(), deadline, "the AT-SPI bus did not come up")
@@ -209,7 +199,7 @@ class ScreenReaderWindow(unittest.TestCase):
         self.make_songs()
         reader = ScreenReader()
         prog, win = self.start(self.env)
-        prog.line("accessibility: the window is told to screen readers")
+        prog.wait_line("accessibility: the window is told to screen readers")
         R = reader.pyatspi
 
         # The first screen: the application, its frame, the name entry and "Continue".
@@ -329,21 +319,22 @@ class ScreenReaderWindow(unittest.TestCase):
         reader.wait("the sheet closed", lambda: reader.find(frame, R.ROLE_DIALOG) is None)
 
     def test_without_a_registry_the_program_starts_as_ever(self):
-        # A session bus with no registry on it, then no session bus at all.
+        # A session bus with no registry on it, then a session bus named that is not
+        # there (an unnamed one would be launched through the X server by libdbus).
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.running.append(bus)
+        self.helpers.append(bus)
         address = bus.stdout.readline().strip()
         bus.stdout.close()
         self.assertTrue(address)
-        bare = {k: v for k, v in self.env.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
-        cases = [("no AT-SPI registry on the session bus", dict(bare, DBUS_SESSION_BUS_ADDRESS=address)),
-                 ("no session bus", bare)]
+        gone = "unix:path=" + os.path.join(self.tmp, "no-bus-here")
+        cases = [("no AT-SPI registry on the session bus", dict(self.env, DBUS_SESSION_BUS_ADDRESS=address)),
+                 ("the session bus does not answer", dict(self.env, DBUS_SESSION_BUS_ADDRESS=gone))]
         for why, env in cases:
             with self.subTest(why):
                 prog, win = self.start(env)
-                prog.line(f"accessibility: not exposed, {why} (")
-                prog.line("time: first frame")
+                prog.wait_line(f"accessibility: not exposed, {why}")
+                prog.wait_line("time: first frame")
                 win.type("Ann")
                 win.keys("Return")
                 # The name was taken: the program works as it does without readers.
