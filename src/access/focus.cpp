@@ -5,7 +5,7 @@ namespace zavrin {
 Place focused_place(const UiState& ui) {
   // A sheet holds the keys while it is open, and so does the menu; the item the keys
   // have lit is the menu's focus.
-  if (ui.sheet == SheetKind::About || ui.sheet == SheetKind::Crash) return Place::of_sheet_button(SheetButton::Backdrop);
+  if (ui.sheet != SheetKind::None) return Place::of_sheet_button(SheetButton::Backdrop);
   if (ui.menu_open) {
     if (ui.menu_highlight && *ui.menu_highlight < 255) return Place::of(PlaceKind::MenuItem, static_cast<std::uint8_t>(*ui.menu_highlight));
     return Place::of(PlaceKind::MenuCatch);

@@ -129,7 +129,7 @@ void shape(AccessNode& n, const ControlLabel& l, const UiState& ui) {
         n.live = AccessLive::Assertive;
       } else {
         n.role = AccessRole::Dialog;
-        n.action = "Close";  // as its close mark does
+        if (l.flags & ControlLabel::Closable) n.action = "Close";  // as its close mark does
       }
       break;
     case K::Continue:

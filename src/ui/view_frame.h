@@ -77,6 +77,7 @@ struct ControlLabel {
   static constexpr std::uint8_t On = 4;        // a switch that is on
   static constexpr std::uint8_t Open = 8;      // "Fewer details" shown, the menu open
   static constexpr std::uint8_t Urgent = 16;   // a sheet that must be heard at once
+  static constexpr std::uint8_t Closable = 32; // a sheet with a close mark
 };
 
 // Everything one build_view call produced.

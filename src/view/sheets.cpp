@@ -118,7 +118,8 @@ struct StackedButton {
 
 // The dotted rule at y, and under it the buttons stacked 56 apart from y + 28.
 void draw_rule_and_buttons(TextEngine& te, Scene& scene, const UiState& ui, double x0, double x1, double y,
-                           std::span<const StackedButton> buttons, std::vector<HitRegion>& regions) {
+                           std::span<const StackedButton> buttons, ViewFrame& frame) {
+  std::vector<HitRegion>& regions = frame.regions;
   const double cx = x0 + sheet_width / 2;
   for (double x = x0 + 17; x <= x1 - 16; x += 10) fill_circle(scene, palette::text_at(46), Circle{x, y + 1, 1});
   double yb = y + 28;
@@ -135,7 +136,7 @@ void draw_rule_and_buttons(TextEngine& te, Scene& scene, const UiState& ui, doub
 }
 
 void draw_crash(TextEngine& te, Scene& scene, const UiState& ui, double x0, double x1, double t,
-                const CrashMetrics& m, std::vector<HitRegion>& regions) {
+                const CrashMetrics& m, ViewFrame& frame) {
   draw_wrapped_text(te, scene, crash_heading(), x0 + 16, t + 26, inner_width, 40, 38, palette::text);
   const double y2 = t + 26 + std::max(m.heading, 38.0) + 16;
   draw_wrapped_text(te, scene, crash_body, x0 + 16, y2, inner_width, 20, 24, palette::secondary);
@@ -143,20 +144,20 @@ void draw_crash(TextEngine& te, Scene& scene, const UiState& ui, double x0, doub
       {"Send report", SheetButton::SendReport, true},
       {"Don\u2019t send", SheetButton::DontSend, false},
   };
-  draw_rule_and_buttons(te, scene, ui, x0, x1, y2 + m.body + 26, buttons, regions);
+  draw_rule_and_buttons(te, scene, ui, x0, x1, y2 + m.body + 26, buttons, frame);
 }
 
 // "Save the changes to {title}?" with Save, Don’t save and Cancel. No close mark:
 // Cancel (or Escape) is the way back.
 void draw_save_changes(TextEngine& te, Scene& scene, const UiState& ui, double x0, double x1, double t,
-                       const std::string& heading, double heading_height, std::vector<HitRegion>& regions) {
+                       const std::string& heading, double heading_height, ViewFrame& frame) {
   draw_wrapped_text(te, scene, heading, x0 + 16, t + 26, inner_width, 40, 38, palette::text);
   const StackedButton buttons[] = {
       {"Save", SheetButton::Save, true},
       {"Don\u2019t save", SheetButton::DontSave, false},
       {"Cancel", SheetButton::Cancel, false},
   };
-  draw_rule_and_buttons(te, scene, ui, x0, x1, t + 26 + std::max(heading_height, 38.0) + 26, buttons, regions);
+  draw_rule_and_buttons(te, scene, ui, x0, x1, t + 26 + std::max(heading_height, 38.0) + 26, buttons, frame);
 }
 
 }  // namespace
@@ -197,12 +198,19 @@ void draw_sheet(TextEngine& te, ViewFrame& frame, double width, double height, c
   const double x0 = std::round((width - sheet_width) / 2), x1 = x0 + sheet_width;
   const double top = std::round((height - block) / 2);
   fill_shape(scene, palette::panel, capped_round(Rect{x0, top, x1, top + block}, 24));
-  if (ui.sheet == SheetKind::About)
-    draw_about(te, scene, ui, x0, x1, top, regions);
-  else if (ui.sheet == SheetKind::Crash)
-    draw_crash(te, scene, ui, x0, x1, top, crash, regions);
-  else
-    draw_save_changes(te, scene, ui, x0, x1, top, question, question_height, regions);
+  // The sheet itself is told first: a reader hears its title and body, then its buttons.
+  const Rect panel{x0, top, x1, top + block};
+  const Place sheet = Place::of_sheet_button(SheetButton::Backdrop);
+  if (ui.sheet == SheetKind::About) {
+    add_label(frame, sheet, panel, std::string(product_name), {}, about_version_line(), ControlLabel::Closable);
+    draw_about(te, scene, ui, x0, x1, top, frame);
+  } else if (ui.sheet == SheetKind::Crash) {
+    add_label(frame, sheet, panel, crash_heading(), {}, std::string(crash_body), ControlLabel::Urgent);
+    draw_crash(te, scene, ui, x0, x1, top, crash, frame);
+  } else {
+    add_label(frame, sheet, panel, question);
+    draw_save_changes(te, scene, ui, x0, x1, top, question, question_height, frame);
+  }
 }
 
 }  // namespace zavrin

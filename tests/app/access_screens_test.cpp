@@ -135,6 +135,14 @@ TEST(AccessScreens, EachScreenReadsInOrder) {
       {"the About sheet",
        [] { return with_sheet(SheetKind::About); },
        {"  dialog Zavrin", "    button Close", "    button Support", "    button Licenses"}},
+      {"the unsaved changes' question",
+       [] {
+         auto v = test::editor_view();
+         v->ui.sheet = SheetKind::SaveChanges;
+         return v;
+       },
+       {"  dialog Save the changes to Night Transit?", "    button Save", "    button Don\u2019t save",
+        "    button Cancel"}},
       {"the crash sheet",
        [] { return with_sheet(SheetKind::Crash); },
        {"  alert Zavrin quit unexpectedly.", "    button Send report", "    button Don\u2019t send"}},
@@ -232,6 +240,21 @@ TEST_F(AccessRequests, CaptionButtonsComeBackAsChromeActionsAndUnknownIdsDoNothi
   EXPECT_EQ(run_access_request(app, AccessRequest{AccessRequest::Activate, frame_access_id, {}, 0, 0}),
             ChromeAction::None);
   EXPECT_EQ(app.ui.screen, Screen::First);
+}
+
+TEST(AccessScreens, OnlyASheetWithACloseMarkOffersClose) {
+  for (const SheetKind kind : {SheetKind::About, SheetKind::SaveChanges}) {
+    auto view = test::editor_view();
+    view->ui.sheet = kind;
+    const ViewFrame frame = view->frame();
+    const AccessNode tree = build_access_tree(AccessInput{view->ui, frame.labels, 1280, 800, 1, true});
+    const AccessNode* sheet = nullptr;
+    for (const AccessNode& c : tree.children)
+      if (c.role == AccessRole::Dialog) sheet = &c;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->action, kind == SheetKind::About ? "Close" : "");
+    EXPECT_TRUE(sheet->states & access_state::Focused);  // the sheet holds the keys
+  }
 }
 
 TEST_F(AccessRequests, TheAboutSheetsActionIsItsCloseMark) {
