@@ -10,6 +10,7 @@
 #include "app/actions.h"
 #include "app/schedule.h"
 #include "shell_fixture.h"
+#include "support/shell_output.h"
 #include "support/temp_dir.h"
 
 namespace zavrin::testing {
@@ -28,15 +29,6 @@ class Actions : public ShellTest {
   }
 };
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  ::pclose(p);
-  return out;
-}
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -47,8 +39,8 @@ TEST_F(Actions, ConvertCoverTurnsACmykJpegIntoAnRgbJpeg) {
   test::TempDir tmp;
   const auto dir = tmp.path();
   const auto cmyk = dir / "cmyk.jpg";
-  run("convert -size 40x24 gradient:red-blue -colorspace CMYK -quality 90 '" + cmyk.string() + "' 2>&1");
-  ASSERT_EQ(run("identify -format %[colorspace] '" + cmyk.string() + "'"), "CMYK") << "ImageMagick made no CMYK picture";
+  shell_output("convert -size 40x24 gradient:red-blue -colorspace CMYK -quality 90 '" + cmyk.string() + "' 2>&1");
+  ASSERT_EQ(shell_output("identify -format %[colorspace] '" + cmyk.string() + "'"), "CMYK") << "ImageMagick made no CMYK picture";
   Release r = release_of({track(1, "/a.wav")});
   r.cover = ReleaseCover{"image/jpeg", std::make_shared<const std::vector<std::uint8_t>>(read_bytes(cmyk)), 41,
                          PictureSize{40, 24}, true};
@@ -69,10 +61,10 @@ TEST_F(Actions, ConvertCoverTurnsACmykJpegIntoAnRgbJpeg) {
     std::ofstream f(out, std::ios::binary);
     f.write(reinterpret_cast<const char*>(c.bytes->data()), static_cast<std::streamsize>(c.bytes->size()));
   }
-  EXPECT_EQ(run("identify -format '%m %[colorspace] %wx%h' '" + out.string() + "'"), "JPEG sRGB 40x24");
+  EXPECT_EQ(shell_output("identify -format '%m %[colorspace] %wx%h' '" + out.string() + "'"), "JPEG sRGB 40x24");
   // The top row was red in CMYK and must be red now (an inverted or unconverted
   // picture would come out cyan or black).
-  const std::string px = run("convert '" + out.string() + "' -crop 1x1+0+0 -format '%[fx:int(255*r)] %[fx:int(255*b)]' info:");
+  const std::string px = shell_output("convert '" + out.string() + "' -crop 1x1+0+0 -format '%[fx:int(255*r)] %[fx:int(255*b)]' info:");
   int red = 0, blue = 0;
   ASSERT_EQ(std::sscanf(px.c_str(), "%d %d", &red, &blue), 2) << px;
   EXPECT_GT(red, 180) << px;

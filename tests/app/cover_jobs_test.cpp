@@ -20,6 +20,7 @@
 #include "app/schedule.h"
 #include "shell_fixture.h"
 #include "support/release_builder.h"
+#include "support/shell_output.h"
 #include "view/build_view.h"
 
 namespace zavrin::testing {
@@ -191,21 +192,12 @@ TEST_F(CoverJobs, ASecondCoverDroppedDuringTheFirstDecodeShowsOnlyTheSecond) {
   EXPECT_EQ(started(), 2u);
 }
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  ::pclose(p);
-  return out;
-}
 
 TEST_F(CoverJobs, AConvertedCoverComesWithItsPicturesAndTheGreyOneGoesAtOnce) {
   const auto dir = std::filesystem::temp_directory_path() / ("zavrin-cover-jobs-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto path = dir / "cmyk.jpg";
-  run("convert -size 64x64 gradient:red-blue -colorspace CMYK -quality 90 '" + path.string() + "' 2>&1");
+  shell_output("convert -size 64x64 gradient:red-blue -colorspace CMYK -quality 90 '" + path.string() + "' 2>&1");
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
   std::filesystem::remove_all(dir);

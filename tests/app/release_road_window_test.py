@@ -33,7 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
-from program import stop_all, test_failed  # noqa: E402
+from program import stop_all, stub_calls, test_failed  # noqa: E402
 from app_window import CLOSE_BUTTON, Program, Window, licenses_link, pixel, sheet_shown, still_frame, wait_for  # noqa: E402
 from shell_process_test import xdnd_drop  # noqa: E402
 
@@ -263,11 +263,7 @@ class EditorWindow(unittest.TestCase):
             return ""
 
     def stub_calls(self, name):
-        try:
-            with open(os.path.join(self.stubs, name + ".calls"), encoding="utf-8") as f:
-                return f.read().splitlines()
-        except OSError:
-            return []
+        return stub_calls(self.stubs, name)
 
     def make_album(self, folder, songs):
         os.makedirs(folder)

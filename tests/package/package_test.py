@@ -37,7 +37,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from app_window import CLOSE_BUTTON, Program, Window, licenses_link, sheet_shown, still_frame, wait_for  # noqa: E402
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
-from program import stop_all, test_failed  # noqa: E402
+from program import stop_all, stub_calls, test_failed  # noqa: E402
 
 SOURCE = os.path.realpath(os.environ.get("ZAVRIN_SOURCE_DIR", os.path.join(HERE, "..", "..")))
 BUILD = os.path.realpath(os.environ.get("ZAVRIN_PACKAGE_BUILD", os.path.join(SOURCE, "build-package")))
@@ -424,11 +424,7 @@ class Packages(unittest.TestCase):
         self.assertEqual(left, [])
 
     def stub_calls(self, name):
-        try:
-            with open(os.path.join(self.stubs, name + ".calls"), encoding="utf-8") as f:
-                return f.read().splitlines()
-        except OSError:
-            return []
+        return stub_calls(self.stubs, name)
 
 
 if __name__ == "__main__":

@@ -98,3 +98,12 @@ def stop_all(programs, failed):
         p.stop()
         if failed:
             sys.stderr.write("--- the program's last lines:\n" + "\n".join(p.lines[-40:]) + "\n")
+
+
+def stub_calls(stubs, name):
+    """The lines a stub tool (zenity, xdg-open) in folder `stubs` wrote for its calls."""
+    try:
+        with open(os.path.join(stubs, name + ".calls"), encoding="utf-8") as f:
+            return f.read().splitlines()
+    except OSError:
+        return []
