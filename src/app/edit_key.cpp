@@ -1,6 +1,7 @@
 #include "app/edit_key.h"
 
 #include "app/fields.h"
+#include "app/focus_keys.h"
 #include "app/pointer.h"
 #include "app/schedule.h"
 #include "app/suggestions.h"
@@ -28,7 +29,7 @@ bool edit_key(App& app, FieldId field, std::string_view key, std::string_view ke
       break;
     case FocusMove::TabForward:
     case FocusMove::TabBackward:
-      commit_focus(app, tab_target(app, field, out.move == FocusMove::TabForward));
+      tab_step(app, out.move == FocusMove::TabForward);
       break;
     case FocusMove::Escape:
       if (field != FieldId::FirstScreenName) commit_focus(app, std::nullopt);

@@ -188,6 +188,7 @@ void set_field_value(App& app, FieldId field, std::string_view typed) {
 void commit_focus(App& app, std::optional<FieldId> target) {
   if (app.ui.focus == target) return;
   if (app.ui.focus) commit_field(app, *app.ui.focus);
+  if (target || app.ui.focused_control.kind == PlaceKind::Chip) app.ui.focused_control = Place{};
   app.ui.focus = target;
   request_redraw(app);
   if (!target) {
@@ -201,31 +202,6 @@ void commit_focus(App& app, std::optional<FieldId> target) {
   restart_caret_blink(app);
   app.keep_caret_visible = true;
   update_suggestions(app);
-}
-
-std::vector<FieldId> tab_order(const Selection& selection, bool more_details) {
-  using F = FieldId;
-  switch (selection.kind) {
-    case Selection::None: return {};
-    case Selection::One:
-      if (more_details) return {F::TrackTitle, F::TrackArtist, F::TrackFeat, F::TrackGenre, F::TrackWriters, F::TrackProducers, F::TrackIsrc, F::TrackNumber};
-      return {F::TrackTitle, F::TrackArtist, F::TrackFeat, F::TrackGenre};
-    case Selection::Header:
-      if (more_details) return {F::ReleaseTitle, F::ReleaseArtist, F::ReleaseYear, F::ReleaseGenre, F::ReleaseLabel, F::ReleaseUpc, F::ReleaseDiscs};
-      return {F::ReleaseTitle, F::ReleaseArtist, F::ReleaseYear, F::ReleaseGenre};
-    case Selection::Many:
-      if (more_details) return {F::ManyTracksArtist, F::ManyTracksWriters, F::ManyTracksFeat, F::ManyTracksProducers, F::ManyTracksGenre};
-      return {F::ManyTracksArtist, F::ManyTracksWriters};
-  }
-  return {};
-}
-
-std::optional<FieldId> tab_target(const App& app, FieldId field, bool forward) {
-  const std::vector<FieldId> order = tab_order(app.ui.selection, app.ui.more_details);
-  const auto at = std::find(order.begin(), order.end(), field);
-  if (at == order.end()) return std::nullopt;
-  if (forward) return at + 1 == order.end() ? std::nullopt : std::optional<FieldId>(*(at + 1));
-  return at == order.begin() ? std::nullopt : std::optional<FieldId>(*(at - 1));
 }
 
 }  // namespace zavrin

@@ -1,13 +1,14 @@
 #pragma once
 // What each text field edits: the value it loads when it gets the focus, how its
-// text reaches the release while it is typed, what leaving it commits, and the
-// order Tab walks through the fields.
+// text reaches the release while it is typed and what leaving it commits (the
+// order Tab walks through them is the route of ui/focus_route.h).
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/state.h"
+#include "ui/focus_route.h"
 
 namespace zavrin {
 
@@ -24,13 +25,9 @@ void set_field_value(App& app, FieldId field, std::string_view text);
 
 // Moves the focus to `target` (none for no field), committing the field that loses
 // it; the new field starts with its value, the caret at its end and no history.
+// A field that gets the focus takes the keyboard from a focused control, and a
+// focused chip goes with its field.
 void commit_focus(App& app, std::optional<FieldId> target);
-
-// The fields the card or the header shows for a selection, in Tab order.
-std::vector<FieldId> tab_order(const Selection& selection, bool more_details);
-
-// The field Tab (forward) or Shift+Tab reaches from `field`; none past either end.
-std::optional<FieldId> tab_target(const App& app, FieldId field, bool forward);
 
 // The field's text in capitals, the caret and the anchor kept on the same
 // characters (a capital can be longer than its letter: "ß" becomes "SS").

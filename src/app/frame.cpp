@@ -17,6 +17,7 @@
 #include "diag/note.h"
 #include "platform/window.h"
 #include "render/renderer.h"
+#include "ui/focus_route.h"
 #include "view/build_view.h"
 #include "winchrome/chrome.h"
 
@@ -107,6 +108,8 @@ void render_frame(App& app) {
   // The window library promises a positive scale; anything else is a broken invariant.
   if (!(s > 0) || !std::isnormal(s) || !std::isfinite(s)) fatal("the window's scale factor is not a positive number");
 
+  // A control that went away is not drawn as focused, nor left for anyone to read as such.
+  forget_hidden_control(app.ui);
   const FrameInput input = frame_input(app);
   ViewFrame frame = build_view(app.ui, input, app.text_engine);
   stats.built = true;

@@ -5,17 +5,25 @@
 #include "app/selection.h"
 #include "app/sheets.h"
 #include "app/edit_key.h"
+#include "app/fields.h"
+#include "app/focus_keys.h"
+#include "app/pointer.h"
+#include "ui/focus_route.h"
 #include "ui/menu.h"
 
 namespace zavrin {
 namespace {
 
-bool is_ctrl_o(const App& app, std::string_view key) {
-  return app.modifiers.control && (key == "o" || key == "O");
+bool is_ctrl(const App& app, std::string_view key, char letter) {
+  const char upper = static_cast<char>(letter - 'a' + 'A');
+  return app.modifiers.control && key.size() == 1 && (key[0] == letter || key[0] == upper);
 }
 
-bool is_ctrl_n(const App& app, std::string_view key) {
-  return app.modifiers.control && (key == "n" || key == "N");
+// Ctrl+S: the save button's action, whatever it says now, on what the field holds.
+void save_from_keyboard(App& app) {
+  if (app.ui.screen != Screen::Release || !app.ui.release) return;
+  commit_focus(app, std::nullopt);
+  press_save_button(app);
 }
 
 }  // namespace
@@ -79,15 +87,23 @@ bool menu_keys(App& app, std::string_view key, bool pressed) {
 
 bool handle_key(App& app, std::string_view key, std::string_view text) {
   if (app.ui.sheet == SheetKind::SaveChanges) {
-    // The question waits for its answer: no command runs behind it.
+    // The question waits for its answer: no command runs behind it. Its buttons
+    // are on the keyboard's route; Escape is its Cancel.
+    forget_hidden_control(app.ui);
+    if (control_keys(app, key)) return false;
+    if (key == "Tab" && !app.modifiers.control) tab_step(app, !app.modifiers.shift);
     if (key == "Escape") close_sheet(app);
     return false;
   }
-  if (is_ctrl_o(app, key)) {
+  if (is_ctrl(app, key, 'o')) {
     run_command(app, MenuAction::Open);
     return false;
   }
-  if (is_ctrl_n(app, key)) {
+  if (is_ctrl(app, key, 's')) {
+    save_from_keyboard(app);
+    return false;
+  }
+  if (is_ctrl(app, key, 'n')) {
     run_command(app, MenuAction::NewRelease);
     return false;
   }
@@ -98,10 +114,18 @@ bool handle_key(App& app, std::string_view key, std::string_view text) {
     app.press_consumed = true;
     return false;
   }
+  // A control that went away since the last key is no longer the keyboard's.
+  forget_hidden_control(app.ui);
   if (app.ui.focus) {
+    if (chip_keys(app, key)) return false;
     if (edit_key(app, *app.ui.focus, key, text)) return true;
     // A character key's text follows as text input, which the field takes.
     if (is_character_key(key)) return true;
+  }
+  if (control_keys(app, key)) return false;
+  if (key == "Tab" && !app.modifiers.control) {
+    tab_step(app, !app.modifiers.shift);
+    return false;
   }
   if (app.ui.sheet != SheetKind::None) {
     if (key == "Escape") close_sheet(app);

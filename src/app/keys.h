@@ -1,7 +1,8 @@
 #pragma once
 // The keyboard in front of the text fields: the in-window menu's keys (F10, a lone
-// Alt, arrows, Enter, Escape), Ctrl+O, Escape for a dragged row or an open sheet;
-// every other key goes to the focused field or to the selection.
+// Alt, arrows, Enter, Escape), Ctrl+O, Ctrl+S, Ctrl+N, Escape for a dragged row or
+// an open sheet; then the focused field (its chips first), the focused control,
+// Tab along the route (app/focus_keys.h), and the selection.
 #include <string_view>
 
 #include "edit/apply_key.h"

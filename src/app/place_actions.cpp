@@ -7,6 +7,7 @@
 #include "app/drag.h"
 #include "app/fields.h"
 #include "app/file_chooser.h"
+#include "app/keys.h"
 #include "app/leave_guard.h"
 #include "app/lifecycle.h"
 #include "app/memory_save.h"
@@ -175,6 +176,17 @@ void perform_place_action(App& app, const Place& place) {
     case PlaceKind::Caption:
     case PlaceKind::ReleaseHeaderText:
     case PlaceKind::None: break;
+  }
+  request_redraw(app);
+}
+
+void press_control(App& app, const Place& place) {
+  switch (place.kind) {
+    case PlaceKind::Chip: use_suggestion(app, place.sub); break;
+    case PlaceKind::ChipX: forget_suggestion(app, place.sub); break;
+    case PlaceKind::TitleSuggestion: use_title_suggestion(app); break;
+    case PlaceKind::Menu: toggle_menu(app); break;
+    default: perform_place_action(app, place); break;
   }
   request_redraw(app);
 }

@@ -32,6 +32,11 @@ std::uint8_t count_press(App& app, double x, double y) {
 }
 
 bool press_place(App& app, const Place& place) {
+  // The pointer takes over: the keyboard's ring goes until the keyboard moves again.
+  if (!app.ui.focused_control.is_none()) {
+    app.ui.focused_control = Place{};
+    request_redraw(app);
+  }
   const std::uint8_t presses = count_press(app, app.pointer_x, app.pointer_y);
   switch (place.kind) {
     case PlaceKind::FirstScreenName:

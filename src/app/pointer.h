@@ -41,6 +41,10 @@ void click_place(App& app, const Place& place, double x, double y);
 // The release action of `place` (none included: a click beside everything).
 void perform_place_action(App& app, const Place& place);
 
+// A control pressed from the keyboard (Enter or Space on it): what a click on it
+// does. The menu button opens the menu with its first item highlighted, as F10 does.
+void press_control(App& app, const Place& place);
+
 // The name prompt's Continue (and Enter in its field): a name that is not empty
 // once trimmed becomes "me" and the newest past artist, and the drop zone shows.
 void set_me_and_continue(App& app);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/fields.h"
+#include "app/frame.h"
 #include "app/schedule.h"
+#include "ui/editor_metrics.h"
 
 namespace zavrin {
 namespace {
@@ -93,22 +95,92 @@ void select_track_click(App& app, std::uint32_t id, bool extend, bool focus_titl
   }
 }
 
+std::optional<std::size_t> list_key_target(ListKey key, std::optional<std::size_t> at, std::size_t count,
+                                           std::size_t page) {
+  if (count == 0) return std::nullopt;
+  const std::size_t last = count - 1;
+  const bool forward = key == ListKey::Down || key == ListKey::PageDown || key == ListKey::Home;
+  if (!at) return forward ? 0 : last;
+  const std::size_t i = std::min(*at, last);
+  switch (key) {
+    case ListKey::Down: return std::min(i + 1, last);
+    case ListKey::Up: return i > 0 ? i - 1 : 0;
+    case ListKey::Home: return 0;
+    case ListKey::End: return last;
+    case ListKey::PageDown: return std::min(i + page, last);
+    case ListKey::PageUp: return i > page ? i - page : 0;
+  }
+  return i;
+}
+
+namespace {
+
+std::optional<ListKey> list_key_of(std::string_view key) {
+  if (key == "Down") return ListKey::Down;
+  if (key == "Up") return ListKey::Up;
+  if (key == "Home") return ListKey::Home;
+  if (key == "End") return ListKey::End;
+  if (key == "PageDown") return ListKey::PageDown;
+  if (key == "PageUp") return ListKey::PageUp;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> row_of(const std::vector<Track>& tracks, std::uint32_t id) {
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    if (tracks[i].id == id) return i;
+  }
+  return std::nullopt;
+}
+
+// The row the keyboard moves from: the selected track, or the one last added to
+// a selection of several; none with no track selected.
+std::optional<std::size_t> current_row(const App& app) {
+  const Selection& s = app.ui.selection;
+  const auto& tracks = app.ui.release->tracks;
+  if (s.is(Selection::One)) return row_of(tracks, s.id);
+  if (s.is(Selection::Many) && !s.ids.empty()) return row_of(tracks, s.ids.back());
+  return std::nullopt;
+}
+
+// Shift+Down or Shift+Up onto `id`: a step back onto the track added before the
+// current one takes the current one out again; any other step adds `id` last.
+void extend_to(App& app, std::uint32_t id) {
+  std::vector<std::uint32_t> ids;
+  if (app.ui.selection.is(Selection::One)) ids.push_back(app.ui.selection.id);
+  if (app.ui.selection.is(Selection::Many)) ids = app.ui.selection.ids;
+  if (ids.size() >= 2 && ids[ids.size() - 2] == id) {
+    ids.pop_back();
+  } else {
+    std::erase(ids, id);
+    ids.push_back(id);
+  }
+  set_selection(app, ids.size() == 1 ? Selection::one(ids.front()) : Selection::many(std::move(ids)));
+}
+
+void walk_list(App& app, ListKey key) {
+  const auto& tracks = app.ui.release->tracks;
+  const double window_height = client_area(app).height;
+  const std::optional<std::size_t> from = current_row(app);
+  const auto to = list_key_target(key, from, tracks.size(), list_page_rows(app.ui, window_height));
+  if (!to || to == from) return;
+  const std::uint32_t id = tracks[*to].id;
+  const bool extend = app.modifiers.shift && from && (key == ListKey::Down || key == ListKey::Up);
+  if (extend) {
+    extend_to(app, id);
+  } else if (!(app.ui.selection == Selection::one(id))) {
+    select_track_click(app, id, false, false);
+  }
+  app.ui.list_scroll = list_scroll_showing(app.ui, window_height, *to, app.ui.list_scroll);
+  request_redraw(app);
+}
+
+}  // namespace
+
 void selection_keys(App& app, std::string_view key) {
   if (!app.ui.release) return;
   const Modifiers& m = app.modifiers;
-  if (key == "Tab") {
-    if (m.shift) return;
-    const std::vector<FieldId> order = tab_order(app.ui.selection, app.ui.more_details);
-    if (!order.empty()) commit_focus(app, order.front());
-  } else if (key == "Down" || key == "Up") {
-    if (!app.ui.selection.is(Selection::One)) return;
-    const auto& tracks = app.ui.release->tracks;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-      if (tracks[i].id != app.ui.selection.id) continue;
-      if (key == "Down" && i + 1 < tracks.size()) select_track_click(app, tracks[i + 1].id, false, false);
-      if (key == "Up" && i > 0) select_track_click(app, tracks[i - 1].id, false, false);
-      return;
-    }
+  if (const auto list_key = list_key_of(key)) {
+    walk_list(app, *list_key);
   } else if (key == "Escape") {
     set_selection(app, Selection::none());
   } else if (m.control && (key == "a" || key == "A")) {

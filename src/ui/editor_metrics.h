@@ -2,6 +2,8 @@
 // The release column's geometry, named once: the view lays the column out with it,
 // the row drag moves rows by its pitch, and the wheel and the drag stop the list
 // where the view stops it. Logical pixels.
+#include <cstddef>
+
 namespace zavrin {
 
 struct UiState;
@@ -39,5 +41,11 @@ double list_content_height(const UiState& ui);
 double list_panel_height(const UiState& ui, double window_height);
 // How far the list scrolls at most: content height − panel height (≥ 0).
 double list_scroll_limit(const UiState& ui, double window_height);
+// The whole rows the list panel shows between its paddings (at least 1): how far
+// Page Down and Page Up move.
+std::size_t list_page_rows(const UiState& ui, double window_height);
+// The list scroll that shows track row `row` whole with the padding beside it,
+// moving `scroll` (clamped to 0 … the limit first) as little as it can.
+double list_scroll_showing(const UiState& ui, double window_height, std::size_t row, double scroll);
 
 }  // namespace zavrin

@@ -24,6 +24,7 @@ inline constexpr Color selection = hex_color(0x3F638B);
 inline constexpr Color close_hot = hex_color(0xC42B1C);
 inline constexpr Color close_pressed = hex_color(0xC42B1C, 230.0f / 255.0f);
 inline constexpr Color white = hex_color(0xFFFFFF);
+inline constexpr Color focus_ring = hex_color(0xE6E2DA, 0.6f);  // the keyboard's ring round a control
 
 // The primary text colour at an alpha of n/255.
 constexpr Color text_at(float n255) { return hex_color(0xE6E2DA, n255 / 255.0f); }

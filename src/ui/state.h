@@ -93,6 +93,10 @@ struct UiState {
   bool save_pressed = false;
   Screen screen = Screen::First;
   std::optional<FieldId> focus = FieldId::FirstScreenName;
+  // The control the keyboard is on when it is no text field: a button, a switch, a
+  // link, or a suggestion chip of the focused field (then `focus` stays on that
+  // field). None while a text field or nothing has the keyboard. The view rings it.
+  Place focused_control;
 };
 
 // The initial UiState: Screen::First with the name field focused, nothing else set.

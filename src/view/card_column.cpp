@@ -5,12 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "widgets/focus_ring.h"
 #include "widgets/regions.h"
 #include "widgets/title_input.h"
 #include "widgets/field_row.h"
 #include "cover/decode.h"
 #include "view/cover_view.h"
 #include "text/engine.h"
+#include "ui/focus_route.h"
 #include "ui/palette.h"
 #include "ui/state.h"
 #include "view/ease.h"
@@ -77,7 +79,7 @@ double Column::one_track(const Release& release, const Track& track) {
   const UiState& u = ui();
   const std::string_view typed = u.focus == FieldId::TrackTitle ? std::string_view(u.edit.text) : std::string_view(track.title);
   const bool has_title = !trim_white_space_view(typed).empty();
-  const bool offer = track.title_missing && !has_title && !track.title_suggestion.empty();
+  const bool offer = offers_title_suggestion(u, track);
   const double h = offer ? 210 : track.title_missing ? 158 : 124;
   panel(Rect{cx, ty, cx + 480, ty + h});
 
@@ -99,6 +101,7 @@ double Column::one_track(const Release& release, const Track& track) {
     fill_shape(scene, u.hovered.kind == PlaceKind::TitleSuggestion ? palette::control_hot : palette::control,
                capped_round(pill, 18));
     band_text(te(), scene, s, cx + 38, f + 92.5, 19, 16, 0, false, palette::text);
+    draw_focus_ring(scene, u, Place::of(PlaceKind::TitleSuggestion), capped_round(pill, 18));
     add_region(regions, pill, clip, Place::of(PlaceKind::TitleSuggestion));
     add_label(frame, Place::of(PlaceKind::TitleSuggestion), clip_region(pill, clip), "Use " + s);
   }
@@ -137,6 +140,7 @@ double Column::release_card(const Release& release) {
     draw_plus(scene, cx + 128, ty + 111, 28.0 / 3, 1.75, mark);
     centred_band_text(te(), scene, "Add cover", cx + 128, ty + 135, 24, 20, 0, false, mark);
   }
+  draw_focus_ring(scene, u, Place::of(PlaceKind::CoverArea), capped_round(area, 8));
   add_region(regions, area, clip, Place::of(PlaceKind::CoverArea));
   add_label(frame, Place::of(PlaceKind::CoverArea), clip_region(area, clip), release.cover ? "Cover" : "Add cover", {}, note);
   if (!note.empty()) {

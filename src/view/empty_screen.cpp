@@ -5,6 +5,7 @@
 #include "ui/state.h"
 #include "view/screens.h"
 #include "widgets/button.h"
+#include "widgets/focus_ring.h"
 #include "widgets/placeholder_strip.h"
 #include "widgets/regions.h"
 
@@ -59,6 +60,7 @@ void draw_empty_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
     centred_text(te, scene, "Songs or a folder. WAV, AIFF, FLAC, MP3, M4A.", cx, z + 204, 20, 16, 0,
                  palette::secondary);
   }
+  draw_focus_ring(scene, ui, Place::of(PlaceKind::ChooseFiles), RoundedRect::uniform(target, 12));
   add_region(frame.regions, target, Place::of(PlaceKind::ChooseFiles));
   std::string hint = ui.busy ? *ui.busy : "Songs or a folder. WAV, AIFF, FLAC, MP3, M4A.";
   if (!ui.busy && ui.empty_folder) hint = "No songs in that folder. " + hint;

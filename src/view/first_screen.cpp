@@ -2,11 +2,13 @@
 
 #include "release/release.h"
 #include "ui/editor_metrics.h"
+#include "ui/focus_route.h"
 #include "ui/palette.h"
 #include "ui/state.h"
 #include "view/screens.h"
 #include "widgets/button.h"
 #include "widgets/chips.h"
+#include "widgets/focus_ring.h"
 #include "widgets/placeholder_strip.h"
 #include "widgets/regions.h"
 #include "widgets/text_input.h"
@@ -31,15 +33,15 @@ void draw_first_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y, u + m.column_width, y + hc}, 24));
 
   const bool focused = ui.focus == FieldId::FirstScreenName;
-  const std::string name = trim_white_space(focused ? ui.edit.text : ui.first_name);
+  const bool has_name = name_prompt_ready(ui);
   const Rect field{u + m.column_inset, y + 26, u + m.inner_right(), y + 98};
   Color fill = palette::text_at(10);
-  if (!name.empty())
+  if (has_name)
     fill = palette::name_filled;
   else if (focused || ui.hovered.kind == PlaceKind::FirstScreenName)
     fill = palette::text_at(18);
   fill_shape(scene, fill, RoundedRect::uniform(field, 36));
-  const Color text_color = name.empty() ? palette::text : palette::on_name;
+  const Color text_color = has_name ? palette::on_name : palette::text;
 
   const TextInputStyle s = title_input_style(field, text_color, palette::secondary);
   Color caret = text_color;
@@ -54,9 +56,10 @@ void draw_first_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
   draw_placeholder_strip(scene, u, y + hc - 1);
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y + hc + 24, u + m.column_width, y + hc + 124}, 24));
   const Rect button{u + m.column_inset, y + hc + 50, u + m.inner_right(), y + hc + 98};
-  draw_button(te, scene, button, "Continue", !name.empty());
+  const RoundedRect shape = draw_button(te, scene, button, "Continue", has_name);
+  draw_focus_ring(scene, ui, Place::of(PlaceKind::Continue), shape);
   add_region(regions, button, Place::of(PlaceKind::Continue));
-  add_label(frame, Place::of(PlaceKind::Continue), button, "Continue", {}, {}, name.empty() ? ControlLabel::Off : 0);
+  add_label(frame, Place::of(PlaceKind::Continue), button, "Continue", {}, {}, has_name ? 0 : ControlLabel::Off);
 }
 
 }  // namespace zavrin

@@ -7,7 +7,7 @@
 
 namespace zavrin {
 
-// A rounded push button; the caller records its region.
-void draw_button(TextEngine& engine, Scene& scene, Rect rect, std::string_view label, bool enabled);
+// A rounded push button; the caller records its region. Returns the shape drawn.
+RoundedRect draw_button(TextEngine& engine, Scene& scene, Rect rect, std::string_view label, bool enabled);
 
 }  // namespace zavrin

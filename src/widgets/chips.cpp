@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/state.h"
+#include "widgets/focus_ring.h"
 #include "widgets/regions.h"
 #include "ui/palette.h"
 
@@ -32,8 +33,9 @@ double draw_chips(TextEngine& engine, ViewFrame& frame, const UiState& ui, doubl
                          ui.hovered.sub == index;
     const Rect pill{chip_x, line_top, chip_x + chip_w, line_top + 36};
     const double radius = std::min(std::min(chip_w, 36.0) / 2, 18.0);
-    fill_shape(scene, hovered ? palette::control_hot : palette::control,
-               RoundedRect::uniform(pill, radius));
+    const RoundedRect shape = RoundedRect::uniform(pill, radius);
+    fill_shape(scene, hovered ? palette::control_hot : palette::control, shape);
+    draw_focus_ring(scene, ui, Place::of(PlaceKind::Chip, index), shape);
     const double text_x = !removable ? chip_x + 14 : (hovered ? chip_x + 13 : chip_x + 22);
     draw_text(engine, scene, name, text_x, band_text_y(engine, line_top + 8.5, 19, 16), 16, 0, false,
               palette::text);

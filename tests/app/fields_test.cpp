@@ -362,40 +362,49 @@ TEST_F(Fields, TheTabOrderPerScreenAndSelection) {
   EXPECT_EQ(tab_order(Selection::many({1, 2}), true),
             (std::vector<F>{F::ManyTracksArtist, F::ManyTracksWriters, F::ManyTracksFeat, F::ManyTracksProducers, F::ManyTracksGenre}));
 
-  // The First screen: Tab leaves the name field, Escape keeps it.
+  // The First screen: Escape keeps the name field; Tab goes on along the route
+  // (no name yet, so past "Continue" to the menu button).
   focus(F::FirstScreenName);
   EXPECT_TRUE(key("Escape"));
   EXPECT_EQ(app().ui.focus, F::FirstScreenName);
   EXPECT_TRUE(key("Tab"));
   EXPECT_FALSE(app().ui.focus.has_value());
+  EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::Menu));
 
-  // The release screen, one track selected.
+  // The release screen, one track selected: the fields in order, with the card's
+  // switches where the card draws them.
   open_three();
-  selection_keys(app(), "Tab");
-  EXPECT_EQ(app().ui.focus, F::TrackTitle) << "Tab with no field focused enters the first field";
+  focus(F::TrackTitle);
   key("Tab", shift);
-  EXPECT_FALSE(app().ui.focus.has_value()) << "Shift+Tab on the first field leaves no field focused";
-  app().modifiers = shift;
-  selection_keys(app(), "Tab");
-  EXPECT_FALSE(app().ui.focus.has_value()) << "Shift+Tab with no field focused does nothing";
+  EXPECT_FALSE(app().ui.focus.has_value()) << "Shift+Tab on the first field wraps to the route's end";
+  EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::NewRelease));
   focus(F::TrackFeat);
+  EXPECT_TRUE(app().ui.focused_control.is_none()) << "a field takes the keyboard from a control";
   key("Tab");
-  EXPECT_EQ(app().ui.focus, F::TrackGenre);
+  EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::Explicit)) << "the switch between the guest artist and the genre";
+  app().ui.focused_control = Place{};
+  focus(F::TrackGenre);
   key("Tab");
   EXPECT_FALSE(app().ui.focus.has_value()) << "Tab from the genre without more details";
+  EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::MoreDetails));
   app().ui.more_details = true;
   focus(F::TrackGenre);
   key("Tab");
-  EXPECT_EQ(app().ui.focus, F::TrackWriters);
+  EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::MoreDetails));
+  app().ui.focused_control = Place{};
+  focus(F::TrackProducers);
+  key("Tab");
+  EXPECT_EQ(app().ui.focus, F::TrackIsrc);
   focus(F::TrackNumber);
   key("Tab");
   EXPECT_FALSE(app().ui.focus.has_value());
+  EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::AddCover)) << "from the card to the release column";
   focus(F::TrackIsrc);
   key("Tab", shift);
   EXPECT_EQ(app().ui.focus, F::TrackProducers);
-  focus(F::ReleaseLabel);  // not shown for a track: Tab leaves it
+  focus(F::ReleaseLabel);  // not shown for a track: Tab starts the route at the card's first field
   key("Tab");
-  EXPECT_FALSE(app().ui.focus.has_value());
+  EXPECT_EQ(app().ui.focus, F::TrackTitle);
   // Enter and Escape leave a release field.
   focus(F::TrackTitle);
   key("Return");

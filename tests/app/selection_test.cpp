@@ -83,25 +83,25 @@ TEST_F(Selecting, AChangeCommitsTheFieldAgainstTheSelectionItEdited) {
 TEST_F(Selecting, KeysWalkTheTracksWhileNoFieldIsFocused) {
   open_three();
   keys("Down");
-  EXPECT_EQ(app().ui.selection, Selection::none()) << "arrows need one selected track";
-  app().ui.selection = Selection::one(1);
+  EXPECT_EQ(app().ui.selection, Selection::one(1)) << "Down with nothing selected: the first track";
   keys("Up");
   EXPECT_EQ(app().ui.selection, Selection::one(1)) << "nothing above the first";
   keys("Down");
   keys("Down");
   EXPECT_EQ(app().ui.selection, Selection::one(3));
   keys("Down");
-  EXPECT_EQ(app().ui.selection, Selection::one(3)) << "nothing below the last";
+  EXPECT_EQ(app().ui.selection, Selection::one(3)) << "nothing below the last, and no deselecting";
   app().ui.selection = Selection::header();
   keys("Down");
-  EXPECT_EQ(app().ui.selection, Selection::header());
+  EXPECT_EQ(app().ui.selection, Selection::one(1)) << "from the header into the list";
 
   keys("a", Modifiers{false, true, false, false});
   EXPECT_EQ(app().ui.selection, Selection::many({1, 2, 3}));
   keys("Escape");
   EXPECT_EQ(app().ui.selection, Selection::none());
-  keys("Tab");
-  EXPECT_FALSE(app().ui.focus.has_value()) << "no selection, no fields";
+  keys("Up");
+  EXPECT_EQ(app().ui.selection, Selection::one(3)) << "Up with nothing selected: the last track";
+  keys("Escape");
   keys("a");
   EXPECT_EQ(app().ui.selection, Selection::none()) << "A without Control";
 
