@@ -1,9 +1,11 @@
 #include "app/focus_keys.h"
 
 #include "app/fields.h"
+#include "app/frame.h"
 #include "app/pointer.h"
 #include "app/schedule.h"
 #include "edit/apply_key.h"
+#include "ui/editor_metrics.h"
 #include "ui/focus_route.h"
 #include "view/track_card.h"
 
@@ -26,6 +28,10 @@ void move_focus(App& app, const Place& target) {
   } else {
     commit_focus(app, std::nullopt);
     app.ui.focused_control = target;
+    app.keep_control_visible = true;
+    // The list's own controls are at its ends.
+    if (target.kind == PlaceKind::OrderOk) app.ui.list_scroll = 0;
+    if (target.kind == PlaceKind::AddTracks) app.ui.list_scroll = list_scroll_limit(app.ui, client_area(app).height);
   }
   request_redraw(app);
 }
@@ -39,11 +45,13 @@ bool chip_keys(App& app, std::string_view key) {
   if (on.kind != PlaceKind::Chip) {
     if (key != "Down" || count == 0 || app.modifiers.shift || app.modifiers.control) return false;
     on = Place::of(PlaceKind::Chip, 0);
+    app.keep_control_visible = true;
     request_redraw(app);
     return true;
   }
   const std::size_t at = on.sub;
   request_redraw(app);
+  app.keep_control_visible = true;
   if (key == "Left") {
     if (at > 0) on.sub = static_cast<std::uint8_t>(at - 1);
   } else if (key == "Right") {

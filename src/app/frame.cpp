@@ -56,6 +56,19 @@ std::optional<double> caret_reveal(const App& app, const ViewFrame& frame) {
   return scroll;
 }
 
+// After the keyboard moved onto a control of the card (keep_control_visible), the card
+// scroll that brings the whole control in; none when nothing moves.
+std::optional<double> control_reveal(const App& app, const ViewFrame& frame) {
+  if (!app.keep_control_visible || app.ui.selection.kind == Selection::None) return std::nullopt;
+  const ViewRect& ring = frame.focus_rect;
+  const ViewRect& card = frame.card_rect;
+  if (ring == ViewRect{} || ring.x0 < card.x0 || ring.x1 > card.x1) return std::nullopt;  // not in the card
+  const double scroll = reveal_caret_scroll(ring.y0, ring.y1, card.y0, card.y1, frame.card_content_height,
+                                            app.ui.card_scroll);
+  if (scroll == app.ui.card_scroll) return std::nullopt;
+  return scroll;
+}
+
 }  // namespace
 
 const FrameStats& last_frame_stats() { return stats; }
@@ -114,10 +127,12 @@ void render_frame(App& app) {
   ViewFrame frame = build_view(app.ui, input, app.text_engine);
   stats.built = true;
 
-  // The card scrolls to the focused field's caret, and the view draws the frame again
+  // The card scrolls to the focused field's caret or control, and the view draws the frame again
   // at the same instant before anything is shown.
-  const std::optional<double> scroll = caret_reveal(app, frame);
+  std::optional<double> scroll = caret_reveal(app, frame);
+  if (!scroll) scroll = control_reveal(app, frame);
   app.keep_caret_visible = false;
+  app.keep_control_visible = false;
   if (scroll) {
     app.ui.card_scroll = *scroll;
     frame = build_view(app.ui, input, app.text_engine);

@@ -151,6 +151,7 @@ struct App {
   bool adding_tracks = false;
   bool edited_since_focus = false;
   bool keep_caret_visible = false;
+  bool keep_control_visible = false;  // the keyboard just moved onto a control: scroll the card to it
   bool press_consumed = false;
   bool lone_alt = false;
   std::optional<FieldId> pressed_field;

@@ -92,6 +92,7 @@ struct ViewFrame {
   double list_scroll_limit = 0;           // how far the list was allowed to scroll
   std::vector<CoverWant> cover_wants;     // cover sizes drawn as the stand-in, not made yet
   std::vector<ControlLabel> labels;       // what screen readers are told, in reading order
+  ViewRect focus_rect;                    // the focused control's box as drawn (before any clip)
 };
 
 }  // namespace zavrin

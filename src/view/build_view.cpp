@@ -33,7 +33,7 @@ void draw_header(TextEngine& te, const UiState& ui, ViewFrame& frame, const Capt
   }
   stroke_path(scene, StrokeStyle::round(1.6), Affine::translate(22, 24), icon, menu_icon());
   const Rect button{16, 18, 52, 54};
-  draw_focus_ring(scene, ui, Place::of(PlaceKind::Menu), RoundedRect::uniform(button, 18));
+  draw_focus_ring(frame, ui, Place::of(PlaceKind::Menu), RoundedRect::uniform(button, 18));
   add_region(frame.regions, button, Place::of(PlaceKind::Menu));
   add_label(frame, Place::of(PlaceKind::Menu), button, "Menu", {}, {}, ui.menu_open ? ControlLabel::Open : 0);
 
@@ -50,7 +50,7 @@ void draw_new_release_pill(TextEngine& te, const UiState& ui, ViewFrame& frame, 
              RoundedRect::uniform(pill, 18));
   draw_text(te, scene, "New release", left + 14, band_text_y(te, 26.5, 19, 16), 16, 0, false,
             palette::text);
-  draw_focus_ring(scene, ui, Place::of(PlaceKind::NewRelease), RoundedRect::uniform(pill, 18));
+  draw_focus_ring(frame, ui, Place::of(PlaceKind::NewRelease), RoundedRect::uniform(pill, 18));
   add_region(frame.regions, pill, Place::of(PlaceKind::NewRelease));
   add_label(frame, Place::of(PlaceKind::NewRelease), pill, "New release");
 }

@@ -101,7 +101,7 @@ double Column::one_track(const Release& release, const Track& track) {
     fill_shape(scene, u.hovered.kind == PlaceKind::TitleSuggestion ? palette::control_hot : palette::control,
                capped_round(pill, 18));
     band_text(te(), scene, s, cx + 38, f + 92.5, 19, 16, 0, false, palette::text);
-    draw_focus_ring(scene, u, Place::of(PlaceKind::TitleSuggestion), capped_round(pill, 18));
+    draw_focus_ring(frame, u, Place::of(PlaceKind::TitleSuggestion), capped_round(pill, 18));
     add_region(regions, pill, clip, Place::of(PlaceKind::TitleSuggestion));
     add_label(frame, Place::of(PlaceKind::TitleSuggestion), clip_region(pill, clip), "Use " + s);
   }
@@ -140,7 +140,7 @@ double Column::release_card(const Release& release) {
     draw_plus(scene, cx + 128, ty + 111, 28.0 / 3, 1.75, mark);
     centred_band_text(te(), scene, "Add cover", cx + 128, ty + 135, 24, 20, 0, false, mark);
   }
-  draw_focus_ring(scene, u, Place::of(PlaceKind::CoverArea), capped_round(area, 8));
+  draw_focus_ring(frame, u, Place::of(PlaceKind::CoverArea), capped_round(area, 8));
   add_region(regions, area, clip, Place::of(PlaceKind::CoverArea));
   add_label(frame, Place::of(PlaceKind::CoverArea), clip_region(area, clip), release.cover ? "Cover" : "Add cover", {}, note);
   if (!note.empty()) {

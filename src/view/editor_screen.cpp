@@ -67,7 +67,7 @@ void Editor::header() {
   const Rect inner{cover ? u + 8 : u + 120, y + 8, u + (m.column_width - 8), y + 120};
   if (s.selection.kind == Selection::Header || s.hovered.kind == PlaceKind::ReleaseHeader)
     fill_shape(scene, palette::panel_hot, capped_round(inner, 16));
-  draw_focus_ring(scene, s, Place::of(PlaceKind::ReleaseHeader), capped_round(inner, 16));
+  draw_focus_ring(frame, s, Place::of(PlaceKind::ReleaseHeader), capped_round(inner, 16));
   add_region(regions, inner, Place::of(PlaceKind::ReleaseHeader));
   add_label(frame, Place::of(PlaceKind::ReleaseHeader), inner, "Release", {}, {},
             s.selection.kind == Selection::Header ? ControlLabel::Selected : 0);
@@ -82,7 +82,7 @@ void Editor::header() {
     const Color mark = hovered ? palette::text : palette::secondary;
     draw_plus(scene, u + 64, y + 52, 20.0 / 3, 1.25, mark);
     centred_band_text(te(), scene, "Add cover", u + 64, y + 68, 18, 14, 0, false, mark);
-    draw_focus_ring(scene, s, Place::of(PlaceKind::AddCover), capped_round(tile, 8));
+    draw_focus_ring(frame, s, Place::of(PlaceKind::AddCover), capped_round(tile, 8));
     add_region(regions, tile, Place::of(PlaceKind::AddCover));
     add_label(frame, Place::of(PlaceKind::AddCover), tile, "Add cover");
   }
@@ -137,7 +137,7 @@ void Editor::add_tracks_row(double a) {
   }
   draw_plus(scene, u + 49.5, a + 32, 16.0 / 3, 4.0 / 3, content);
   band_text(te(), scene, "Add tracks", u + 73.5, a + 20, 24, 20, 0, false, content);
-  draw_focus_ring(scene, ui(), Place::of(PlaceKind::AddTracks), capped_round(extent, 32));
+  draw_focus_ring(frame, ui(), Place::of(PlaceKind::AddTracks), capped_round(extent, 32));
   add_region(regions, clip_region(extent, lay.list), Place::of(PlaceKind::AddTracks));
 }
 
@@ -200,7 +200,7 @@ void Editor::list() {
       const Rect button{b, y, r, y + 32};
       fill_shape(scene, palette::control, capped_round(button, 16));
       centred_band_text(te(), scene, "Looks right", (b + r) / 2, y + 7, 18, 14, 0, false, palette::text);
-      draw_focus_ring(scene, s, Place::of(PlaceKind::OrderOk), capped_round(button, 16));
+      draw_focus_ring(frame, s, Place::of(PlaceKind::OrderOk), capped_round(button, 16));
       add_region(regions, clip_region(button, panel), Place::of(PlaceKind::OrderOk));
       add_label(frame, Place::of(PlaceKind::OrderOk), clip_region(button, panel), "Looks right",
                 "Is this the album order? Drag songs to change it.");
@@ -262,7 +262,7 @@ void Editor::save_panel() {
   const bool hovered = s.hovered.kind == PlaceKind::SaveButton;
   const double cx = (button.x0 + button.x1) / 2;
   // The ring stays while a save runs (the keyboard stays on the button).
-  draw_focus_ring(scene, s, Place::of(PlaceKind::SaveButton), shape);
+  draw_focus_ring(frame, s, Place::of(PlaceKind::SaveButton), shape);
 
   switch (status.kind) {
     case ReleaseStatus::Saving: {

@@ -60,7 +60,7 @@ void draw_empty_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
     centred_text(te, scene, "Songs or a folder. WAV, AIFF, FLAC, MP3, M4A.", cx, z + 204, 20, 16, 0,
                  palette::secondary);
   }
-  draw_focus_ring(scene, ui, Place::of(PlaceKind::ChooseFiles), RoundedRect::uniform(target, 12));
+  draw_focus_ring(frame, ui, Place::of(PlaceKind::ChooseFiles), RoundedRect::uniform(target, 12));
   add_region(frame.regions, target, Place::of(PlaceKind::ChooseFiles));
   std::string hint = ui.busy ? *ui.busy : "Songs or a folder. WAV, AIFF, FLAC, MP3, M4A.";
   if (!ui.busy && ui.empty_folder) hint = "No songs in that folder. " + hint;

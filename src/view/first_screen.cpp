@@ -57,7 +57,7 @@ void draw_first_screen(TextEngine& te, const UiState& ui, ViewFrame& frame, doub
   fill_shape(scene, palette::panel, RoundedRect::uniform(Rect{u, y + hc + 24, u + m.column_width, y + hc + 124}, 24));
   const Rect button{u + m.column_inset, y + hc + 50, u + m.inner_right(), y + hc + 98};
   const RoundedRect shape = draw_button(te, scene, button, "Continue", has_name);
-  draw_focus_ring(scene, ui, Place::of(PlaceKind::Continue), shape);
+  draw_focus_ring(frame, ui, Place::of(PlaceKind::Continue), shape);
   add_region(regions, button, Place::of(PlaceKind::Continue));
   add_label(frame, Place::of(PlaceKind::Continue), button, "Continue", {}, {}, has_name ? 0 : ControlLabel::Off);
 }

@@ -51,7 +51,7 @@ void draw_banner(TextEngine& te, const UiState& ui, const FrameInput& input, Vie
 
   fill_circle(scene, hovered(ui, PlaceKind::BannerX) ? palette::close_disc_hot : palette::control_hot,
               Circle{x1 - 30, 124, 14});
-  draw_focus_ring(scene, ui, Place::of(PlaceKind::BannerX), RoundedRect::uniform(Rect{x1 - 44, 110, x1 - 16, 138}, 14));
+  draw_focus_ring(frame, ui, Place::of(PlaceKind::BannerX), RoundedRect::uniform(Rect{x1 - 44, 110, x1 - 16, 138}, 14));
   stroke_path(scene, StrokeStyle::round(1), Affine::identity(), palette::text,
               {PathElement::move_to(x1 - 33.5, 120.5), PathElement::line_to(x1 - 26.5, 127.5),
                PathElement::move_to(x1 - 26.5, 120.5), PathElement::line_to(x1 - 33.5, 127.5)});
@@ -60,7 +60,7 @@ void draw_banner(TextEngine& te, const UiState& ui, const FrameInput& input, Vie
   fill_shape(scene, hovered(ui, PlaceKind::BannerApply) ? palette::text_bright : palette::text, capped_round(apply, 24));
   centred_band_text(te, scene, fmt::format("Use on all {} tracks", release.tracks.size()),
                     (apply.x0 + apply.x1) / 2, 185, 24, 20, 0, false, palette::background);
-  draw_focus_ring(scene, ui, Place::of(PlaceKind::BannerApply), capped_round(apply, 24));
+  draw_focus_ring(frame, ui, Place::of(PlaceKind::BannerApply), capped_round(apply, 24));
   pop_layer(scene);
 
   add_region(frame.regions, body, Place::of(PlaceKind::Card));
@@ -89,7 +89,7 @@ void draw_toast(TextEngine& te, ViewFrame& frame, double width, const UiState& u
   fill_shape(scene, hot ? palette::text : palette::text_at(41), capped_round(undo, 14));
   centred_band_text(te, scene, "Undo", (undo.x0 + undo.x1) / 2, 98.5, 19, 16, 0, false,
                     hot ? palette::background : palette::text);
-  draw_focus_ring(scene, ui, Place::of(PlaceKind::Undo), capped_round(undo, 14));
+  draw_focus_ring(frame, ui, Place::of(PlaceKind::Undo), capped_round(undo, 14));
   add_region(frame.regions, undo, Place::of(PlaceKind::Undo));
   add_label(frame, Place::of(PlaceKind::Undo), undo, "Undo");
 }

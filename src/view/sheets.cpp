@@ -81,7 +81,7 @@ void draw_about(TextEngine& te, Scene& scene, const UiState& ui, double x0, doub
   const Rect close{x1 - 44, t + 16, x1 - 16, t + 44};
   draw_close_icon(scene, close, under_pointer(ui, SheetButton::Close) ? 1 : 0,
                   {palette::panel, palette::control, palette::control_hot, palette::secondary});
-  draw_focus_ring(scene, ui, Place::of_sheet_button(SheetButton::Close), RoundedRect::uniform(close, 14));
+  draw_focus_ring(frame, ui, Place::of_sheet_button(SheetButton::Close), RoundedRect::uniform(close, 14));
   add_region(regions, close, Place::of_sheet_button(SheetButton::Close));
   add_label(frame, Place::of_sheet_button(SheetButton::Close), close, "Close");
 
@@ -106,7 +106,7 @@ void draw_about(TextEngine& te, Scene& scene, const UiState& ui, double x0, doub
     band_text(te, scene, l.text, x, y, 19, 16, 0, false, hot ? palette::text : palette::secondary);
     fill_path(scene, FillRule::NonZero, palette::text_at(hot ? 179 : 77), rect_path(Rect{x, y + 19, x + l.width, y + 20}));
     const Rect link{x - 4, y - 6, x + l.width + 4, y + 25};
-    draw_focus_ring(scene, ui, Place::of_sheet_button(l.button), RoundedRect::uniform(link, 6));
+    draw_focus_ring(frame, ui, Place::of_sheet_button(l.button), RoundedRect::uniform(link, 6));
     add_region(regions, link, Place::of_sheet_button(l.button));
     add_label(frame, Place::of_sheet_button(l.button), link, std::string(l.text));
     x += l.width + 24;
@@ -133,7 +133,7 @@ void draw_rule_and_buttons(TextEngine& te, Scene& scene, const UiState& ui, doub
     const Color fill = b.primary ? (hot ? palette::text_bright : palette::text) : (hot ? palette::control_hot : palette::control);
     fill_shape(scene, fill, capped_round(r, 24));
     centred_band_text(te, scene, b.label, cx, yb + 12, 24, 20, 0, false, b.primary ? palette::background : palette::text);
-    draw_focus_ring(scene, ui, Place::of_sheet_button(b.button), capped_round(r, 24));
+    draw_focus_ring(frame, ui, Place::of_sheet_button(b.button), capped_round(r, 24));
     add_region(regions, r, Place::of_sheet_button(b.button));
     add_label(frame, Place::of_sheet_button(b.button), r, b.label);
     yb += 56;

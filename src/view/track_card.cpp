@@ -101,7 +101,7 @@ struct RowPainter {
     }
     fill_shape(scene, fill, capped_round(Rect{x + 396, d + 14, x + 424, d + 42}, 6));
     centred_band_text(te, scene, "E", x + 410, d + 19, 18, 16, 0, false, letter);
-    draw_focus_ring(scene, ui, Place::of(PlaceKind::Explicit), capped_round(box, 28));
+    draw_focus_ring(frame, ui, Place::of(PlaceKind::Explicit), capped_round(box, 28));
     add_region(regions, box, clip, Place::of(PlaceKind::Explicit));
     add_label(frame, Place::of(PlaceKind::Explicit), clip_region(box, clip), "Explicit", {}, {}, e.on ? ControlLabel::On : 0);
     return d + 56;
@@ -117,7 +117,7 @@ struct RowPainter {
     const Path chevron{PathElement::move_to(x + 413, d + a), PathElement::line_to(x + 418, d + b),
                        PathElement::line_to(x + 423, d + a)};
     stroke_path(scene, StrokeStyle::round(1.75), Affine::identity(), c, chevron);
-    draw_focus_ring(scene, ui, Place::of(PlaceKind::MoreDetails), capped_round(box, 28));
+    draw_focus_ring(frame, ui, Place::of(PlaceKind::MoreDetails), capped_round(box, 28));
     add_region(regions, box, clip, Place::of(PlaceKind::MoreDetails));
     add_label(frame, Place::of(PlaceKind::MoreDetails), clip_region(box, clip), ui.more_details ? "Fewer details" : "More details",
               {}, {}, ui.more_details ? ControlLabel::Open : 0);

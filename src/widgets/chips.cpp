@@ -35,7 +35,7 @@ double draw_chips(TextEngine& engine, ViewFrame& frame, const UiState& ui, doubl
     const double radius = std::min(std::min(chip_w, 36.0) / 2, 18.0);
     const RoundedRect shape = RoundedRect::uniform(pill, radius);
     fill_shape(scene, hovered ? palette::control_hot : palette::control, shape);
-    draw_focus_ring(scene, ui, Place::of(PlaceKind::Chip, index), shape);
+    draw_focus_ring(frame, ui, Place::of(PlaceKind::Chip, index), shape);
     const double text_x = !removable ? chip_x + 14 : (hovered ? chip_x + 13 : chip_x + 22);
     draw_text(engine, scene, name, text_x, band_text_y(engine, line_top + 8.5, 19, 16), 16, 0, false,
               palette::text);

@@ -5,7 +5,7 @@
 
 namespace zavrin {
 
-void draw_focus_ring(Scene& scene, const UiState& ui, const Place& place, const RoundedRect& shape) {
+void draw_focus_ring(ViewFrame& frame, const UiState& ui, const Place& place, const RoundedRect& shape) {
   if (ui.focused_control.is_none() || !(ui.focused_control == place)) return;
   constexpr double w = focus_ring_width;
   const Rect& r = shape.rect;
@@ -16,7 +16,8 @@ void draw_focus_ring(Scene& scene, const UiState& ui, const Place& place, const 
   Path band = rounded_rect_path(outer, 0.05);
   const Path inner = rounded_rect_path(shape, 0.05);
   band.insert(band.end(), inner.begin(), inner.end());
-  fill_path(scene, FillRule::EvenOdd, palette::focus_ring, band);
+  fill_path(frame.scene, FillRule::EvenOdd, palette::focus_ring, band);
+  frame.focus_rect = ViewRect{r.x0, r.y0, r.x1, r.y1};
 }
 
 }  // namespace zavrin

@@ -298,5 +298,83 @@ TEST(RenderView, OverlaysUpdatedByTilesEqualFullRenders) {
   }
 }
 
+// The keyboard's ring appearing, moving from control to control across the editor,
+// its card, the banner, the toast and a sheet, and going: every tile-updated frame
+// equals the full render, so the tiles of the ring's band, and of where it was,
+// are repainted. A ring that appears or goes changes the number of commands, and
+// one that moves past the list's clip layer moves that layer in the command list:
+// both repaint the whole window (the renderer's rule); a ring that moves within
+// one layer repaints part of it.
+TEST(RenderView, FocusRingUpdatedByTilesEqualFullRenders) {
+  struct Step {
+    const char* name;
+    std::function<void(ViewRig&)> change;
+    bool moves;  // the ring goes to another control in the same layer, nothing else changes
+  };
+  auto ring = [](PlaceKind kind, std::uint8_t sub = 0) {
+    return [kind, sub](ViewRig& r) { r.view.ui.focused_control = Place::of(kind, sub); };
+  };
+  const std::vector<Step> steps = {
+      {"the release header", ring(PlaceKind::ReleaseHeader), false},
+      {"the save button, past the list's layer", ring(PlaceKind::SaveButton), false},
+      {"the menu button, back past it", ring(PlaceKind::Menu), false},
+      {"New release", ring(PlaceKind::NewRelease), true},
+      {"a track's card: Explicit", [](ViewRig& r) {
+         r.view.ui.selection = Selection::one(r.view.ui.release->tracks.at(1).id);
+         r.view.ui.focused_control = Place::of(PlaceKind::Explicit);
+       }, false},
+      {"More details", ring(PlaceKind::MoreDetails), true},
+      {"a chip of the genre", [](ViewRig& r) {
+         r.view.ui.focus = FieldId::TrackGenre;
+         r.view.ui.suggestions = {"Electronic", "Pop", "Dance"};
+         r.view.ui.focused_control = Place::of(PlaceKind::Chip, 0);
+       }, false},
+      {"the next chip", ring(PlaceKind::Chip, 1), true},
+      {"back to the field", [](ViewRig& r) { r.view.ui.focused_control = Place{}; }, false},
+      {"the banner's apply", [](ViewRig& r) {
+         r.view.ui.focus.reset();
+         r.view.ui.suggestions.clear();
+         r.view.ui.banner = Banner{"Genre", "Pop", {}, Role::Genre};
+         r.view.ui.focused_control = Place::of(PlaceKind::BannerApply);
+       }, false},
+      {"the banner's close", ring(PlaceKind::BannerX), true},
+      {"the toast's Undo", [](ViewRig& r) {
+         r.view.ui.banner.reset();
+         r.view.ui.toast = Toast{"Genre on all 20 tracks", {}, true};
+         r.view.ui.focused_control = Place::of(PlaceKind::Undo);
+       }, false},
+      {"the header's cover", [](ViewRig& r) {
+         r.view.ui.toast.reset();
+         r.view.ui.selection = Selection::header();
+         r.view.ui.focused_control = Place::of(PlaceKind::CoverArea);
+       }, false},
+      {"a sheet's link", [](ViewRig& r) {
+         r.view.ui.sheet = SheetKind::About;
+         r.view.ui.focused_control = Place::of_sheet_button(SheetButton::Licenses);
+       }, false},
+      {"its close mark", [](ViewRig& r) { r.view.ui.focused_control = Place::of_sheet_button(SheetButton::Close); }, true},
+      {"the sheet closed, no ring", [](ViewRig& r) {
+         r.view.ui.sheet = SheetKind::None;
+         r.view.ui.focused_control = Place{};
+       }, false},
+  };
+  for (double scale : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << scale);
+    ViewRig rig;
+    open_editor(rig, scale);
+    EXPECT_TRUE(rig.frame_and_compare("open the release").full);
+    for (const Step& step : steps) {
+      step.change(rig);
+      const FrameUpdate u = rig.frame_and_compare(step.name);
+      if (step.moves) {
+        EXPECT_FALSE(u.full) << step.name;
+        EXPECT_FALSE(u.rects.empty()) << step.name;
+      }
+    }
+    const FrameUpdate idle = rig.frame_and_compare("idle");
+    EXPECT_TRUE(idle.rects.empty()) << idle.rects.size() << " rectangles repainted while idle";
+  }
+}
+
 }  // namespace
 }  // namespace zavrin
