@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/keys.h"
+#include "app/loop.h"
 #include "app/file_chooser.h"
 #include "app/sheets.h"
 #include "shell_fixture.h"
@@ -64,6 +66,35 @@ class InputTest : public ShellTest {
   std::vector<std::string> reports_;
   std::vector<bool> cleared_;
   int checks_started_ = 0;
+};
+
+// The input fixture with keys sent through the event loop as the window delivers
+// them: the press (with the modifiers held), the text it types when it types any,
+// and the release.
+class KeyTest : public InputTest {
+ public:
+  void key(std::string name, Modifiers m = {}, std::string typed = {}) {
+    press_only(name, m);
+    if (!typed.empty()) {
+      LoopEvent t;
+      t.kind = LoopEvent::TextInput;
+      t.text = typed;
+      on_window_event(app(), loop_, t);
+    }
+    release_only(name);
+  }
+  void press_only(std::string name, Modifiers m = {}) { send_key(std::move(name), m, true); }
+  void release_only(std::string name) { send_key(std::move(name), {}, false); }
+  void send_key(std::string name, Modifiers m, bool pressed) {
+    LoopEvent e;
+    e.kind = LoopEvent::Key;
+    e.key_is_alt = is_alt_key(name);
+    e.key = std::move(name);
+    e.modifiers = m;
+    e.pressed = pressed;
+    on_window_event(app(), loop_, e);
+  }
+  LoopState loop_;
 };
 
 }  // namespace zavrin::testing

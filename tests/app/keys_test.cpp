@@ -12,33 +12,9 @@
 namespace zavrin::testing {
 namespace {
 
-class Keys : public InputTest {
+class Keys : public KeyTest {
  public:
-  // One key through the event loop: the press (with the modifiers held), the text
-  // it types when it types any, and the release.
-  void key(std::string name, Modifiers m = {}, std::string typed = {}) {
-    press_only(name, m);
-    if (!typed.empty()) {
-      LoopEvent t;
-      t.kind = LoopEvent::TextInput;
-      t.text = typed;
-      on_window_event(app(), loop_, t);
-    }
-    release_only(name);
-  }
-  void press_only(std::string name, Modifiers m = {}) { send_key(std::move(name), m, true); }
-  void release_only(std::string name) { send_key(std::move(name), {}, false); }
-  void send_key(std::string name, Modifiers m, bool pressed) {
-    LoopEvent e;
-    e.kind = LoopEvent::Key;
-    e.key_is_alt = is_alt_key(name);
-    e.key = std::move(name);
-    e.modifiers = m;
-    e.pressed = pressed;
-    on_window_event(app(), loop_, e);
-  }
   std::optional<std::uint64_t> lit() const { return app_->ui.menu_highlight; }
-  LoopState loop_;
 };
 
 constexpr Modifiers alt{false, false, true, false};
