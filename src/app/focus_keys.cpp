@@ -91,7 +91,8 @@ bool control_keys(App& app, std::string_view key) {
     press_control(app, on);
     return true;
   }
-  if (key == "Escape") {
+  // Escape on a sheet closes it, whichever of its buttons has the ring.
+  if (key == "Escape" && app.ui.sheet == SheetKind::None) {
     app.ui.focused_control = Place{};
     request_redraw(app);
     return true;

@@ -24,7 +24,7 @@ void tab_step(App& app, bool forward);
 bool chip_keys(App& app, std::string_view key);
 
 // A focused control that is not a chip: Enter or Space presses it, Escape leaves
-// it. True when the key was taken.
+// it (on a sheet Escape is the sheet's: it closes). True when the key was taken.
 bool control_keys(App& app, std::string_view key);
 
 }  // namespace zavrin

@@ -351,6 +351,12 @@ TEST_F(KeyboardRoute, EscapeLeavesTheControlThenTheSelection) {
   EXPECT_EQ(app().ui.selection, Selection::one(2));
   key("Escape");
   EXPECT_EQ(app().ui.selection, Selection::none());
+
+  // On a sheet Escape is the sheet's, whichever button has the ring.
+  app().ui.sheet = SheetKind::About;
+  app().ui.focused_control = Place::of_sheet_button(SheetButton::Licenses);
+  key("Escape");
+  EXPECT_EQ(app().ui.sheet, SheetKind::None);
 }
 
 TEST_F(KeyboardRoute, ArrowsOnAControlWalkTheListAndAGoneControlIsLetGo) {
