@@ -12,14 +12,15 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 from xdisplay import start_private_display, stop_private_display  # noqa: E402
+from program import private_user, stop_all, test_failed  # noqa: E402
 from app_window import Program, Window, pixel, sheet_shown, still_frame, wait_for  # noqa: E402
+from xinput import wait_focused  # noqa: E402
 from release_road_window_test import decoded, mutagen_tags, read_json  # noqa: E402
 from shell_process_test import xdnd_drop  # noqa: E402
 
@@ -55,26 +56,14 @@ class KeyboardRoad(unittest.TestCase):
         stop_private_display(cls.owned)
 
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="zavrin-keys-")
-        self.appdata = os.path.join(self.tmp, "appdata")
-        self.zavrin = os.path.join(self.appdata, "Zavrin")
-        runtime = os.path.join(self.tmp, "run")
-        home = os.path.join(self.tmp, "home")
-        for d in (self.appdata, runtime, home):
-            os.makedirs(d, mode=0o700)
-        self.env = dict(os.environ, DISPLAY=self.display, APPDATA=self.appdata, XDG_RUNTIME_DIR=runtime, HOME=home,
-                        ZAVRIN_UPDATE_TEST_FEED="http://127.0.0.1:9/", ASAN_OPTIONS="detect_leaks=0")
+        self.tmp, dirs, self.env = private_user("zavrin-keys-", self.display)
+        self.zavrin = os.path.join(dirs["appdata"], "Zavrin")
         self.prog = None
         self.shots = os.environ.get("ZAVRIN_SCREENSHOT_DIR")
         self.step = 0
 
     def tearDown(self):
-        failed = any(err for _, err in getattr(self._outcome.result, "failures", []) +
-                     getattr(self._outcome.result, "errors", []))
-        if self.prog:
-            self.prog.stop()
-            if failed:
-                sys.stderr.write("--- the program's last lines:\n" + "\n".join(self.prog.lines[-40:]) + "\n")
+        stop_all([self.prog] if self.prog else [], test_failed(self))
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def shot(self, name):
@@ -100,6 +89,7 @@ class KeyboardRoad(unittest.TestCase):
         self.prog = Program(BIN, self.env)
         self.win = Window(self.env, self.prog.proc.pid)
         self.assertEqual(self.win.size, (1280, 800))
+        wait_focused(self.env, self.win.wid)  # keys sent before the focus would go elsewhere
 
         # 1. The name, then Tab to "Continue" (its ring shows) and Enter on it.
         self.win.type("Mira Lune")
@@ -122,7 +112,7 @@ class KeyboardRoad(unittest.TestCase):
         origin = self.win.origin
         self.assertTrue(xdnd_drop(self.display, int(self.win.wid), origin[0] + 640, origin[1] + 400, ["file://" + album]),
                         "the window never asked for the dropped folder")
-        self.prog.line("time: read 2 files")
+        self.prog.wait_line("time: read 2 files")
         wait_for("the release screen",
                  lambda: pixel(self.win.pixels(), *NEW_RELEASE_PILL) != pixel(drop_zone, *NEW_RELEASE_PILL), timeout=10)
 
@@ -143,7 +133,7 @@ class KeyboardRoad(unittest.TestCase):
         else:
             raise AssertionError("Tab never reached the save button")
         self.win.keys("Return")
-        self.prog.line("time: saved 2 files")
+        self.prog.wait_line("time: saved 2 files")
         self.shot("saved")
 
         tags = mutagen_tags([os.path.join(album, name) for name, *_ in SONGS])
