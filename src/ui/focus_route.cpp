@@ -10,34 +10,31 @@ using F = FieldId;
 Place field(FieldId f) { return Place::of_field(f); }
 Place control(PlaceKind kind) { return Place::of(kind); }
 
-// The card's stops top to bottom: its fields with the switches and the offered
-// title where the card draws them.
+// The card's stops: its fields in their Tab order, then its other controls (the
+// offered title, "More details", the Explicit switch or the header's cover).
 std::vector<Place> card_stops(Selection::Kind kind, bool more_details, bool title_offer) {
-  const Place more = control(PlaceKind::MoreDetails);
+  std::vector<Place> stops;
   switch (kind) {
     case Selection::None: return {};
-    case Selection::One: {
-      std::vector<Place> stops{field(F::TrackTitle)};
-      if (title_offer) stops.push_back(control(PlaceKind::TitleSuggestion));
-      stops.insert(stops.end(), {field(F::TrackArtist), field(F::TrackFeat), control(PlaceKind::Explicit),
-                                 field(F::TrackGenre), more});
+    case Selection::One:
+      stops = {field(F::TrackTitle), field(F::TrackArtist), field(F::TrackFeat), field(F::TrackGenre)};
       if (more_details)
         stops.insert(stops.end(), {field(F::TrackWriters), field(F::TrackProducers), field(F::TrackIsrc),
                                    field(F::TrackNumber)});
+      if (title_offer) stops.push_back(control(PlaceKind::TitleSuggestion));
+      stops.insert(stops.end(), {control(PlaceKind::MoreDetails), control(PlaceKind::Explicit)});
       return stops;
-    }
-    case Selection::Header: {
-      std::vector<Place> stops{control(PlaceKind::CoverArea), field(F::ReleaseTitle), field(F::ReleaseArtist),
-                               field(F::ReleaseYear), field(F::ReleaseGenre), more};
+    case Selection::Header:
+      stops = {field(F::ReleaseTitle), field(F::ReleaseArtist), field(F::ReleaseYear), field(F::ReleaseGenre)};
       if (more_details) stops.insert(stops.end(), {field(F::ReleaseLabel), field(F::ReleaseUpc), field(F::ReleaseDiscs)});
+      stops.insert(stops.end(), {control(PlaceKind::MoreDetails), control(PlaceKind::CoverArea)});
       return stops;
-    }
-    case Selection::Many: {
-      std::vector<Place> stops{field(F::ManyTracksArtist), field(F::ManyTracksWriters), more};
+    case Selection::Many:
+      stops = {field(F::ManyTracksArtist), field(F::ManyTracksWriters)};
       if (more_details)
         stops.insert(stops.end(), {field(F::ManyTracksFeat), field(F::ManyTracksProducers), field(F::ManyTracksGenre)});
+      stops.push_back(control(PlaceKind::MoreDetails));
       return stops;
-    }
   }
   return {};
 }
@@ -143,12 +140,7 @@ Place route_step(const UiState& ui, const Place& from, bool forward) {
   const std::vector<Place> route = focus_route(ui);
   if (route.empty()) return Place{};
   const auto at = std::find(route.begin(), route.end(), from);
-  if (at == route.end()) {
-    if (!forward) return route.back();
-    const std::vector<Place> card = card_route(ui);
-    const auto first_field = std::find_if(card.begin(), card.end(), [](const Place& p) { return p.field().has_value(); });
-    return first_field != card.end() && ui.sheet == SheetKind::None ? *first_field : route.front();
-  }
+  if (at == route.end()) return forward ? route.front() : route.back();
   const std::size_t i = static_cast<std::size_t>(at - route.begin());
   const std::size_t n = route.size();
   return route[forward ? (i + 1) % n : (i + n - 1) % n];

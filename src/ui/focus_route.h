@@ -17,11 +17,12 @@ std::vector<FieldId> tab_order(const Selection& selection, bool more_details);
 
 // Every stop of the route in order. Text fields are Field places (the name prompt's
 // included); the other stops are the controls as the view records their regions.
-// On the release screen: the card's or header's fields and controls top to bottom,
-// then the cover tile ("Add cover"), the release header, "Looks right", "Add
-// tracks" and the save button, then the banner's and the toast's buttons while
-// they show, then the menu button and "New release". An open sheet has the route
-// to itself.
+// On the release screen: the card's or header's fields in their Tab order, then
+// the card's other controls (the title offered from the file name, "More details",
+// the Explicit switch or the header's cover), then the cover tile ("Add cover"),
+// the release header, "Looks right", "Add tracks" and the save button, then the
+// banner's and the toast's buttons while they show, then the menu button and "New
+// release". An open sheet has the route to itself.
 std::vector<Place> focus_route(const UiState& ui);
 
 // Where the keyboard is: the focused control, else the focused field (a focused
@@ -29,9 +30,9 @@ std::vector<Place> focus_route(const UiState& ui);
 Place focus_place(const UiState& ui);
 
 // The stop Tab (forward) or Shift+Tab reaches from `from`, wrapping at both ends.
-// From a place that is not on the route (none included), Tab goes to the card's
-// first field when the card shows one, else to the first stop, and Shift+Tab to
-// the last stop. None when the route is empty.
+// From a place that is not on the route (none included), Tab goes to the first
+// stop (the card's first field when a card shows) and Shift+Tab to the last stop.
+// None when the route is empty.
 Place route_step(const UiState& ui, const Place& from, bool forward);
 
 // The chips shown: under the focused field, or the name prompt's (the view shows

@@ -371,8 +371,8 @@ TEST_F(Fields, TheTabOrderPerScreenAndSelection) {
   EXPECT_FALSE(app().ui.focus.has_value());
   EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::Menu));
 
-  // The release screen, one track selected: the fields in order, with the card's
-  // switches where the card draws them.
+  // The release screen, one track selected: the fields in order, then the card's
+  // switches, the release column and the header bar, wrapping.
   open_three();
   focus(F::TrackTitle);
   key("Tab", shift);
@@ -381,23 +381,21 @@ TEST_F(Fields, TheTabOrderPerScreenAndSelection) {
   focus(F::TrackFeat);
   EXPECT_TRUE(app().ui.focused_control.is_none()) << "a field takes the keyboard from a control";
   key("Tab");
-  EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::Explicit)) << "the switch between the guest artist and the genre";
-  app().ui.focused_control = Place{};
-  focus(F::TrackGenre);
+  EXPECT_EQ(app().ui.focus, F::TrackGenre);
   key("Tab");
   EXPECT_FALSE(app().ui.focus.has_value()) << "Tab from the genre without more details";
   EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::MoreDetails));
   app().ui.more_details = true;
   focus(F::TrackGenre);
   key("Tab");
-  EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::MoreDetails));
-  app().ui.focused_control = Place{};
-  focus(F::TrackProducers);
-  key("Tab");
-  EXPECT_EQ(app().ui.focus, F::TrackIsrc);
+  EXPECT_EQ(app().ui.focus, F::TrackWriters);
   focus(F::TrackNumber);
   key("Tab");
   EXPECT_FALSE(app().ui.focus.has_value());
+  EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::MoreDetails)) << "after the last field, the card's switches";
+  key("Tab");
+  EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::Explicit));
+  key("Tab");
   EXPECT_EQ(app().ui.focused_control, Place::of(PlaceKind::AddCover)) << "from the card to the release column";
   focus(F::TrackIsrc);
   key("Tab", shift);

@@ -109,15 +109,15 @@ TEST(FocusRoute, StopsPerScreenAndSelection) {
          return ui;
        },
        {ctl(K::ReleaseHeader), ctl(K::SaveButton), ctl(K::Menu), ctl(K::NewRelease)}},
-      {"one track: its fields with the switches where the card draws them",
+      {"one track: its fields as they were, then the card's switches",
        [] {
          UiState ui = release_screen(true);
          ui.selection = Selection::one(2);
          ui.order_check = true;  // asked only while nothing is selected
          return ui;
        },
-       joined({fld(F::TrackTitle), fld(F::TrackArtist), fld(F::TrackFeat), ctl(K::Explicit), fld(F::TrackGenre),
-               ctl(K::MoreDetails)},
+       joined({fld(F::TrackTitle), fld(F::TrackArtist), fld(F::TrackFeat), fld(F::TrackGenre), ctl(K::MoreDetails),
+               ctl(K::Explicit)},
               column_tail(true))},
       {"one track with more details",
        [] {
@@ -126,11 +126,10 @@ TEST(FocusRoute, StopsPerScreenAndSelection) {
          ui.more_details = true;
          return ui;
        },
-       joined({fld(F::TrackTitle), fld(F::TrackArtist), fld(F::TrackFeat), ctl(K::Explicit), fld(F::TrackGenre),
-               ctl(K::MoreDetails), fld(F::TrackWriters), fld(F::TrackProducers), fld(F::TrackIsrc),
-               fld(F::TrackNumber)},
+       joined({fld(F::TrackTitle), fld(F::TrackArtist), fld(F::TrackFeat), fld(F::TrackGenre), fld(F::TrackWriters),
+               fld(F::TrackProducers), fld(F::TrackIsrc), fld(F::TrackNumber), ctl(K::MoreDetails), ctl(K::Explicit)},
               column_tail(true))},
-      {"a missing title offers the one from the file name below it",
+      {"a missing title offers the one from the file name, first of the controls",
        [] {
          UiState ui = release_screen(true);
          Track& t = ui.release->tracks[1];
@@ -140,8 +139,8 @@ TEST(FocusRoute, StopsPerScreenAndSelection) {
          ui.selection = Selection::one(2);
          return ui;
        },
-       joined({fld(F::TrackTitle), ctl(K::TitleSuggestion), fld(F::TrackArtist), fld(F::TrackFeat), ctl(K::Explicit),
-               fld(F::TrackGenre), ctl(K::MoreDetails)},
+       joined({fld(F::TrackTitle), fld(F::TrackArtist), fld(F::TrackFeat), fld(F::TrackGenre),
+               ctl(K::TitleSuggestion), ctl(K::MoreDetails), ctl(K::Explicit)},
               column_tail(true))},
       {"no offer once a title is being typed",
        [] {
@@ -155,8 +154,8 @@ TEST(FocusRoute, StopsPerScreenAndSelection) {
          ui.edit.text = "T";
          return ui;
        },
-       joined({fld(F::TrackTitle), fld(F::TrackArtist), fld(F::TrackFeat), ctl(K::Explicit), fld(F::TrackGenre),
-               ctl(K::MoreDetails)},
+       joined({fld(F::TrackTitle), fld(F::TrackArtist), fld(F::TrackFeat), fld(F::TrackGenre), ctl(K::MoreDetails),
+               ctl(K::Explicit)},
               column_tail(true))},
       {"a selected track that is gone shows no card",
        [] {
@@ -165,16 +164,15 @@ TEST(FocusRoute, StopsPerScreenAndSelection) {
          return ui;
        },
        column_tail(true)},
-      {"the release header: its cover first",
+      {"the release header: its fields, then its switch and its cover",
        [] {
          UiState ui = release_screen();
          ui.selection = Selection::header();
          ui.more_details = true;
          return ui;
        },
-       joined({ctl(K::CoverArea), fld(F::ReleaseTitle), fld(F::ReleaseArtist), fld(F::ReleaseYear),
-               fld(F::ReleaseGenre), ctl(K::MoreDetails), fld(F::ReleaseLabel), fld(F::ReleaseUpc),
-               fld(F::ReleaseDiscs)},
+       joined({fld(F::ReleaseTitle), fld(F::ReleaseArtist), fld(F::ReleaseYear), fld(F::ReleaseGenre),
+               fld(F::ReleaseLabel), fld(F::ReleaseUpc), fld(F::ReleaseDiscs), ctl(K::MoreDetails), ctl(K::CoverArea)},
               column_tail())},
       {"several tracks",
        [] {
@@ -254,9 +252,10 @@ TEST(FocusRoute, TabAndShiftTabStepAndWrap) {
       {"from nothing, Tab enters the card's first field", &one, Place{}, true, fld(F::TrackTitle)},
       {"from nothing, Shift+Tab takes the last stop", &one, Place{}, false, ctl(K::NewRelease)},
       {"from nothing without a card, Tab takes the first stop", &none, Place{}, true, ctl(K::ReleaseHeader)},
-      {"a field to a switch", &one, fld(F::TrackFeat), true, ctl(K::Explicit)},
-      {"back from the switch", &one, ctl(K::Explicit), false, fld(F::TrackFeat)},
-      {"the card's end to the release column", &one, ctl(K::MoreDetails), true, ctl(K::ReleaseHeader)},
+      {"a field to the next, as before", &one, fld(F::TrackFeat), true, fld(F::TrackGenre)},
+      {"the last field to the card's switches", &one, fld(F::TrackGenre), true, ctl(K::MoreDetails)},
+      {"back from a switch", &one, ctl(K::MoreDetails), false, fld(F::TrackGenre)},
+      {"the card's end to the release column", &one, ctl(K::Explicit), true, ctl(K::ReleaseHeader)},
       {"the last stop wraps to the first", &one, ctl(K::NewRelease), true, fld(F::TrackTitle)},
       {"the first stop wraps back to the last", &one, fld(F::TrackTitle), false, ctl(K::NewRelease)},
       {"a field the card does not show starts over", &one, fld(F::ReleaseLabel), true, fld(F::TrackTitle)},
