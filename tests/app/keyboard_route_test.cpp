@@ -359,6 +359,24 @@ TEST_F(KeyboardRoute, EscapeLeavesTheControlThenTheSelection) {
   EXPECT_EQ(app().ui.sheet, SheetKind::None);
 }
 
+TEST_F(KeyboardRoute, TheQuestionBeforeUnsavedEditsIsAnsweredFromTheKeyboard) {
+  open_three();
+  app().ui.sheet = SheetKind::SaveChanges;
+  key("Tab");
+  EXPECT_EQ(app().ui.focused_control, Place::of_sheet_button(SheetButton::Save));
+  key("Tab");
+  key("Tab");
+  EXPECT_EQ(app().ui.focused_control, Place::of_sheet_button(SheetButton::Cancel));
+  key("Tab");
+  EXPECT_EQ(app().ui.focused_control, Place::of_sheet_button(SheetButton::Save)) << "wraps on the sheet";
+  key("Tab", shift);
+  key("s", ctrl);
+  EXPECT_EQ(app().ui.save_run.kind, SaveRun::None) << "no command runs behind the question";
+  key("Return");
+  EXPECT_EQ(app().ui.sheet, SheetKind::None) << "Cancel pressed";
+  EXPECT_TRUE(app().ui.release.has_value());
+}
+
 TEST_F(KeyboardRoute, ArrowsOnAControlWalkTheListAndAGoneControlIsLetGo) {
   open_three();
   app().ui.selection = Selection::one(1);

@@ -205,6 +205,13 @@ TEST(FocusRoute, StopsPerScreenAndSelection) {
          return ui;
        },
        {sheet(SheetButton::Close), sheet(SheetButton::Site), sheet(SheetButton::Support), sheet(SheetButton::Licenses)}},
+      {"the question before unsaved edits are left",
+       [] {
+         UiState ui = release_screen(true);
+         ui.sheet = SheetKind::SaveChanges;
+         return ui;
+       },
+       {sheet(SheetButton::Save), sheet(SheetButton::DontSave), sheet(SheetButton::Cancel)}},
       {"the Crash sheet",
        [] {
          UiState ui;

@@ -154,6 +154,13 @@ const std::vector<Case>& cases() {
          ui.focus.reset();
          ui.sheet = SheetKind::About;
        }},
+      {"the question before unsaved edits are left",
+       [](UiState& ui) {
+         ui.screen = Screen::Release;
+         ui.focus.reset();
+         ui.release = small_release(true);
+         ui.sheet = SheetKind::SaveChanges;
+       }},
       {"the Crash sheet",
        [](UiState& ui) {
          ui.focus.reset();
