@@ -6,8 +6,9 @@
 
 namespace zavrin {
 
-// The focused control's place: an open sheet, the open menu or its lit item, the
-// name field, a card or header field; none when nothing holds the focus.
+// The focused control's place: an open sheet (or its button the keyboard is on),
+// the open menu or its lit item, the keyboard's focused control (ui/focus_route.h),
+// the name field, a card or header field; none when nothing holds the focus.
 Place focused_place(const UiState& ui);
 
 }  // namespace zavrin

@@ -128,6 +128,17 @@ TEST(AccessTree, AnOpenSheetOrMenuHoldsTheFocus) {
       {"the About sheet", [](UiState& ui) { ui.sheet = SheetKind::About; }, Place::of_sheet_button(SheetButton::Backdrop)},
       {"the open menu", [](UiState& ui) { ui.menu_open = true; }, Place::of(PlaceKind::MenuCatch)},
       {"the menu's lit item", [](UiState& ui) { ui.menu_open = true; ui.menu_highlight = 2; }, Place::of(PlaceKind::MenuItem, 2)},
+      {"the control the keyboard is on", [](UiState& ui) { ui.focus.reset(); ui.focused_control = Place::of(PlaceKind::SaveButton); },
+       Place::of(PlaceKind::SaveButton)},
+      {"a chip under its field",
+       [](UiState& ui) { ui.suggestions = {"Ada"}; ui.focused_control = Place::of(PlaceKind::Chip, 0); },
+       Place::of(PlaceKind::Chip, 0)},
+      {"a sheet's button the keyboard is on",
+       [](UiState& ui) {
+         ui.sheet = SheetKind::About;
+         ui.focused_control = Place::of_sheet_button(SheetButton::Licenses);
+       },
+       Place::of_sheet_button(SheetButton::Licenses)},
   };
   for (const Case& c : cases) {
     UiState ui;
