@@ -294,7 +294,10 @@ class ScreenReaderWindow(unittest.TestCase):
         mark = len(reader.events)
         save.queryAction().doAction(0)
         def said():
-            return [e[2] for e in reader.since(mark, "object:property-change:accessible-name")
+            # The name the event carries: by the time the event is read here, the
+            # button itself may already say what came after.
+            return [e[4] if isinstance(e[4], str) else e[2]
+                    for e in reader.since(mark, "object:property-change:accessible-name")
                     if e[1] == R.ROLE_PUSH_BUTTON]
         reader.wait("the save told done", lambda: "Saved" in said(), timeout=60)
         self.assertTrue(any(n and n.startswith("Saving ") for n in said()), said())
