@@ -132,6 +132,8 @@ void run_action(App& app, const Action& a) {
       // paths wait: the answer decides whether they open as a new release or are
       // added to this one.
       if (leave_pending(app)) break;
+      // On the name prompt the paths wait for the name: confirming it opens them.
+      if (app.ui.screen == Screen::First) break;
       std::vector<std::filesystem::path> paths = std::move(app.open_queue);
       app.open_queue.clear();
       if (app.ui.screen == Screen::Release) {

@@ -60,6 +60,8 @@ void set_me_and_continue(App& app) {
   app.ui.screen = Screen::Empty;
   commit_focus(app, std::nullopt);
   app.ui.suggestions.clear();
+  // Songs handed over or named on the command line while the name was asked for.
+  if (!app.open_queue.empty()) schedule_action(app, 60, ActionKind::OpenQueued);
   request_redraw(app);
 }
 

@@ -5,12 +5,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <unistd.h>
 
 #include "ui/events.h"
 #include "app/handover.h"
+#include "app/user_events.h"
 #include "app/suggestions.h"
 #include "app/loop.h"
 #include "diag/diag.h"
@@ -88,7 +90,13 @@ int user_main(int argc, char** argv) {
   SingleCopy single = take_single_copy(id, args);
   if (single.handed_over) return 0;
   const bool own_lock = single.own_lock;
-  args.clear();  // a first copy opens none of its own paths
+  // A first copy opens the songs and folders on its own command line too, as a second
+  // start hands them over: the desktop entry's "Open with" starts Zavrin with them, and
+  // dropping them would leave a person who opened a folder with an empty window.
+  std::vector<std::filesystem::path> own_paths;
+  std::size_t next = 0;
+  while (auto p = first_existing_path(args, &next)) own_paths.push_back(std::filesystem::absolute(*p));
+  args.clear();
 
   if (auto loop_ok = init_event_loop(); !loop_ok) fatal("event loop " + loop_ok.error());
   EventSender sender = EventSender::make_channel([] { return post_loop_wake(); });
@@ -120,6 +128,7 @@ int user_main(int argc, char** argv) {
   start_updater(bind_update_wake(sender));
 
   start_access(*app);
+  queue_paths_to_open(*app, std::move(own_paths));
 
   LoopState loop;
   if (own_lock) {

@@ -6,6 +6,7 @@
 #include "app/actions.h"
 #include "app/lifecycle.h"
 #include "app/loop.h"
+#include "app/pointer.h"
 #include "app/schedule.h"
 #include "shell_fixture.h"
 #include "support/release_builder.h"
@@ -335,12 +336,19 @@ TEST_F(Lifecycle, QueuedPathsGatherFor60msAndOpenTogetherInOrder) {
   EXPECT_EQ(started_.size(), 1u);
 }
 
-TEST_F(Lifecycle, PathsQueuedOnTheFirstScreenAreDropped) {
+// Paths that arrive while the name is asked for (a folder opened with Zavrin before
+// it ran, a hand-over) wait for the name, then open.
+TEST_F(Lifecycle, PathsQueuedOnTheFirstScreenWaitForTheName) {
   deliver(UserEvent::OpenPaths{{"/a"}});
   run_for(*this, app(), 100);
   EXPECT_TRUE(started_.empty());
-  EXPECT_TRUE(app().open_queue.empty());
+  EXPECT_EQ(app().open_queue.size(), 1u);
   EXPECT_EQ(app().ui.screen, Screen::First);
+  app().ui.first_name = "Ann";
+  set_me_and_continue(app());
+  run_for(*this, app(), 100);
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_TRUE(app().open_queue.empty());
 }
 
 }  // namespace

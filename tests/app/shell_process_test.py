@@ -326,17 +326,19 @@ class ShellProcess(unittest.TestCase):
             self.assertNotEqual(checking, shown, "the release was shown before its checking step ended")
         self.assertIsNone(first.proc.poll())
 
-    def test_without_a_running_copy_a_start_becomes_the_running_copy(self):
+    def test_without_a_running_copy_a_start_becomes_the_running_copy_and_opens_its_paths(self):
         album = os.path.join(self.tmp, "album")
         os.makedirs(album)
         write_wav(os.path.join(album, "a.wav"))
-        first = self.start([album])
+        self.remember_me()
+        # "Open with Zavrin" in a file manager starts a first copy with the folder: it
+        # waits on the name prompt and opens once the name is confirmed. An argument
+        # naming nothing is left out, as in a hand-over.
+        first = self.start([album, os.path.join(self.tmp, "not-there")])
         self.wait_ready(first)
-        # What is checked is that nothing happens: no event marks the moment a wrong
-        # read of the copy's own paths would have shown, so this is the time given it.
-        time.sleep(0.8)
-        self.assertIsNone(first.proc.poll())
-        self.assertFalse(first.has_line("time: read"), "a first copy opened its own paths")
+        self.assertFalse(first.has_line("time: read"), "the paths were read before the name was confirmed")
+        self.press_enter(first)
+        self.assertIn("read 1 files", first.wait_line("time: read", timeout=30))
         # It listens as the running copy: a later start hands over to it at once.
         second = subprocess.run([BIN], env=self.env, capture_output=True, timeout=10)
         self.assertEqual(second.returncode, 0)
