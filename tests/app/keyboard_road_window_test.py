@@ -17,7 +17,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xdisplay import start_private_display, stop_private_display  # noqa: E402
+from xdisplay import PrivateDisplayTest  # noqa: E402
 from program import private_user, stop_all, test_failed  # noqa: E402
 from app_window import Program, Window, pixel, sheet_shown, still_frame, wait_for  # noqa: E402
 from xinput import wait_focused  # noqa: E402
@@ -41,19 +41,9 @@ def ringed(rgb):
     return min(rgb) > 120 and max(rgb) - min(rgb) < 16
 
 
-class KeyboardRoad(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if not BIN or not os.path.exists(BIN):
-            raise AssertionError("ZAVRIN_BIN is not built")
-        for tool in ("ffmpeg", "xdotool", "import"):
-            if shutil.which(tool) is None:
-                raise AssertionError(f"{tool} is not installed")
-        cls.display, cls.owned = start_private_display()
-
-    @classmethod
-    def tearDownClass(cls):
-        stop_private_display(cls.owned)
+class KeyboardRoad(PrivateDisplayTest):
+    zavrin_bin = BIN
+    tools = ("ffmpeg", "xdotool", "import")
 
     def setUp(self):
         self.tmp, dirs, self.env = private_user("zavrin-keys-", self.display)

@@ -32,7 +32,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xdisplay import start_private_display, stop_private_display  # noqa: E402
+from xdisplay import PrivateDisplayTest  # noqa: E402
 from program import stop_all, stub_calls, test_failed  # noqa: E402
 from app_window import CLOSE_BUTTON, Program, Window, licenses_link, pixel, sheet_shown, still_frame, wait_for  # noqa: E402
 from shell_process_test import xdnd_drop  # noqa: E402
@@ -167,19 +167,9 @@ class PixelReader:
         self.X.XCloseDisplay(self.d)
 
 
-class EditorWindow(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if not BIN or not os.path.exists(BIN):
-            raise AssertionError("ZAVRIN_BIN is not built")
-        for tool in ("ffmpeg", "xdotool", "import"):
-            if shutil.which(tool) is None:
-                raise AssertionError(f"{tool} is not installed")
-        cls.display, cls.owned = start_private_display()
-
-    @classmethod
-    def tearDownClass(cls):
-        stop_private_display(cls.owned)
+class EditorWindow(PrivateDisplayTest):
+    zavrin_bin = BIN
+    tools = ("ffmpeg", "xdotool", "import")
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="zavrin-editor-")

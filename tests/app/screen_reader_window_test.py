@@ -21,7 +21,7 @@ import warnings
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from xdisplay import start_private_display, stop_private_display  # noqa: E402
+from xdisplay import PrivateDisplayTest  # noqa: E402
 from app_window import Window  # noqa: E402
 from program import Program, private_user, stop_all, test_failed  # noqa: E402
 
@@ -138,19 +138,9 @@ class ScreenReader:
         return [e for e in self.events[mark:] if e[0].startswith(kind)]
 
 
-class ScreenReaderWindow(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if not BIN or not os.path.exists(BIN):
-            raise AssertionError("ZAVRIN_BIN is not built")
-        for tool in ("ffmpeg", "xdotool", "gdbus", LAUNCHER):
-            if shutil.which(tool) is None:
-                raise AssertionError(f"{tool} is not installed")
-        cls.display, cls.owned = start_private_display()
-
-    @classmethod
-    def tearDownClass(cls):
-        stop_private_display(cls.owned)
+class ScreenReaderWindow(PrivateDisplayTest):
+    zavrin_bin = BIN
+    tools = ("ffmpeg", "xdotool", "gdbus", LAUNCHER)
 
     def setUp(self):
         self.tmp, dirs, env = private_user("zavrin-reader-", self.display)

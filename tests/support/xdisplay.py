@@ -1,6 +1,8 @@
 """A private X server with its own window manager, for tests that open windows."""
 import os
+import shutil
 import subprocess
+import unittest
 
 from waits import wait_for
 
@@ -49,3 +51,25 @@ def stop_private_display(processes):
         p.terminate()
         p.wait()
 
+
+
+class PrivateDisplayTest(unittest.TestCase):
+    """A test class whose tests share one private X server and window manager. It
+    fails at once when the program (`zavrin_bin`) or one of the `tools` it drives is
+    missing, so a broken set-up never reads as a pass."""
+
+    zavrin_bin = None
+    tools = ()
+
+    @classmethod
+    def setUpClass(cls):
+        if not cls.zavrin_bin or not os.path.exists(cls.zavrin_bin):
+            raise AssertionError("ZAVRIN_BIN is not built")
+        for tool in cls.tools:
+            if shutil.which(tool) is None:
+                raise AssertionError(f"{tool} is not installed")
+        cls.display, cls.owned = start_private_display()
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_private_display(cls.owned)
