@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <map>
 
+#include "util/utf8.h"
+
 namespace zavrin {
 namespace {
 
 using Events = std::vector<AccessEvent>;
-
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 AccessEvent event(AccessEvent::Kind kind, std::uint64_t id) {
   AccessEvent e;
@@ -24,12 +24,10 @@ void text_changes(const AccessNode& a, const AccessNode& b, Events& out) {
   const std::string &x = a.text, &y = b.text;
   std::size_t p = 0;
   while (p < x.size() && p < y.size() && x[p] == y[p]) ++p;
-  while (p > 0 && ((p < x.size() && continuation(x[p])) || (p < y.size() && continuation(y[p])))) --p;
+  while (p > 0 && !(utf8::is_boundary(x, p) && utf8::is_boundary(y, p))) --p;
   std::size_t s = 0;
   while (s < x.size() - p && s < y.size() - p && x[x.size() - 1 - s] == y[y.size() - 1 - s]) ++s;
-  while (s > 0 && ((x.size() - s < x.size() && continuation(x[x.size() - s])) ||
-                   (y.size() - s < y.size() && continuation(y[y.size() - s]))))
-    --s;
+  while (s > 0 && !(utf8::is_boundary(x, x.size() - s) && utf8::is_boundary(y, y.size() - s))) --s;
   if (x.size() - s > p) {
     AccessEvent e = event(AccessEvent::TextRemoved, b.id);
     e.offset = p;

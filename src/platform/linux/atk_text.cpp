@@ -1,8 +1,10 @@
 #include "platform/linux/atk_text.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/linux/atk_node.h"
+#include "util/utf8.h"
 
 namespace zavrin::atk_glue {
 namespace {
@@ -143,23 +145,14 @@ void delete_text(AtkEditableText* t, gint start, gint end) {
 }  // namespace
 
 long char_offset(const std::string& text, std::uint64_t byte) {
-  byte = std::min<std::uint64_t>(byte, text.size());
-  long n = 0;
-  for (std::uint64_t i = 0; i < byte; ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
-  return n;
+  const std::string_view s(text);
+  std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(byte, s.size()));
+  if (!utf8::is_boundary(s, end)) end = utf8::next_boundary(s, utf8::floor_boundary(s, end));  // counts it
+  return static_cast<long>(utf8::scalar_count(s.substr(0, end)));
 }
 
 std::uint64_t byte_offset(const std::string& text, long chars) {
-  if (chars <= 0) return 0;
-  long n = 0;
-  for (std::uint64_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (n == chars) return i;
-      ++n;
-    }
-  }
-  return text.size();
+  return chars <= 0 ? 0 : utf8::prefix_bytes(text, static_cast<std::size_t>(chars));
 }
 
 void text_iface_init(gpointer iface, gpointer) {
