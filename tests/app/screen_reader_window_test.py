@@ -255,6 +255,12 @@ class ScreenReaderWindow(PrivateDisplayTest):
         self.assertEqual(title.queryText().getText(0, -1), "Night Drive")
         entries = [e.name for e in reader.all(frame, R.ROLE_ENTRY)]
         self.assertGreaterEqual(len(entries), 4, entries)
+        # Every object of the editor has a role, and every control a name to speak.
+        nodes = list(reader.walk(frame))
+        self.assertEqual([n.name for n in nodes if n.getRole() in (R.ROLE_INVALID, R.ROLE_UNKNOWN)], [])
+        controls = (R.ROLE_PUSH_BUTTON, R.ROLE_TOGGLE_BUTTON, R.ROLE_ENTRY, R.ROLE_LIST_ITEM, R.ROLE_MENU_ITEM,
+                    R.ROLE_LABEL, R.ROLE_IMAGE)
+        self.assertEqual([n.getRoleName() for n in nodes if n.getRole() in controls and not n.name], [])
         reader.wait("the list's selection told", lambda: reader.since(mark, "object:selection-changed"))
         reader.wait("the card's title entry told as a new child", lambda: (R.ROLE_ENTRY, "Give it a title") in
                     [e[4] for e in reader.since(mark, "object:children-changed:add")])
