@@ -32,13 +32,15 @@ const ControlLabel* label_of(const App& app, const Place& p) {
   return nullptr;
 }
 
-ChromeAction caption_action(const App& app, std::uint8_t sub) {
-  switch (sub) {
-    case 1: return ChromeAction::Minimize;
-    case 2: return app.window && app.window->is_maximized() ? ChromeAction::Restore : ChromeAction::Maximize;
-    case 3: return ChromeAction::Close;
-    default: return ChromeAction::None;
+ChromeAction caption_action(const App& app, CaptionButton button) {
+  switch (button) {
+    case CaptionButton::Minimize: return ChromeAction::Minimize;
+    case CaptionButton::Maximize:
+      return app.window && app.window->is_maximized() ? ChromeAction::Restore : ChromeAction::Maximize;
+    case CaptionButton::Close: return ChromeAction::Close;
+    case CaptionButton::None: return ChromeAction::None;
   }
+  return ChromeAction::None;
 }
 
 // The field `p` stands for, focused as a click into it focuses it; false for
@@ -142,7 +144,7 @@ ChromeAction run_access_request(App& app, const AccessRequest& r) {
   if (!place) return ChromeAction::None;
   switch (r.kind) {
     case AccessRequest::Activate:
-      if (place->kind == PlaceKind::Caption) return caption_action(app, place->sub);
+      if (place->kind == PlaceKind::Caption) return caption_action(app, place->caption_button());
       // The About sheet's own action is its close mark's.
       if (place->sheet_button() == SheetButton::Backdrop) {
         click(app, Place::of_sheet_button(SheetButton::Close));

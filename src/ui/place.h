@@ -42,7 +42,7 @@ enum class PlaceKind : std::uint8_t {
   // hold controls, and the caption buttons (the window chrome answers their presses).
   Toast,              // the toast with its text
   Banner,             // the banner with its text
-  Caption,            // a caption button (sub = 1 minimise, 2 maximise, 3 close)
+  Caption,            // a caption button (sub = a CaptionButton)
   ReleaseHeaderText,  // a part of the release header (sub = 0 title, 1 artist, 2 year, 3 cover)
   None = 255,
 };
@@ -61,6 +61,9 @@ enum class SheetButton : std::uint8_t {
   Cancel,      // "Cancel"
 };
 
+// The three caption buttons at the top right, left to right.
+enum class CaptionButton : std::uint8_t { None = 0, Minimize = 1, Maximize = 2, Close = 3 };
+
 // What a region stands for; also what the UI state keeps as the hovered place.
 struct Place {
   PlaceKind kind = PlaceKind::None;
@@ -78,6 +81,9 @@ struct Place {
   static constexpr Place of_sheet_button(SheetButton button) {
     return of(PlaceKind::SheetButton, static_cast<std::uint8_t>(button));
   }
+  static constexpr Place of_caption(CaptionButton button) {
+    return of(PlaceKind::Caption, static_cast<std::uint8_t>(button));
+  }
 
   constexpr bool is_none() const { return kind == PlaceKind::None; }
   // The field of a Field place; none for any other place.
@@ -89,6 +95,11 @@ struct Place {
   constexpr std::optional<SheetButton> sheet_button() const {
     if (kind != PlaceKind::SheetButton || sub > static_cast<std::uint8_t>(SheetButton::Cancel)) return std::nullopt;
     return static_cast<SheetButton>(sub);
+  }
+  // The button of a Caption place; None for any other place.
+  constexpr CaptionButton caption_button() const {
+    if (kind != PlaceKind::Caption || sub > static_cast<std::uint8_t>(CaptionButton::Close)) return CaptionButton::None;
+    return static_cast<CaptionButton>(sub);
   }
   friend constexpr bool operator==(const Place&, const Place&) = default;
 };

@@ -17,9 +17,6 @@
 
 namespace zavrin {
 
-// The three caption buttons at the top right, left to right.
-enum class CaptionButton : std::uint8_t { None = 0, Minimize = 1, Maximize = 2, Close = 3 };
-
 // How the three caption buttons look; the window chrome keeps this state.
 struct CaptionLook {
   uint8_t window_active = 1;

@@ -8,6 +8,11 @@
 
 namespace zavrin {
 
+namespace {
+constexpr CaptionButton caption_buttons_left_to_right[3] = {CaptionButton::Minimize, CaptionButton::Maximize,
+                                                            CaptionButton::Close};
+}  // namespace
+
 CaptionLayout caption_layout(double width, double scale) {
   CaptionLayout c;
   c.s = scale >= 1 && std::isfinite(scale) ? scale : 1.0;
@@ -30,7 +35,7 @@ void label_caption_buttons(ViewFrame& frame, double width, double scale, const C
   const CaptionLayout c = caption_layout(width, scale);
   const char* names[3] = {"Minimize", look.maximized ? "Restore" : "Maximize", "Close"};
   for (int k = 0; k < 3; ++k)
-    add_label(frame, Place::of(PlaceKind::Caption, static_cast<uint8_t>(k + 1)), Rect{c.left[k], 0, c.right[k], c.h}, names[k]);
+    add_label(frame, Place::of_caption(caption_buttons_left_to_right[k]), Rect{c.left[k], 0, c.right[k], c.h}, names[k]);
 }
 
 void draw_caption_buttons(Scene& scene, double width, double scale, const CaptionLook& look) {
@@ -39,9 +44,8 @@ void draw_caption_buttons(Scene& scene, double width, double scale, const Captio
   const Color idle = look.window_active ? palette::secondary : palette::faint;
   auto dev = [s](double v) { return v / s; };
 
-  constexpr CaptionButton left_to_right[3] = {CaptionButton::Minimize, CaptionButton::Maximize, CaptionButton::Close};
   for (int k = 0; k < 3; ++k) {
-    const CaptionButton id = left_to_right[k];
+    const CaptionButton id = caption_buttons_left_to_right[k];
     const bool is_pressed = look.pressed == id;
     const bool is_hovered = !is_pressed && look.hovered == id;
     Color icon = idle;
